@@ -1,0 +1,120 @@
+#include "storage/windows1250.h"
+
+#include <array>
+#include <memory>
+
+#include <QStringDecoder>
+
+namespace windows1250 {
+namespace {
+
+struct Tables
+{
+    std::array<char16_t, 256> toUnicode{};
+    // 0 marks a character without a byte; U+0000 itself is handled before the lookup.
+    std::unique_ptr<unsigned char[]> fromUnicode{new unsigned char[65536]()};
+    std::array<unsigned char, 256> lower{};
+
+    Tables()
+    {
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        QStringDecoder decoder("windows-1250");
+        const QString decoded = decoder.isValid() ? decoder.decode(all) : QString();
+        for (int i = 0; i < 256; ++i) {
+            char16_t c = char16_t(i);
+            if (decoded.size() == 256 && decoded.at(i) != QChar::ReplacementCharacter)
+                c = decoded.at(i).unicode();
+            toUnicode[i] = c;
+            fromUnicode[c] = static_cast<unsigned char>(i);
+        }
+        for (int i = 0; i < 256; ++i) {
+            lower[i] = static_cast<unsigned char>(i);
+            const QString small = QString(QChar(toUnicode[i])).toLower();
+            if (small.size() == 1) {
+                const char16_t s = small.at(0).unicode();
+                if (s == 0 || fromUnicode[s] != 0)
+                    lower[i] = fromUnicode[s];
+            }
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables instance;
+    return instance;
+}
+
+} // namespace
+
+QChar decodeByte(unsigned char byte)
+{
+    return QChar(tables().toUnicode[byte]);
+}
+
+QString decode(QByteArrayView bytes)
+{
+    const auto &map = tables().toUnicode;
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(map[static_cast<unsigned char>(bytes[i])]);
+    return text;
+}
+
+std::optional<QByteArray> encode(QStringView text)
+{
+    const auto &map = tables().fromUnicode;
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0) {
+            bytes[i] = '\0';
+            continue;
+        }
+        const unsigned char b = map[c];
+        if (b == 0)
+            return std::nullopt;
+        bytes[i] = char(b);
+    }
+    return bytes;
+}
+
+QChar firstUnencodable(QStringView text)
+{
+    const auto &map = tables().fromUnicode;
+    for (QChar c : text) {
+        if (c.unicode() != 0 && map[c.unicode()] == 0)
+            return c;
+    }
+    return QChar();
+}
+
+bool canEncode(QStringView text)
+{
+    return firstUnencodable(text).isNull();
+}
+
+unsigned char toLowerByte(unsigned char byte)
+{
+    return tables().lower[byte];
+}
+
+const unsigned char *lowerCaseTable()
+{
+    return tables().lower.data();
+}
+
+QByteArray toLower(QByteArrayView bytes)
+{
+    const unsigned char *table = lowerCaseTable();
+    QByteArray result(bytes.size(), Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = char(table[static_cast<unsigned char>(bytes[i])]);
+    return result;
+}
+
+} // namespace windows1250

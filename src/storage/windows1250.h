@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// Every text of the program is stored as windows-1250 bytes. These helpers convert between those bytes
+// and QString. The mapping is a bijection over all 256 byte values: the five bytes that the code page
+// leaves undefined (0x81, 0x83, 0x88, 0x90, 0x98) become the C1 control characters of the same number,
+// so a line decoded for display or editing encodes back to exactly the bytes it came from.
+namespace windows1250 {
+
+QString decode(QByteArrayView bytes);
+QChar decodeByte(unsigned char byte);
+
+// The bytes of text, or nothing when a character has no windows-1250 byte.
+std::optional<QByteArray> encode(QStringView text);
+bool canEncode(QStringView text);
+// The first character of text that windows-1250 cannot hold, or a null QChar when there is none.
+QChar firstUnencodable(QStringView text);
+
+// Lower-casing of windows-1250 bytes, byte for byte (Č becomes č, Š becomes š, A becomes a). Every
+// capital of the code page has its small letter in the code page, so this never changes a length.
+unsigned char toLowerByte(unsigned char byte);
+QByteArray toLower(QByteArrayView bytes);
+// Table form of toLowerByte for tight loops.
+const unsigned char *lowerCaseTable();
+
+} // namespace windows1250

@@ -1,0 +1,155 @@
+#include "storage/zlib_codec.h"
+
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+#include "storage/storage_error.h"
+
+namespace {
+
+// zlib counts in uInt; feed it in slices so that buffers beyond 4 GiB would still work.
+constexpr qsizetype kSlice = qsizetype(1) << 30;
+
+class Deflater
+{
+public:
+    explicit Deflater(int level)
+    {
+        std::memset(&m_stream, 0, sizeof m_stream);
+        if (deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw StorageError("zlib: cannot start compression");
+    }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    z_stream *operator->() { return &m_stream; }
+    z_stream *get() { return &m_stream; }
+
+private:
+    z_stream m_stream;
+};
+
+class Inflater
+{
+public:
+    Inflater()
+    {
+        std::memset(&m_stream, 0, sizeof m_stream);
+        if (inflateInit2(&m_stream, 15) != Z_OK)
+            throw StorageError("zlib: cannot start decompression");
+    }
+    ~Inflater() { inflateEnd(&m_stream); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+    z_stream *operator->() { return &m_stream; }
+    z_stream *get() { return &m_stream; }
+
+private:
+    z_stream m_stream;
+};
+
+} // namespace
+
+QByteArray compressText(QByteArrayView text, int level)
+{
+    Deflater deflater(level);
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(deflater.get(), uLong(std::min(text.size(), kSlice)))) + 64);
+    qsizetype consumed = 0;
+    qsizetype produced = 0;
+    for (;;) {
+        if (deflater->avail_in == 0 && consumed < text.size()) {
+            const qsizetype chunk = std::min(text.size() - consumed, kSlice);
+            deflater->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data() + consumed));
+            deflater->avail_in = uInt(chunk);
+            consumed += chunk;
+        }
+        if (produced == out.size())
+            out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 64 * 1024));
+        const qsizetype room = std::min(out.size() - produced, kSlice);
+        deflater->next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        deflater->avail_out = uInt(room);
+        const bool last = consumed == text.size();
+        const int rc = deflate(deflater.get(), last ? Z_FINISH : Z_NO_FLUSH);
+        produced += room - qsizetype(deflater->avail_out);
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw StorageError("zlib: compression failed");
+    }
+    out.truncate(produced);
+    return out;
+}
+
+QByteArray decompressText(QByteArrayView stream, qsizetype maxTextSize)
+{
+    if (stream.isEmpty())
+        return {};
+    Inflater inflater;
+    QByteArray out;
+    // Dictionary texts compress about four to one; start there and grow as needed.
+    out.resize(std::min<qsizetype>(std::max<qsizetype>(stream.size() * 4, 4096), maxTextSize + 1));
+    qsizetype consumed = 0;
+    qsizetype produced = 0;
+    for (;;) {
+        if (inflater->avail_in == 0 && consumed < stream.size()) {
+            const qsizetype chunk = std::min(stream.size() - consumed, kSlice);
+            inflater->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.data() + consumed));
+            inflater->avail_in = uInt(chunk);
+            consumed += chunk;
+        }
+        if (produced == out.size()) {
+            if (out.size() > maxTextSize)
+                throw StorageError("zlib: the text is larger than any dictionary can be");
+            out.resize(std::min<qsizetype>(out.size() * 2, maxTextSize + 1));
+        }
+        const qsizetype room = std::min(out.size() - produced, kSlice);
+        inflater->next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        inflater->avail_out = uInt(room);
+        const int rc = inflate(inflater.get(), Z_NO_FLUSH);
+        produced += room - qsizetype(inflater->avail_out);
+        if (produced > maxTextSize)
+            throw StorageError("zlib: the text is larger than any dictionary can be");
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_NEED_DICT)
+            throw StorageError("zlib: the stream asks for a preset dictionary");
+        if (rc == Z_DATA_ERROR)
+            throw StorageError("zlib: the data is damaged");
+        if (rc == Z_MEM_ERROR)
+            throw StorageError("zlib: out of memory");
+        if (inflater->avail_in == 0 && consumed == stream.size() && inflater->avail_out != 0)
+            throw StorageError("zlib: the stream is cut short");
+    }
+    out.truncate(produced);
+    return out;
+}
+
+void CompressStream(MemoryStream &source, MemoryStream &target)
+{
+    source.position = 0;
+    const QByteArray compressed = compressText(source.data);
+    source.position = source.data.size();
+    if (target.position > target.data.size())
+        target.data.resize(target.position, '\0');
+    target.data.replace(target.position, std::min(compressed.size(), target.data.size() - target.position),
+                        compressed);
+    target.position += compressed.size();
+}
+
+void DecompressStream(MemoryStream &source, MemoryStream &target, qsizetype maxTextSize)
+{
+    const qsizetype remaining = source.data.size() - source.position;
+    if (remaining > 0) {
+        const QByteArray text = decompressText(
+            QByteArrayView(source.data).sliced(source.position, remaining), maxTextSize);
+        if (target.position > target.data.size())
+            target.data.resize(target.position, '\0');
+        target.data.replace(target.position, std::min(text.size(), target.data.size() - target.position),
+                            text);
+        source.position = source.data.size();
+    }
+    target.position = 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+// A label with the hover effect of the program's titles and result lines: opaque on the window's
+// colour, and while the pointer is over it the text gets a one-pixel white outline (drawn in white at
+// the four diagonal offsets, then in its own colour on top).
+class DoRovuLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit DoRovuLabel(QWidget *parent = nullptr);
+
+    void setTextColor(const QColor &color);
+    QColor textColor() const { return m_textColor; }
+    bool isOutlined() const { return m_hovered; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QColor m_textColor = Qt::black;
+    bool m_hovered = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// The look shared by every window of the program.
+namespace look {
+
+// RGB(236,233,216): windows, panels and the status bar.
+inline QColor windowColor() { return QColor(236, 233, 216); }
+inline QColor tooltipColor() { return QColor(255, 255, 0); }
+inline QColor green() { return QColor(0, 128, 0); }
+inline QColor blue() { return QColor(0, 0, 255); }
+inline QColor maroon() { return QColor(128, 0, 0); }
+inline QColor navy() { return QColor(0, 0, 128); }
+
+// Colours of the two kinds of flat picture buttons.
+inline QColor actionDownColor() { return QColor(188, 218, 36); }   // 2415292
+inline QColor actionHotColor() { return QColor(228, 246, 140); }   // 9238244
+inline QColor plainDownColor() { return QColor(132, 146, 181); }   // 11899524
+inline QColor plainHotColor() { return QColor(214, 211, 222); }    // 14603222
+
+// "MS Sans Serif" 8 points, 11 pixels high; a sans-serif face of the same pixel size where that face is
+// missing, so that every text fits the box it was designed for.
+QFont windowFont();
+} // namespace look
+
+class QWidget;
+namespace look {
+// Applies the window background colour, black text and the window font to a window.
+void applyWindowLook(QWidget *window);
+} // namespace look

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The program's fixed message texts and its standard boxes. In the texts, a line break separates the
+// lines of a box.
+namespace messages {
+
+inline const QString kApplicationTitle = QStringLiteral("Vuvedida Vizadoz 3.0");
+inline const QString kLoadFailed = QStringLiteral(
+    "Chyba při načítání databáze!\nProgram nebude pracovat správně.\nKontaktujte prosím autora programu!!!");
+inline const QString kSaveFailed = QStringLiteral(
+    "Chyba při ukládání dat!\nProgram nebude pracovat správně.\nKontaktujte prosím autora programu!!!");
+
+// The toolkit's standard error box: title "Error", error icon, one button "OK". Modal; returns when
+// the user has answered.
+void showErrorBox(QWidget *parent, const QString &text);
+
+// The box for an error that escaped a handler: titled with the application's title, error icon, the
+// message with a full stop appended (see withFullStop), one OK button.
+void showEscapedError(const QString &message);
+
+// A full stop is appended when the last character comes after "." in character order (a letter or a
+// digit, for instance), not when it is ".", "!", a blank or another character up to ".".
+QString withFullStop(const QString &message);
+
+} // namespace messages

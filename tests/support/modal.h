@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QElapsedTimer>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+// Answers the next modal box from inside the event loop that shows it. The box that appeared is
+// recorded (title, text, icon, button texts) so that a test can check what the user saw.
+struct SeenBox
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Clicks the button with caption buttonText on the next modal message box. Returns a handle to read
+// what was seen once the box has been answered.
+inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int timeoutMs = 10000)
+{
+    auto seen = std::make_shared<SeenBox>();
+    auto deadline = std::make_shared<QElapsedTimer>();
+    deadline->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [seen, buttonText, deadline, poll, timeoutMs]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (deadline->elapsed() < timeoutMs)
+                QTimer::singleShot(10, *poll);
+            return;
+        }
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        for (QAbstractButton *button : box->buttons())
+            seen->buttons << button->text();
+        if (box->defaultButton())
+            seen->defaultButton = box->defaultButton()->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    };
+    QTimer::singleShot(0, *poll);
+    return seen;
+}
+
+// Types text into widget one character at a time as key events, Czech letters included (keyClicks
+// asserts on characters outside ASCII).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
