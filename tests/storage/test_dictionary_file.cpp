@@ -1,0 +1,243 @@
+#include <QFile>
+#include <QTest>
+
+#include <zlib.h>
+
+#include "storage/dictionary_file.h"
+#include "storage/storage_error.h"
+#include "storage/windows1250.h"
+#include "storage/zlib_codec.h"
+#include "support/test_folder.h"
+
+namespace {
+
+QByteArray zlibStream(const QByteArray &text, int level = 9)
+{
+    return compressText(text, level);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray cp1250(const QString &text)
+{
+    return *windows1250::encode(text);
+}
+
+} // namespace
+
+class TestDictionaryFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup() { m_folder.reset(); }
+
+    void emptyListIsTheEightByteStream()
+    {
+        WriteDictionaryFile(kForwardDictionaryFile, {});
+        QCOMPARE(fileBytes(kForwardDictionaryFile), QByteArray::fromHex("78da030000000001"));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList());
+    }
+
+    void writtenTextIsLinesWithCrLf()
+    {
+        WriteDictionaryFile(kForwardDictionaryFile, {"a|b"});
+        const QByteArray stored = fileBytes(kForwardDictionaryFile);
+        QCOMPARE(stored.left(2), QByteArray::fromHex("78da"));
+        QCOMPARE(decompressText(stored), QByteArray("a|b\r\n"));
+
+        WriteDictionaryFile(kForwardDictionaryFile, {"a|b", "", "c|d", ""});
+        QCOMPARE(decompressText(fileBytes(kForwardDictionaryFile)), QByteArray("a|b\r\n\r\nc|d\r\n\r\n"));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"a|b", "", "c|d", ""}));
+
+        // One empty line and no line at all stay different.
+        WriteDictionaryFile(kForwardDictionaryFile, {""});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({""}));
+    }
+
+    void readingRules_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::newRow("no line end at the end") << QByteArray("a|b") << QByteArrayList{"a|b"};
+        QTest::newRow("empty line kept") << QByteArray("a|b\r\n\r\nc|d\r\n") << QByteArrayList{"a|b", "", "c|d"};
+        QTest::newRow("LF only") << QByteArray("a|b\nc|d\n") << QByteArrayList{"a|b", "c|d"};
+        QTest::newRow("CR only") << QByteArray("a|b\rc|d\r") << QByteArrayList{"a|b", "c|d"};
+        QTest::newRow("LF CR is two ends") << QByteArray("a|b\n\rc|d") << QByteArrayList{"a|b", "", "c|d"};
+        QTest::newRow("NUL ends the text") << QByteArray("a|b\r\nc|d\0e|f\r\n", 13) << QByteArrayList{"a|b", "c|d"};
+        QTest::newRow("just a line end") << QByteArray("\r\n") << QByteArrayList{""};
+        QTest::newRow("empty text") << QByteArray() << QByteArrayList{};
+    }
+
+    void readingRules()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, lines);
+        writeBytes(kForwardDictionaryFile, zlibStream(text));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
+    }
+
+    void everyByteButLineEndsAndNulSurvives()
+    {
+        QByteArray line;
+        for (int b = 1; b < 256; ++b) {
+            if (b != '\r' && b != '\n')
+                line.append(char(b));
+        }
+        const QByteArrayList lines{line, "\x81\x83\x88\x90\x98|undefined bytes", "|"};
+        WriteDictionaryFile(kForwardDictionaryFile, lines);
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
+        // Decoding for display and encoding back gives the same bytes, the undefined ones included.
+        QCOMPARE(windows1250::encode(windows1250::decode(line)).value(), line);
+    }
+
+    void zeroByteFileHasNoLinesAndMissingFileFails()
+    {
+        writeBytes(kForwardDictionaryFile, {});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList());
+        QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(QStringLiteral("missing.vrn")));
+    }
+
+    void readerAcceptsAnyCompleteStreamAndIgnoresTrailingBytes()
+    {
+        writeBytes(kForwardDictionaryFile, zlibStream("x|y\r\n", 1) + "trailing garbage");
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList{"x|y"});
+    }
+
+    void damagedFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = zlibStream("kos|drozd\r\nkost|hnat\r\n");
+        QByteArray wrongChecksum = good;
+        wrongChecksum[wrongChecksum.size() - 1] = char(wrongChecksum.back() ^ 0x55);
+        QTest::newRow("plain text") << QByteArray("kos|drozd\r\nkost|hnat\r\n");
+        QTest::newRow("cut short") << good.left(good.size() - 6);
+        QTest::newRow("only the header") << good.left(2);
+        QTest::newRow("wrong checksum") << wrongChecksum;
+        // FLG with FDICT set: 0x78 0xBB is a valid header asking for a preset dictionary.
+        QTest::newRow("preset dictionary") << QByteArray::fromHex("78bb0000000100") + good.mid(2);
+    }
+
+    void damagedFilesFail()
+    {
+        QFETCH(QByteArray, bytes);
+        writeBytes(kForwardDictionaryFile, bytes);
+        QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kForwardDictionaryFile));
+    }
+
+    void inflationStopsAtTheLimit()
+    {
+        // A few kilobytes that would inflate to a megabyte: refused once past the limit given.
+        const QByteArray bomb = zlibStream(QByteArray(1 << 20, 'a'));
+        QVERIFY(bomb.size() < 8192);
+        QVERIFY_THROWS_EXCEPTION(StorageError, decompressText(bomb, 1 << 16));
+        QCOMPARE(decompressText(bomb, 1 << 20).size(), 1 << 20);
+    }
+
+    void streamRoutinesHonourPositions()
+    {
+        MemoryStream source{QByteArray("abc"), 2};
+        MemoryStream packed;
+        CompressStream(source, packed);
+        QCOMPARE(decompressText(packed.data), QByteArray("abc")); // the whole source, whatever its position
+
+        MemoryStream withPrefix{QByteArray("XY") + packed.data, 2};
+        MemoryStream text{QByteArray(), 0};
+        DecompressStream(withPrefix, text);
+        QCOMPARE(text.data, QByteArray("abc"));
+        QCOMPARE(text.position, 0);
+
+        MemoryStream nothing{QByteArray("XY"), 2};
+        MemoryStream untouched{QByteArray("keep"), 4};
+        DecompressStream(nothing, untouched);
+        QCOMPARE(untouched.data, QByteArray("keep"));
+        QCOMPARE(untouched.position, 0);
+    }
+
+    void splitPairLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("left");
+        QTest::addColumn<QByteArray>("right");
+        QTest::newRow("one bar") << QByteArray("a|b") << QByteArray("a") << QByteArray("b");
+        QTest::newRow("two bars") << QByteArray("a|b|c") << QByteArray("a") << QByteArray("b|c");
+        QTest::newRow("no bar") << QByteArray("abc") << QByteArray() << QByteArray("abc");
+        QTest::newRow("leading bar") << QByteArray("|x") << QByteArray() << QByteArray("x");
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("blanks kept") << QByteArray(" a | b ") << QByteArray(" a ") << QByteArray(" b ");
+    }
+
+    void splitPairLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, left);
+        QFETCH(QByteArray, right);
+        const PairHalves halves = SplitPairLine(line);
+        QCOMPARE(halves.left.toByteArray(), left);
+        QCOMPARE(halves.right.toByteArray(), right);
+    }
+
+    void reverseLinesAreSwappedAndSortedTheCzechWay()
+    {
+        const QByteArrayList forward{"a|b", "a|b|c", "abc", "", "|x", cp1250(u"chata|hrad"_qs),
+                                     cp1250(u"hrad|chata"_qs), cp1250(u"čáp|cap"_qs), "ABC|x", "abc|x"};
+        const QByteArrayList reverse = DeriveReverseLines(forward, LineCollation(QLocale(QLocale::Czech)));
+        QCOMPARE(reverse.size(), forward.size());
+        QByteArrayList expectedSet{"b|a", "b|c|a", "abc|", "|", "x|", cp1250(u"hrad|chata"_qs),
+                                   cp1250(u"chata|hrad"_qs), cp1250(u"cap|čáp"_qs), "x|ABC", "x|abc"};
+        QByteArrayList sortedGot = reverse;
+        std::sort(sortedGot.begin(), sortedGot.end());
+        std::sort(expectedSet.begin(), expectedSet.end());
+        QCOMPARE(sortedGot, expectedSet);
+
+        const auto at = [&reverse](const QByteArray &line) { return reverse.indexOf(line); };
+        QVERIFY(at(cp1250(u"hrad|chata"_qs)) < at(cp1250(u"chata|hrad"_qs))); // ch after h
+        QVERIFY(at("cap|" + cp1250(u"čáp"_qs)) < at(cp1250(u"chata|hrad"_qs))); // c, then č, then h, then ch
+        QCOMPARE(qAbs(at("x|ABC") - at("x|abc")), 1);                         // equal but for case: side by side
+        QVERIFY(LineCollation(QLocale(QLocale::Czech)).isSorted(reverse));
+    }
+
+    void readOnlyFileIsNeverReplaced()
+    {
+        WriteDictionaryFile(kForwardDictionaryFile, {"old|line"});
+        const QByteArray before = fileBytes(kForwardDictionaryFile);
+        QFile::setPermissions(kForwardDictionaryFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryFile(kForwardDictionaryFile, {"new|line"}));
+        QCOMPARE(fileBytes(kForwardDictionaryFile), before);
+    }
+
+    void commitReplacesBothFilesOrNeither()
+    {
+        WriteDictionaryPair({"b|2", "a|1"});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"b|2", "a|1"}));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
+
+        const QByteArray forwardBefore = fileBytes(kForwardDictionaryFile);
+        const QByteArray reverseBefore = fileBytes(kReverseDictionaryFile);
+        QFile::setPermissions(kReverseDictionaryFile, QFile::ReadOwner);
+        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({"c|3"}));
+        QCOMPARE(fileBytes(kForwardDictionaryFile), forwardBefore);
+        QCOMPARE(fileBytes(kReverseDictionaryFile), reverseBefore);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
+    }
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryFile)
+#include "test_dictionary_file.moc"

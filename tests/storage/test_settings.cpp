@@ -1,0 +1,169 @@
+#include <QFile>
+#include <QTest>
+
+#include "storage/ini_file.h"
+#include "storage/settings.h"
+#include "storage/storage_error.h"
+#include "support/test_folder.h"
+
+namespace {
+
+const QString kPozice = QStringLiteral("Pozice");
+
+void writeIni(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readIni(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup() { m_folder.reset(); }
+
+    void pathIsBesideTheExecutableNotTheWorkingDirectory()
+    {
+        setSettingsDirectory(QString());
+        QCOMPARE(SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini"));
+    }
+
+    void integerGrammar_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << QByteArray("143") << 143;
+        QTest::newRow("negative") << QByteArray("-5") << -5;
+        QTest::newRow("plus sign") << QByteArray("+7") << 7;
+        QTest::newRow("0x") << QByteArray("0x20") << 32;
+        QTest::newRow("dollar") << QByteArray("$20") << 32;
+        QTest::newRow("x") << QByteArray("x20") << 32;
+        QTest::newRow("X and capitals") << QByteArray("XFF") << 255;
+        QTest::newRow("eight hex digits are two's complement") << QByteArray("$FFFFFFFF") << -1;
+        QTest::newRow("sign before hex negates") << QByteArray("-$10") << -16;
+        QTest::newRow("largest") << QByteArray("2147483647") << 2147483647;
+        QTest::newRow("smallest") << QByteArray("-2147483648") << int(-2147483648LL);
+        QTest::newRow("above range") << QByteArray("2147483648") << 92;
+        QTest::newRow("nine hex digits") << QByteArray("$100000000") << 92;
+        QTest::newRow("trailing letters") << QByteArray("12abc") << 92;
+        QTest::newRow("fraction") << QByteArray("12.5") << 92;
+        QTest::newRow("empty") << QByteArray("") << 92;
+        QTest::newRow("prefix without digits") << QByteArray("0x") << 92;
+        QTest::newRow("two signs") << QByteArray("--1") << 92;
+        QTest::newRow("word") << QByteArray("true") << 92;
+    }
+
+    void integerGrammar()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        writeIni(SettingsPath(), "[Pozice]\r\nHLTop=" + value + "\r\n");
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLTop"), 92), expected);
+    }
+
+    void booleans_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("2") << QByteArray("2") << true;
+        QTest::newRow("-1") << QByteArray("-1") << true;
+        QTest::newRow("true is no number") << QByteArray("true") << false;
+    }
+
+    void booleans()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, expected);
+        writeIni(SettingsPath(), "[Pozice]\nMxmlz=" + value + "\n");
+        QCOMPARE(ReadBoolSetting(kPozice, QStringLiteral("Mxmlz"), false), expected);
+    }
+
+    void missingFileSectionOrKeyGivesTheDefault()
+    {
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 143), 143);
+        QCOMPARE(ReadBoolSetting(QStringLiteral("Find"), QStringLiteral("sort"), true), true);
+        QCOMPARE(ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno")),
+                 QStringLiteral("datum nezjištěno"));
+        writeIni(SettingsPath(), "[Other]\nHLLeft=5\n[Pozice]\nHLTop=1\n");
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 143), 143);
+    }
+
+    void textValues()
+    {
+        writeIni(SettingsPath(), "[Date]\r\nUpdate=\r\n[Long]\r\nText=" + QByteArray(3000, 'x') +
+                                     "\r\n[Czech]\r\nText=\xe8\x65rven 2026\r\n");
+        QCOMPARE(ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("default")), QString());
+        QCOMPARE(ReadTextSetting(QStringLiteral("Long"), QStringLiteral("Text"), QString()).size(), 2047);
+        QCOMPARE(ReadTextSetting(QStringLiteral("Czech"), QStringLiteral("Text"), QString()),
+                 QStringLiteral("červen 2026"));
+    }
+
+    void namesMatchLikeTheDesktopProfileFunctions()
+    {
+        writeIni(SettingsPath(), "; a comment\n[ pozice ]\n  hltop  =  12  \nHLTop=99\nHLLeft=\"44\"\n"
+                                 "[Pozice]\nHLWidth=700\n");
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLTop"), 0), 12);  // blanks, case, first wins
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 0), 44); // quotes removed
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLWidth"), 586), 586); // second section ignored
+    }
+
+    void writesCreateAndKeepEverythingElse()
+    {
+        WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 92);
+        QCOMPARE(readIni(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=92\r\n"));
+
+        writeIni(SettingsPath(), "; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=1\nUnknown=x\n\n[Find]\nmvp=0\n");
+        WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), -5);
+        WriteIntegerSetting(kPozice, QStringLiteral("HLLeft"), 310);
+        WriteBoolSetting(QStringLiteral("Find"), QStringLiteral("sort"), false);
+        WriteBoolSetting(QStringLiteral("Find"), QStringLiteral("mvp"), true);
+        WriteBoolSetting(QStringLiteral("New"), QStringLiteral("flag"), true);
+        QCOMPARE(readIni(SettingsPath()),
+                 QByteArray("; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=-5\nUnknown=x\nHLLeft=310\n\n"
+                            "[Find]\nmvp=1\nsort=0\n[New]\nflag=1\n"));
+    }
+
+    void readOnlyFileOrFolderCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only data.ini") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void readOnlyFileOrFolderCannotBeWritten()
+    {
+        QFETCH(bool, folder);
+        writeIni(SettingsPath(), "[Pozice]\r\nHLTop=1\r\n");
+        const QString target = folder ? m_folder->path() : SettingsPath();
+        const auto permissions = QFile::permissions(target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        try {
+            WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 2);
+            QFile::setPermissions(target, permissions);
+            QFAIL("the write should have failed");
+        } catch (const StorageError &error) {
+            QFile::setPermissions(target, permissions);
+            QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + SettingsPath());
+        }
+        QCOMPARE(readIni(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=1\r\n"));
+    }
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
