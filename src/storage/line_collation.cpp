@@ -8,8 +8,19 @@
 
 #include "storage/windows1250.h"
 
+namespace {
+
+// The C locale has no collation of its own, and Qt's plain fallback for it cannot ignore case in its
+// sort keys; the common (root) collation stands in for it, as it does for any locale ICU lacks.
+QLocale collationLocale(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+} // namespace
+
 LineCollation::LineCollation(const QLocale &locale)
-    : m_collator(locale)
+    : m_collator(collationLocale(locale))
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setNumericMode(false);

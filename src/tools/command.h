@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+
+#include "tools/command_line.h"
+
+// One subcommand of vuvedida-db: what its help says and what it does. run returns the exit code and
+// throws ToolFailure or UsageError.
+struct Command
+{
+    CommandDescription description;
+    int (*run)(const Invocation &invocation);
+};
+
+// The commands, one group per idea.
+QList<Command> transferCommands(); // export, import
+QList<Command> consistencyCommands(); // check, repair
+QList<Command> statisticsCommands(); // stats

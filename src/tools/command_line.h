@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The command line of vuvedida-db: global options, one command, the command's own options and its
+// arguments. The parser knows the commands only through their descriptions, so adding a command
+// means adding a description, not touching the parser.
+
+struct OptionDescription
+{
+    QString name; // "--raw"
+    QString text;
+};
+
+struct CommandDescription
+{
+    QString name;
+    QString arguments; // as shown in the usage line, e.g. "FILE"
+    QString summary; // one line for the tool's help
+    QString details; // the paragraph of the command's own help
+    QList<OptionDescription> options;
+    int minArguments = 0;
+    int maxArguments = 0;
+};
+
+struct Invocation
+{
+    QString command; // empty when no command was named
+    QStringList arguments;
+    QStringList flags; // the command's own options, as given
+    QString locale; // --locale NAME; empty for the user's locale
+    bool help = false;
+    bool version = false;
+
+    bool has(const QString &flag) const { return flags.contains(flag); }
+};
+
+// A command line that asks for something the tool does not offer. command names the command whose
+// help the user should read (empty: the tool's help).
+struct UsageError
+{
+    QString message;
+    QString command;
+};
+
+// Throws UsageError.
+Invocation parseCommandLine(const QStringList &words, const QList<CommandDescription> &commands);
+
+const CommandDescription *findCommand(const QList<CommandDescription> &commands, const QString &name);
+
+QString toolHelp(const QList<CommandDescription> &commands);
+QString commandHelp(const CommandDescription &command);

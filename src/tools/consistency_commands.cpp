@@ -1,0 +1,162 @@
+// check and repair: the reverse file must always be the sorted reverse of the forward file.
+
+#include <QHash>
+
+#include "storage/dictionary_file.h"
+#include "storage/storage_error.h"
+#include "tools/command.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+// How many differing lines of each kind a report shows.
+constexpr qsizetype kShownLines = 3;
+
+struct NumberedLine
+{
+    qsizetype number; // from 1
+    QByteArray line;
+};
+
+struct Disagreement
+{
+    QByteArrayList missing; // derived from the forward file, absent from the reverse file
+    QList<NumberedLine> extra; // in the reverse file, not derived from the forward file
+    qsizetype firstOutOfOrder = 0; // number of the first reverse line that sorts before its predecessor
+
+    bool isEmpty() const { return missing.isEmpty() && extra.isEmpty() && firstOutOfOrder == 0; }
+};
+
+// Lines that occur more often on one side than on the other, each occurrence counted.
+Disagreement compare(
+    const QByteArrayList &expected, const QByteArrayList &actual, const LineCollation &collation)
+{
+    Disagreement result;
+    QHash<QByteArray, qsizetype> unmatched;
+    for (const QByteArray &line : actual)
+        ++unmatched[line];
+    for (const QByteArray &line : expected) {
+        auto it = unmatched.find(line);
+        if (it != unmatched.end() && it.value() > 0)
+            --it.value();
+        else
+            result.missing.append(line);
+    }
+    QHash<QByteArray, qsizetype> wanted;
+    for (const QByteArray &line : expected)
+        ++wanted[line];
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        auto it = wanted.find(actual.at(i));
+        if (it != wanted.end() && it.value() > 0)
+            --it.value();
+        else
+            result.extra.append({ i + 1, actual.at(i) });
+    }
+    for (qsizetype i = 1; i < actual.size(); ++i) {
+        if (collation.compare(actual.at(i - 1), actual.at(i)) > 0) {
+            result.firstOutOfOrder = i + 1;
+            break;
+        }
+    }
+    return result;
+}
+
+QString report(const Disagreement &difference, const QByteArrayList &forward, const QByteArrayList &reverse)
+{
+    QString text = QStringLiteral("  %1 has %2, %3 has %4\n")
+                       .arg(kForwardDictionaryFile, pairCount(forward.size()), kReverseDictionaryFile,
+                           pairCount(reverse.size()));
+    if (!difference.missing.isEmpty()) {
+        text += QStringLiteral("  %1 derived from %2 missing in %3, the first:\n")
+                    .arg(difference.missing.size() == 1
+                            ? QStringLiteral("1 line")
+                            : QStringLiteral("%1 lines").arg(difference.missing.size()),
+                        kForwardDictionaryFile, kReverseDictionaryFile);
+        for (qsizetype i = 0; i < std::min(kShownLines, difference.missing.size()); ++i)
+            text += QStringLiteral("    ") + quotedLine(difference.missing.at(i)) + QLatin1Char('\n');
+    }
+    if (!difference.extra.isEmpty()) {
+        text += QStringLiteral("  %1 in %2 not derived from %3, the first:\n")
+                    .arg(difference.extra.size() == 1
+                            ? QStringLiteral("1 line")
+                            : QStringLiteral("%1 lines").arg(difference.extra.size()),
+                        kReverseDictionaryFile, kForwardDictionaryFile);
+        for (qsizetype i = 0; i < std::min(kShownLines, difference.extra.size()); ++i) {
+            const NumberedLine &extra = difference.extra.at(i);
+            text += QStringLiteral("    line %1: %2\n").arg(extra.number).arg(quotedLine(extra.line));
+        }
+    }
+    if (difference.firstOutOfOrder > 0) {
+        const qsizetype line = difference.firstOutOfOrder;
+        text += QStringLiteral("  %1 is not sorted: line %2 %3 comes after line %4 %5\n")
+                    .arg(kReverseDictionaryFile)
+                    .arg(line)
+                    .arg(quotedLine(reverse.at(line - 1)))
+                    .arg(line - 1)
+                    .arg(quotedLine(reverse.at(line - 2)));
+    }
+    return text;
+}
+
+int runCheck(const Invocation &)
+{
+    const QByteArrayList forward = readDictionaryLines(kForwardDictionaryFile);
+    const QByteArrayList reverse = readDictionaryLines(kReverseDictionaryFile);
+    const LineCollation collation;
+    const Disagreement difference = compare(DeriveReverseLines(forward, collation), reverse, collation);
+    if (difference.isEmpty()) {
+        writeOutput(QStringLiteral("%1 agrees with %2: %3, sorted.\n")
+                        .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(reverse.size())));
+        return kExitSuccess;
+    }
+    printError(
+        QStringLiteral("%1 does not agree with %2").arg(kReverseDictionaryFile, kForwardDictionaryFile));
+    printErrorText(report(difference, forward, reverse));
+    printErrorText(QStringLiteral("  'vuvedida-db repair' rewrites %1 from %2\n")
+                       .arg(kReverseDictionaryFile, kForwardDictionaryFile));
+    return kExitCheckFailed;
+}
+
+int runRepair(const Invocation &)
+{
+    const QByteArrayList forward = readDictionaryLines(kForwardDictionaryFile);
+    try {
+        WriteDictionaryFile(kReverseDictionaryFile, DeriveReverseLines(forward));
+    } catch (const StorageError &error) {
+        throw ToolFailure { QStringLiteral("cannot write %1: %2; it is unchanged")
+                                .arg(kReverseDictionaryFile, error.message()) };
+    }
+    writeOutput(QStringLiteral("Rewrote %1 from %2: %3.\n")
+                    .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.size())));
+    return kExitSuccess;
+}
+
+} // namespace
+
+QList<Command> consistencyCommands()
+{
+    CommandDescription check {
+        QStringLiteral("check"),
+        QString(),
+        QStringLiteral("tell whether ruddat.vrn is exactly the sorted reverse of csdat.vrn"),
+        QStringLiteral("Reads csdat.vrn and ruddat.vrn in the current directory and checks that ruddat.vrn\n"
+                       "holds exactly the reverse lines of csdat.vrn (\"rudlec|czech\" for every\n"
+                       "\"czech|rudlec\", duplicates counted), in ascending order by the line comparison of\n"
+                       "the locale. Exits with 0 when they agree, and with 1 and a short report of the\n"
+                       "difference when they do not."),
+        {},
+        0,
+        0,
+    };
+    CommandDescription repair {
+        QStringLiteral("repair"),
+        QString(),
+        QStringLiteral("rewrite ruddat.vrn from csdat.vrn"),
+        QStringLiteral("Derives the reverse lines of csdat.vrn, sorts them by the line comparison of the\n"
+                       "locale and replaces ruddat.vrn with them. csdat.vrn is left as it is."),
+        {},
+        0,
+        0,
+    };
+    return { { check, runCheck }, { repair, runRepair } };
+}

@@ -1,0 +1,95 @@
+// vuvedida-db: the maintainers' command-line tool for the dictionary files of Vuvedida Vizadoz 3.0.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "tools/command.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+QList<Command> allCommands()
+{
+    return transferCommands() + consistencyCommands() + statisticsCommands();
+}
+
+QList<CommandDescription> descriptionsOf(const QList<Command> &commands)
+{
+    QList<CommandDescription> descriptions;
+    for (const Command &command : commands)
+        descriptions.append(command.description);
+    return descriptions;
+}
+
+const Command *commandNamed(const QList<Command> &commands, const QString &name)
+{
+    for (const Command &command : commands) {
+        if (command.description.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+// The line comparison follows the user's locale unless --locale names another one, which makes a
+// build of the demo database or a check on a foreign machine give the Czech order.
+void useLocale(const QString &name, const QString &command)
+{
+    if (name.isEmpty())
+        return;
+    const QLocale locale(name);
+    const bool isC = name == QStringLiteral("C") || name == QStringLiteral("POSIX");
+    if (locale == QLocale::c() && !isC)
+        throw UsageError { QStringLiteral("unknown locale \"%1\"").arg(name), command };
+    QLocale::setDefault(locale);
+}
+
+int run(const QStringList &words)
+{
+    const QList<Command> commands = allCommands();
+    const QList<CommandDescription> descriptions = descriptionsOf(commands);
+    try {
+        const Invocation invocation = parseCommandLine(words, descriptions);
+        const Command *command = commandNamed(commands, invocation.command);
+        if (invocation.help) {
+            writeOutput(command ? commandHelp(command->description) : toolHelp(descriptions));
+        } else if (invocation.version) {
+            writeOutput(QStringLiteral("vuvedida-db %1\n").arg(QCoreApplication::applicationVersion()));
+        } else {
+            useLocale(invocation.locale, invocation.command);
+            const int code = command->run(invocation);
+            finishOutput();
+            return code;
+        }
+        finishOutput();
+        return kExitSuccess;
+    } catch (const UsageError &error) {
+        printError(error.message);
+        const QString helpCommand = error.command.isEmpty()
+            ? QStringLiteral("vuvedida-db --help")
+            : QStringLiteral("vuvedida-db %1 --help").arg(error.command);
+        printErrorText(QStringLiteral("Try '%1'.\n").arg(helpCommand));
+        return kExitFailure;
+    } catch (const ToolFailure &failure) {
+        std::fflush(stdout);
+        printError(failure.message);
+        return kExitFailure;
+    } catch (const std::bad_alloc &) {
+        printError(QStringLiteral("out of memory"));
+        return kExitFailure;
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        return kExitFailure;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vuvedida-db"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VUVEDIDA_VERSION));
+    return run(QCoreApplication::arguments().mid(1));
+}

@@ -1,0 +1,60 @@
+// stats: what a maintainer wants to know about the database at a glance.
+
+#include <QFileInfo>
+
+#include "storage/dictionary_file.h"
+#include "storage/settings.h"
+#include "tools/command.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+// An INI value ends at its line's end, so this text can never be read from the file: receiving it
+// back means the key is absent, while an empty value is shown as the empty text it is.
+const QString kAbsent = QStringLiteral("\n");
+
+int runStats(const Invocation &)
+{
+    bool failed = false;
+    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
+        try {
+            const QByteArray text = readDictionaryText(name);
+            const qsizetype pairs = splitDictionaryText(text).size();
+            writeOutput(QStringLiteral("%1: %2, %3 bytes compressed, %4 bytes of text\n")
+                            .arg(name, pairCount(pairs))
+                            .arg(QFileInfo(name).size())
+                            .arg(text.size()));
+        } catch (const ToolFailure &failure) {
+            // The other file is still worth reporting; the exit code tells that something failed.
+            finishOutput();
+            printError(failure.message);
+            failed = true;
+        }
+    }
+    const QString path = SettingsPath();
+    const QString date = ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), kAbsent);
+    if (date == kAbsent)
+        writeOutput(QStringLiteral("Database date: not set (no [Date] Update in %1)\n").arg(path));
+    else
+        writeOutput(QStringLiteral("Database date: \"%1\" (from %2)\n").arg(date, path));
+    return failed ? kExitFailure : kExitSuccess;
+}
+
+} // namespace
+
+QList<Command> statisticsCommands()
+{
+    CommandDescription stats {
+        QStringLiteral("stats"),
+        QString(),
+        QStringLiteral("show the size of both dictionary files and the database date"),
+        QStringLiteral("Prints, for csdat.vrn and ruddat.vrn in the current directory, the number of pairs,\n"
+                       "the size of the file and the size of its text, and then the database date, the\n"
+                       "[Date] Update key of the data.ini beside this tool. A file that cannot be read is\n"
+                       "reported and makes the exit status 2."),
+        {},
+        0,
+        0,
+    };
+    return { { stats, runStats } };
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
+#include <QString>
+
+// What the commands of vuvedida-db share: exit codes, the one kind of failure, and the reading and
+// writing of files and standard streams with errors worded for the user of the tool.
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitCheckFailed = 1;
+inline constexpr int kExitFailure = 2;
+
+// A failed operation. main prints the message after "vuvedida-db: " and exits with kExitFailure.
+struct ToolFailure
+{
+    QString message;
+};
+
+// Writes bytes to standard output as they are; throws ToolFailure when the output cannot take them.
+void writeOutput(QByteArrayView bytes);
+void writeOutput(const QString &text);
+// Makes sure everything written reached standard output; throws ToolFailure otherwise.
+void finishOutput();
+
+// "vuvedida-db: message" and a line end on standard error.
+void printError(const QString &message);
+// Further lines of a report on standard error, as they are.
+void printErrorText(const QString &text);
+
+// The whole content of a text file, or of standard input for "-". Throws ToolFailure.
+QByteArray readInput(const QString &path);
+QString inputName(const QString &path);
+
+// The decompressed text and the lines of a dictionary file. Throws ToolFailure
+// ("cannot read csdat.vrn: ...").
+QByteArray readDictionaryText(const QString &name);
+QByteArrayList readDictionaryLines(const QString &name);
+
+// A dictionary line (windows-1250) for a report: decoded and in quotes.
+QString quotedLine(QByteArrayView line);
+
+// "1 pair", "2 pairs".
+QString pairCount(qsizetype count);

@@ -1,0 +1,113 @@
+// export and import: between the dictionary files and texts a maintainer can read and edit.
+
+#include "storage/dictionary_file.h"
+#include "storage/storage_error.h"
+#include "storage/zlib_codec.h"
+#include "tools/command.h"
+#include "tools/pair_text.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+const QString kRaw = QStringLiteral("--raw");
+const QString kTsv = QStringLiteral("--tsv");
+
+PairTextForm formOf(const Invocation &invocation)
+{
+    if (invocation.has(kRaw) && invocation.has(kTsv))
+        throw UsageError { QStringLiteral("--raw and --tsv cannot be used together"), invocation.command };
+    if (invocation.has(kRaw))
+        return PairTextForm::Raw;
+    if (invocation.has(kTsv))
+        return PairTextForm::Tsv;
+    return PairTextForm::Plain;
+}
+
+int runExport(const Invocation &invocation)
+{
+    const PairTextForm form = formOf(invocation);
+    const QString &name = invocation.arguments.at(0);
+    const QByteArray text = readDictionaryText(name);
+    if (form == PairTextForm::Raw) {
+        writeOutput(QByteArrayView(text));
+        return kExitSuccess;
+    }
+    QByteArray output;
+    try {
+        output = formatPairLines(splitDictionaryText(text), form);
+    } catch (const PairTextError &error) {
+        throw ToolFailure { QStringLiteral("%1, line %2: %3").arg(name).arg(error.line).arg(error.reason) };
+    }
+    writeOutput(QByteArrayView(output));
+    return kExitSuccess;
+}
+
+int runImport(const Invocation &invocation)
+{
+    const PairTextForm form = formOf(invocation);
+    const QString &source = invocation.arguments.at(0);
+    const QByteArray input = readInput(source);
+    QByteArrayList lines;
+    try {
+        lines = parsePairText(input, form);
+    } catch (const PairTextError &error) {
+        throw ToolFailure { QStringLiteral("%1, line %2: %3; nothing was written")
+                                .arg(inputName(source))
+                                .arg(error.line)
+                                .arg(error.reason) };
+    }
+    // A file the program could not read back is refused before it replaces a good one.
+    qsizetype textSize = 0;
+    for (const QByteArray &line : std::as_const(lines))
+        textSize += line.size() + 2;
+    if (textSize > kMaxDictionaryTextSize)
+        throw ToolFailure { QStringLiteral(
+            "%1 is too large: the dictionary text would be %2 bytes, more than the "
+            "program reads (%3 bytes); nothing was written")
+                                .arg(inputName(source))
+                                .arg(textSize)
+                                .arg(kMaxDictionaryTextSize) };
+    try {
+        WriteDictionaryPair(lines);
+    } catch (const StorageError &error) {
+        throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
+                                .arg(kForwardDictionaryFile, kReverseDictionaryFile, error.message()) };
+    }
+    writeOutput(QStringLiteral("Wrote %1 to %2 and %3.\n")
+                    .arg(pairCount(lines.size()), kForwardDictionaryFile, kReverseDictionaryFile));
+    return kExitSuccess;
+}
+
+} // namespace
+
+QList<Command> transferCommands()
+{
+    CommandDescription exportCommand {
+        QStringLiteral("export"),
+        QStringLiteral("FILE"),
+        QStringLiteral("print the pairs of a dictionary file as UTF-8 text"),
+        QStringLiteral(
+            "Prints the lines of the dictionary file FILE (csdat.vrn, ruddat.vrn or any other) in\n"
+            "the order of the file, as UTF-8, one \"left|right\" pair a line, each followed by LF."),
+        { { kTsv, QStringLiteral("print the two words of a pair separated by a tab") },
+            { kRaw, QStringLiteral("print the decompressed text exactly as stored (windows-1250, CR LF)") } },
+        1,
+        1,
+    };
+    CommandDescription importCommand {
+        QStringLiteral("import"),
+        QStringLiteral("TEXTFILE"),
+        QStringLiteral("write csdat.vrn and ruddat.vrn from a text of pairs"),
+        QStringLiteral(
+            "Reads UTF-8 pair lines \"czech|rudlec\" from TEXTFILE (\"-\" reads standard input) and\n"
+            "writes them as csdat.vrn in that order, and the derived reverse lines, sorted, as\n"
+            "ruddat.vrn, both in the current directory. The two files are replaced together or not\n"
+            "at all. A line that the dictionary cannot hold (a character windows-1250 lacks,\n"
+            "invalid UTF-8) stops the import with its line number, and nothing is written."),
+        { { kTsv, QStringLiteral("the two words of a line are separated by a tab") },
+            { kRaw, QStringLiteral("the text is windows-1250 with CR LF, as 'export --raw' prints it") } },
+        1,
+        1,
+    };
+    return { { exportCommand, runExport }, { importCommand, runImport } };
+}

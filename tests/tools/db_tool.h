@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringEncoder>
+#include <QStringList>
+#include <QTest>
+
+#include "storage/zlib_codec.h"
+
+// Runs the built vuvedida-db as a maintainer would: a separate process in a folder, with Czech as the
+// user's locale unless a test asks for another one.
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QString errText() const { return QString::fromUtf8(err); }
+    QString outText() const { return QString::fromUtf8(out); }
+};
+
+inline QString toolPath()
+{
+    return QStringLiteral(VUVEDIDA_DB_PATH);
+}
+
+inline ToolRun runTool(const QString &folder, const QStringList &arguments,
+    const QByteArray &input = QByteArray(), const QString &locale = QStringLiteral("cs_CZ.UTF-8"),
+    const QString &program = toolPath())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("LANG"), locale);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted()) {
+        run.err = "the tool did not start: " + process.errorString().toUtf8();
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "the tool did not finish normally";
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Fails the test with the tool's error output when it ended with another code.
+#define EXPECT_EXIT(run, code)                                                                               \
+    QVERIFY2((run).exitCode == (code),                                                                       \
+        qPrintable(QStringLiteral("exit code %1 (expected %2), stderr: %3")                                  \
+                       .arg((run).exitCode)                                                                  \
+                       .arg(code)                                                                            \
+                       .arg((run).errText())))
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+inline bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A dictionary file whose text is exactly text (windows-1250, line ends as given).
+inline bool putDictionaryText(const QString &path, const QByteArray &text)
+{
+    return putFile(path, compressText(text));
+}
+
+// Windows-1250 bytes of a text written as UTF-8 in the test source, by Qt's own converter, so that the
+// expectations do not lean on the program's code page tables.
+inline QByteArray cp1250(const char *utf8)
+{
+    QStringEncoder encoder("windows-1250");
+    return encoder.encode(QString::fromUtf8(utf8));
+}

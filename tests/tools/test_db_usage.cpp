@@ -1,0 +1,117 @@
+// vuvedida-db's help and its answer to a command line it cannot follow.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "db_tool.h"
+
+class TestDbUsage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void helpIsPrintedForTheToolAndEachCommand_data();
+    void helpIsPrintedForTheToolAndEachCommand();
+    void badUsageExitsWith2AndChangesNothing_data();
+    void badUsageExitsWith2AndChangesNothing();
+};
+
+void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("mentions");
+
+    const QStringList everyCommand { "export", "import", "check", "repair", "stats", "Exit status" };
+    QTest::newRow("--help") << QStringList { "--help" } << everyCommand;
+    QTest::newRow("-h") << QStringList { "-h" } << everyCommand;
+    QTest::newRow("help") << QStringList { "help" } << everyCommand;
+    QTest::newRow("export --help") << QStringList { "export",
+        "--help" } << QStringList { "Usage: vuvedida-db export [OPTIONS] FILE", "--raw", "--tsv" };
+    QTest::newRow("help import") << QStringList { "help",
+        "import" } << QStringList { "Usage: vuvedida-db import [OPTIONS] TEXTFILE", "standard input" };
+    QTest::newRow("check -h") << QStringList { "check", "-h" }
+                              << QStringList { "Usage: vuvedida-db check", "ascending order" };
+    QTest::newRow("repair --help") << QStringList { "repair", "--help" }
+                                   << QStringList { "Usage: vuvedida-db repair" };
+    QTest::newRow("stats --help") << QStringList { "stats", "--help" }
+                                  << QStringList { "Usage: vuvedida-db stats", "data.ini" };
+    QTest::newRow("--version") << QStringList { "--version" } << QStringList { "vuvedida-db 3.0" };
+}
+
+void TestDbUsage::helpIsPrintedForTheToolAndEachCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, mentions);
+    QTemporaryDir folder;
+
+    const ToolRun run = runTool(folder.path(), arguments);
+
+    EXPECT_EXIT(run, 0);
+    QVERIFY(run.err.isEmpty());
+    for (const QString &mention : mentions)
+        QVERIFY2(run.outText().contains(mention),
+            qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(mention, run.outText())));
+}
+
+void TestDbUsage::badUsageExitsWith2AndChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // the first line, after "vuvedida-db: "
+    QTest::addColumn<QString>("hint"); // the help the second line points to
+
+    const QString tool = QStringLiteral("Try 'vuvedida-db --help'.");
+    QTest::newRow("nothing") << QStringList() << QStringLiteral("no command given") << tool;
+    QTest::newRow("unknown command") << QStringList { "frobnicate" }
+                                     << QStringLiteral("unknown command \"frobnicate\"") << tool;
+    QTest::newRow("unknown global option")
+        << QStringList { "--raw", "export", "x" } << QStringLiteral("unknown option --raw") << tool;
+    QTest::newRow("help for an unknown command")
+        << QStringList { "help", "nope" } << QStringLiteral("unknown command \"nope\"") << tool;
+    QTest::newRow("export without a file") << QStringList { "export" } << QStringLiteral("export needs FILE")
+                                           << QStringLiteral("Try 'vuvedida-db export --help'.");
+    QTest::newRow("export with two files") << QStringList { "export", "a.vrn", "b.vrn" }
+                                           << QStringLiteral("export does not take the argument \"b.vrn\"")
+                                           << QStringLiteral("Try 'vuvedida-db export --help'.");
+    QTest::newRow("raw and tsv") << QStringList { "import", "--raw", "--tsv", "-" }
+                                 << QStringLiteral("--raw and --tsv cannot be used together")
+                                 << QStringLiteral("Try 'vuvedida-db import --help'.");
+    QTest::newRow("unknown option of a command")
+        << QStringList { "import", "--force", "words.txt" } << QStringLiteral("import has no option --force")
+        << QStringLiteral("Try 'vuvedida-db import --help'.");
+    QTest::newRow("check with an argument")
+        << QStringList { "check", "csdat.vrn" }
+        << QStringLiteral("check does not take the argument \"csdat.vrn\"")
+        << QStringLiteral("Try 'vuvedida-db check --help'.");
+    QTest::newRow("--locale without a name")
+        << QStringList { "repair", "--locale" }
+        << QStringLiteral("--locale needs a locale name, for example cs_CZ") << tool;
+    QTest::newRow("unknown locale") << QStringList { "--locale", "xx_YY", "repair" }
+                                    << QStringLiteral("unknown locale \"xx_YY\"")
+                                    << QStringLiteral("Try 'vuvedida-db repair --help'.");
+}
+
+void TestDbUsage::badUsageExitsWith2AndChangesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QString, hint);
+    QTemporaryDir folder;
+    // A dictionary that agrees with itself, so that any command that did run would succeed.
+    QVERIFY(putDictionaryText(folder.filePath("csdat.vrn"), "a|b\r\n"));
+    QVERIFY(putDictionaryText(folder.filePath("ruddat.vrn"), "b|a\r\n"));
+    const QByteArray forward = fileBytes(folder.filePath("csdat.vrn"));
+    const QByteArray reverse = fileBytes(folder.filePath("ruddat.vrn"));
+
+    const ToolRun run = runTool(folder.path(), arguments, "x|y\n");
+
+    EXPECT_EXIT(run, 2);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.errText(), QStringLiteral("vuvedida-db: %1\n%2\n").arg(message, hint));
+    QCOMPARE(fileBytes(folder.filePath("csdat.vrn")), forward);
+    QCOMPARE(fileBytes(folder.filePath("ruddat.vrn")), reverse);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestDbUsage)
+#include "test_db_usage.moc"
