@@ -1,0 +1,377 @@
+// The program's speed at 10 000, 100 000 and 1 000 000 pairs, each figure measured through the code
+// the windows run and set beside its floor, measured in the same run, so that the closing table shows
+// the ratios. Run it with scripts/run-benchmarks.sh.
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "editing/edit_dialog.h"
+#include "generated_dictionary.h"
+#include "search/search_dialog.h"
+#include "storage/atomic_file.h"
+#include "storage/dictionary_file.h"
+#include "storage/settings.h"
+#include "storage/windows1250.h"
+#include "storage/zlib_codec.h"
+#include "widgets/simple_combo_box.h"
+
+namespace {
+
+// One folder of dictionary files per size, made once and shared by every measure of that size.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QByteArray forwardText;
+    QByteArray reverseText;
+    std::unique_ptr<TForm1> form1;
+};
+
+std::map<int, std::unique_ptr<Fixture>> &fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
+Fixture &fixture(int pairs)
+{
+    auto &slot = fixtures()[pairs];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        bench::writeDictionaryFiles(slot->dir.path(), bench::generatePairLines(pairs));
+        slot->forwardText = decompressText(readWholeFile(slot->dir.filePath(kForwardDictionaryFile)));
+        slot->reverseText = decompressText(readWholeFile(slot->dir.filePath(kReverseDictionaryFile)));
+    }
+    QDir::setCurrent(slot->dir.path());
+    setSettingsDirectory(slot->dir.path());
+    return *slot;
+}
+
+TForm1 &mainWindow(Fixture &f)
+{
+    if (!f.form1) {
+        f.form1 = std::make_unique<TForm1>();
+        f.form1->show();
+        QCoreApplication::processEvents();
+    }
+    return *f.form1;
+}
+
+void Load(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    TForm1 &form = mainWindow(f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.ClearDictionary();
+        state.ResumeTiming();
+        form.LoadDictionary();
+    }
+}
+
+void LoadFloor(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        for (const QString &name : {kForwardDictionaryFile, kReverseDictionaryFile}) {
+            const QByteArray text = decompressText(readWholeFile(name));
+            forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+}
+
+void Keystroke(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    TForm1 &form = mainWindow(f);
+    QLineEdit *edit = form.ComboBox1->lineEdit();
+    edit->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.ComboBox1->clear();
+        QTest::keyClick(edit, Qt::Key_P);
+        state.ResumeTiming();
+        // The second letter of a word: completion, current item, result labels.
+        QTest::keyClick(edit, Qt::Key_R);
+    }
+}
+
+// What a list without an index does for a typed character: a case-insensitive scan from the first item
+// for the first match; the worst case is a text that nothing starts with.
+void KeystrokeFloor(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const PairList &pairs = mainWindow(f).forwardPairs();
+    const QString typed = QStringLiteral("qqq");
+    for (auto _ : state) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < pairs.count() && found < 0; ++i) {
+            if (pairs.leftText(i).startsWith(typed, Qt::CaseInsensitive))
+                found = i;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void Search(benchmark::State &state, const char *text)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    static std::map<TForm1 *, std::unique_ptr<TForm5>> dialogs;
+    TForm1 &form = mainWindow(f);
+    auto &dialog = dialogs[&form];
+    if (!dialog)
+        dialog = std::make_unique<TForm5>(&form);
+    dialog->Edit1->setText(QString::fromLatin1(text));
+    for (auto _ : state)
+        dialog->LbSpeedButton2Click();
+}
+
+void SearchFloor(benchmark::State &state, const char *text)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QByteArray lowered = windows1250::toLower(mainWindow(f).forwardPairs().text());
+    const size_t needle = std::strlen(text);
+    for (auto _ : state) {
+        qsizetype hits = 0;
+        const char *at = lowered.constData();
+        const char *end = at + lowered.size();
+        while (const void *hit = memmem(at, size_t(end - at), text, needle)) {
+            ++hits;
+            at = static_cast<const char *>(hit) + 1;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+class BenchEditDialog : public TForm4
+{
+public:
+    using TForm4::TForm4;
+    void commit() { SaveChanges(); }
+};
+
+void OpenEditDialog(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    BenchEditDialog dialog(&mainWindow(f));
+    for (auto _ : state) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        dialog.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void OpenEditDialogFloor(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDictionaryFile(kForwardDictionaryFile));
+}
+
+void CommitFromEditDialog(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    BenchEditDialog dialog(&mainWindow(f));
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        dialog.commit(); // both files written, the reverse derived and sorted, the main window reloaded
+        QCoreApplication::processEvents();
+    }
+}
+
+void CommitFloor(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+        benchmark::DoNotOptimize(compressText(f.reverseText, 9));
+    }
+}
+
+void Start(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        form.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void StartFloor(benchmark::State &state)
+{
+    Load(state);
+}
+
+// Registers a measure and its floor for the three sizes.
+void measure(const char *name, void (*function)(benchmark::State &), int iterations = 0)
+{
+    auto *b = benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(10000)->Arg(100000)->Arg(1000000);
+    if (iterations > 0)
+        b->Iterations(iterations);
+}
+
+void measureWith(const char *name, void (*function)(benchmark::State &, const char *), const char *text)
+{
+    benchmark::RegisterBenchmark(name, function, text)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000);
+}
+
+// Collects every figure for the closing table while the console shows the usual report.
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> milliseconds; // "name/size" -> real time per iteration
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            // "Commit/10000/iterations:3/real_time" is filed as "Commit/10000/real_time".
+            std::string name = run.benchmark_name();
+            const auto fixed = name.find("/iterations:");
+            if (fixed != std::string::npos)
+                name.erase(fixed, name.find('/', fixed + 1) - fixed);
+            milliseconds[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// Peak resident memory of a main window that has loaded the dictionary, less what the process held
+// before the load, measured in a child process of its own so that nothing else of this run counts.
+double kibibytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toDouble();
+    }
+    return 0;
+}
+
+int peakMemoryChild(const QString &directory)
+{
+    QDir::setCurrent(directory);
+    setSettingsDirectory(directory);
+    const double before = kibibytes("VmRSS:");
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    const double after = kibibytes("VmHWM:");
+    std::printf("%.0f\n", (after - before) * 1024.0);
+    return 0;
+}
+
+void printTable(const TableReporter &reporter, const QString &self)
+{
+    struct Row
+    {
+        const char *title;
+        std::string measure;
+        std::string floor;
+        const char *target;
+        bool floorSlower; // the ratio is floor / measure instead of measure / floor
+        double limit;
+    };
+    const std::vector<Row> rows = {
+        {"LoadDictionary (both files)", "Load", "LoadFloor", "<= 1.5", false, 1.5},
+        {"one typed character", "Keystroke", "KeystrokeFloor", "scan >= 1000 x", true, 1000},
+        {"search, frequent two letters", "Search/often", "SearchFloor/often", "<= 2.0", false, 2.0},
+        {"search, no match", "Search/never", "SearchFloor/never", "<= 2.0", false, 2.0},
+        {"commit from the edit dialog", "CommitFromEditDialog", "CommitFloor", "<= 1.3", false, 1.3},
+        {"opening the edit dialog", "OpenEditDialog", "OpenEditDialogFloor", "<= 2.0", false, 2.0},
+        {"start to main window shown", "Start", "StartFloor", "<= 1.3", false, 1.3},
+    };
+    std::printf("\nWords: %s\n", qPrintable(bench::wordSource()));
+    std::printf("%-32s %9s %12s %12s %10s %16s %6s\n", "measure", "pairs", "time ms", "floor ms", "ratio",
+                "target", "holds");
+    for (const Row &row : rows) {
+        for (int pairs : {10000, 100000, 1000000}) {
+            const std::string suffix = "/" + std::to_string(pairs) + "/real_time";
+            const auto m = reporter.milliseconds.find(row.measure + suffix);
+            const auto f = reporter.milliseconds.find(row.floor + suffix);
+            if (m == reporter.milliseconds.end() || f == reporter.milliseconds.end())
+                continue;
+            const double ratio = row.floorSlower ? f->second / m->second : m->second / f->second;
+            const bool holds = row.floorSlower ? ratio >= row.limit : ratio <= row.limit;
+            std::printf("%-32s %9d %12.3f %12.3f %10.2f %16s %6s\n", row.title, pairs, m->second, f->second, ratio,
+                        row.target, holds ? "yes" : "NO");
+        }
+    }
+    for (int pairs : {10000, 100000, 1000000}) {
+        Fixture &f = fixture(pairs);
+        QProcess child;
+        child.start(self, {QStringLiteral("--peak-memory"), f.dir.path()});
+        child.waitForFinished(-1);
+        const double peak = child.readAllStandardOutput().trimmed().toDouble();
+        const double text = double(f.forwardText.size() + f.reverseText.size());
+        const double ratio = peak / text;
+        std::printf("%-32s %9d %10.1f MiB %10.1f MiB %10.2f %16s %6s\n", "peak memory after load", pairs,
+                    peak / 1048576.0, text / 1048576.0, ratio, "<= 3.0", ratio <= 3.0 ? "yes" : "NO");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
+        return peakMemoryChild(QString::fromLocal8Bit(argv[2]));
+
+    measure("Load", Load);
+    measure("LoadFloor", LoadFloor);
+    measure("Keystroke", Keystroke);
+    measure("KeystrokeFloor", KeystrokeFloor);
+    measureWith("Search/often", Search, "ko");
+    measureWith("SearchFloor/often", SearchFloor, "ko");
+    measureWith("Search/never", Search, "qy");
+    measureWith("SearchFloor/never", SearchFloor, "qy");
+    measure("OpenEditDialog", OpenEditDialog);
+    measure("OpenEditDialogFloor", OpenEditDialogFloor);
+    measure("CommitFromEditDialog", CommitFromEditDialog, 3);
+    measure("CommitFloor", CommitFloor, 3);
+    measure("Start", Start);
+    measure("StartFloor", StartFloor);
+
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTable(reporter, QCoreApplication::applicationFilePath());
+    fixtures().clear();
+    benchmark::Shutdown();
+    return 0;
+}
