@@ -18,7 +18,7 @@ for file in vuvedida-launcher install-desktop-entry.sh bin/vuvedida bin/vuvedida
   fi
 done
 # The database tool run from the folder reads the installed dictionaries.
-(cd "$prefix" && bin/vuvedida-db check >/dev/null) || { echo "the installed dictionaries do not check"; failures=$((failures + 1)); }
+(cd "$prefix" && bin/vuvedida-db --locale cs_CZ check >/dev/null) || { echo "the installed dictionaries do not check"; failures=$((failures + 1)); }
 # The desktop entry, as installed for a user, and the metainfo validate.
 home=$(mktemp -d)
 XDG_DATA_HOME="$home" sh "$prefix/install-desktop-entry.sh" >/dev/null

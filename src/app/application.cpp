@@ -1,0 +1,27 @@
+#include "app/application.h"
+
+#include <exception>
+
+#include <QIcon>
+
+#include "storage/storage_error.h"
+#include "widgets/message_boxes.h"
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(messages::kApplicationTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const StorageError &error) {
+        messages::showEscapedError(error.message());
+    } catch (const std::exception &error) {
+        messages::showEscapedError(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

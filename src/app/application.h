@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object: its title and icon, and the one place where an error that
+// escaped an event handler is caught. Such an error is shown in a box under the application's title
+// with its message, and the program goes on with the next input.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

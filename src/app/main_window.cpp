@@ -1,0 +1,451 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QToolTip>
+
+#include "app/application_hint.h"
+#include "app/main_layout.h"
+#include "app/status_bar.h"
+#include "storage/dictionary_file.h"
+#include "storage/maker_settings.h"
+#include "storage/settings.h"
+#include "storage/storage_error.h"
+#include "widgets/do_rovu_label.h"
+#include "widgets/lb_speed_button.h"
+#include "widgets/look.h"
+#include "widgets/message_boxes.h"
+#include "widgets/simple_combo_box.h"
+
+namespace {
+
+const QString kPlacementSection = QStringLiteral("Pozice");
+
+// Qt keeps window coordinates well inside this range; stored positions beyond it would overflow the
+// toolkit's own arithmetic.
+constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
+
+LbSpeedButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
+    const QString &picture, const QRect &geometry)
+{
+    auto *button = new LbSpeedButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setPicture(picture);
+    button->setGeometry(geometry);
+    return button;
+}
+
+DoRovuLabel *makeHoverLabel(QWidget *parent, const char *name, const QColor &color, const QRect &geometry)
+{
+    auto *label = new DoRovuLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextColor(color);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QLabel *makeCaption(QWidget *parent, const char *name, const QString &caption, const QPoint &position)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont underlined = label->font();
+    underlined.setUnderline(true);
+    label->setFont(underlined);
+    label->adjustSize();
+    label->move(position);
+    return label;
+}
+
+QListView *makeHiddenList(QWidget *parent, const char *name, QAbstractItemModel *model, const QRect &geometry)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setUniformItemSizes(true);
+    list->setModel(model);
+    list->setGeometry(geometry);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->hide();
+    return list;
+}
+
+// The window a message box belongs to: the dialog being worked in (a commit reloads the dictionary
+// under it), the main window once it is shown, and no window while the program starts.
+QWidget *boxParent(QWidget *mainWindow)
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return mainWindow->isVisible() ? mainWindow : nullptr;
+}
+
+// Resets both models of a direction around a change of its pair list, also when the change throws.
+class DirectionChange
+{
+public:
+    DirectionChange(
+        PairWordsModel &left, PairWordsModel &right, CompletionIndex &index, const PairList &pairs)
+        : m_left(left)
+        , m_right(right)
+        , m_index(index)
+        , m_pairs(pairs)
+    {
+        m_left.beginChange();
+        m_right.beginChange();
+        m_index.clear();
+    }
+    ~DirectionChange()
+    {
+        m_index.rebuild(m_pairs);
+        m_right.endChange();
+        m_left.endChange();
+    }
+    DirectionChange(const DirectionChange &) = delete;
+    DirectionChange &operator=(const DirectionChange &) = delete;
+
+private:
+    PairWordsModel &m_left;
+    PairWordsModel &m_right;
+    CompletionIndex &m_index;
+    const PairList &m_pairs;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(messages::kApplicationTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
+    look::applyWindowLook(this);
+    setMinimumSize(main_layout::kMinimumClientSize);
+    resize(main_layout::kMinimumClientSize);
+    move(143, 92);
+    createControls();
+    FormResize();
+    FormCreate();
+    ComboBox1->setFocus();
+}
+
+TForm1::~TForm1()
+{
+    // The views go before the models they show.
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (!child->isWindow())
+            delete child;
+    }
+}
+
+void TForm1::createControls()
+{
+    LbSpeedButton5 = makeButton(this, "LbSpeedButton5", QStringLiteral("O aplikaci"),
+        QStringLiteral("Informace a kontakty"), QStringLiteral(":/images/about.svg"),
+        QRect(244, 290, 89, 25));
+    LbSpeedButton5->useActionColors();
+
+    DoRovuLabel1 = makeHoverLabel(this, "DoRovuLabel1", look::green(), QRect(8, 6, 217, 13));
+    DoRovuLabel1->setText(QStringLiteral("Česko - Rudlecký"));
+    DoRovuLabel1->setAlignment(Qt::AlignCenter);
+    DoRovuLabel2 = makeHoverLabel(this, "DoRovuLabel2", look::green(), QRect(352, 6, 217, 13));
+    DoRovuLabel2->setText(QStringLiteral("Rudlecko - Český"));
+    DoRovuLabel2->setAlignment(Qt::AlignCenter);
+
+    Label1 = makeCaption(this, "Label1", QStringLiteral("Česky:"), QPoint(8, 214));
+    Label2 = makeCaption(this, "Label2", QStringLiteral("Rudlecem:"), QPoint(8, 258));
+    Label3 = makeCaption(this, "Label3", QStringLiteral("Rudlecem:"), QPoint(351, 214));
+    Label4 = makeCaption(this, "Label4", QStringLiteral("Česky:"), QPoint(351, 258));
+
+    LabelCZ1 = makeHoverLabel(this, "LabelCZ1", Qt::black, QRect(12, 234, 209, 13));
+    LabelRUD1 = makeHoverLabel(this, "LabelRUD1", look::blue(), QRect(12, 278, 209, 13));
+    LabelRUD2 = makeHoverLabel(this, "LabelRUD2", Qt::black, QRect(356, 234, 209, 13));
+    LabelCZ2 = makeHoverLabel(this, "LabelCZ2", look::blue(), QRect(356, 278, 209, 13));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    Panel1->setGeometry(233, 24, 112, 181);
+
+    LbSpeedButton1 = makeButton(Panel1, "LbSpeedButton1", QStringLiteral("Vyhledat"),
+        QStringLiteral("Podrobnější vyhledávání"), QStringLiteral(":/images/search.svg"),
+        QRect(11, 21, 89, 29));
+    LbSpeedButton2 = makeButton(Panel1, "LbSpeedButton2", QStringLiteral("Přidat"),
+        QStringLiteral("Přidat slovíčka"), QStringLiteral(":/images/add.svg"), QRect(11, 69, 89, 25));
+    LbSpeedButton3 = makeButton(Panel1, "LbSpeedButton3", QStringLiteral("Smazat"),
+        QStringLiteral("Smazat slovíčka"), QStringLiteral(":/images/delete.svg"), QRect(11, 106, 89, 25));
+    LbSpeedButton4 = makeButton(Panel1, "LbSpeedButton4", QStringLiteral("Upravit"),
+        QStringLiteral("Upravit slovíčka"), QStringLiteral(":/images/edit.svg"), QRect(11, 142, 89, 25));
+    for (LbSpeedButton *button : { LbSpeedButton1, LbSpeedButton2, LbSpeedButton3, LbSpeedButton4 })
+        button->usePlainColors();
+
+    ComboBox1 = new SimpleComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setModel(&m_forwardLeft);
+    ComboBox1->setPrefixFinder(
+        [this](const QString &text) { return m_forwardIndex.firstItemWithPrefix(text); });
+    ComboBox1->setGeometry(8, 24, 218, 185);
+    ComboBox2 = new SimpleComboBox(this);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setModel(&m_reverseLeft);
+    ComboBox2->setPrefixFinder(
+        [this](const QString &text) { return m_reverseIndex.firstItemWithPrefix(text); });
+    ComboBox2->setGeometry(351, 24, 218, 185);
+    QWidget::setTabOrder(ComboBox1, ComboBox2);
+
+    ListBox1 = makeHiddenList(this, "ListBox1", &m_forwardRight, QRect(560, 0, 9, 9));
+    ListBox2 = makeHiddenList(this, "ListBox2", &m_reverseRight, QRect(568, 0, 9, 9));
+
+    StatusBar1 = new StatusPanelBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setPanelWidths({ 152, 135, 135, 50 });
+    StatusBar1->setGeometry(0, 322, 578, StatusPanelBar::kHeight);
+    StatusBar1->setPanelDrawer([this](QPainter &painter, int panel, const QRect &rect) {
+        StatusBar1DrawPanel(painter, panel, rect);
+    });
+    StatusBar1->setPanelText(2, QStringLiteral("Velkoran - Pemsa"));
+    // The maker's address does not change while the program runs; reading data.ini at every redraw
+    // of the bar would cost a file read per paint.
+    StatusBar1->setPanelText(3, maker::webAddress());
+
+    connect(LbSpeedButton1, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton1Click);
+    connect(LbSpeedButton2, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton2Click);
+    connect(LbSpeedButton3, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton3Click);
+    connect(LbSpeedButton4, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton4Click);
+    connect(LbSpeedButton5, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton5Click);
+    connect(ComboBox1, &SimpleComboBox::changed, this, &TForm1::ComboBox1Change);
+    connect(ComboBox2, &SimpleComboBox::changed, this, &TForm1::ComboBox2Change);
+}
+
+void TForm1::FormCreate()
+{
+    m_hints = new ApplicationHintTracker(this);
+    connect(m_hints, &ApplicationHintTracker::hintChanged, this, &TForm1::ApplicationHint);
+
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, look::tooltipColor());
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+
+    restorePlacement();
+    LoadDictionary();
+}
+
+void TForm1::setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog *form5, QDialog *about)
+{
+    m_form2 = form2;
+    m_form3 = form3;
+    m_form4 = form4;
+    m_form5 = form5;
+    m_about = about;
+}
+
+void TForm1::loadDirection(const QString &fileName, PairList &pairs, PairWordsModel &left,
+    PairWordsModel &right, CompletionIndex &index)
+{
+    QByteArray text = ReadDictionaryText(fileName);
+    DirectionChange change(left, right, index, pairs);
+    pairs.appendText(std::move(text));
+}
+
+void TForm1::LoadDictionary()
+{
+    try {
+        loadDirection(kForwardDictionaryFile, m_forward, m_forwardLeft, m_forwardRight, m_forwardIndex);
+        loadDirection(kReverseDictionaryFile, m_reverse, m_reverseLeft, m_reverseRight, m_reverseIndex);
+    } catch (const std::exception &) {
+        // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
+        messages::showErrorBox(boxParent(this), messages::kLoadFailed);
+        return;
+    }
+    StatusBar1->update();
+}
+
+void TForm1::ClearDictionary()
+{
+    ComboBox1->clear();
+    {
+        DirectionChange change(m_forwardLeft, m_forwardRight, m_forwardIndex, m_forward);
+        m_forward.clear();
+    }
+    ComboBox2->clear();
+    {
+        DirectionChange change(m_reverseLeft, m_reverseRight, m_reverseIndex, m_reverse);
+        m_reverse.clear();
+    }
+    for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
+        label->clear();
+}
+
+void TForm1::ComboBox1Change()
+{
+    showResult(ComboBox1, m_forward, LabelCZ1, LabelRUD1);
+}
+
+void TForm1::ComboBox2Change()
+{
+    showResult(ComboBox2, m_reverse, LabelRUD2, LabelCZ2);
+}
+
+void TForm1::showResult(
+    const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation)
+{
+    const int item = comboBox->currentIndex();
+    if (item < 0 || item >= pairs.count())
+        return;
+    word->setText(pairs.leftText(item));
+    translation->setText(pairs.rightText(item));
+}
+
+void TForm1::openDialog(QDialog *dialog)
+{
+    if (dialog)
+        dialog->exec();
+}
+
+void TForm1::LbSpeedButton1Click()
+{
+    openDialog(m_form5);
+}
+
+void TForm1::LbSpeedButton2Click()
+{
+    openDialog(m_form2);
+}
+
+void TForm1::LbSpeedButton3Click()
+{
+    openDialog(m_form3);
+}
+
+void TForm1::LbSpeedButton4Click()
+{
+    openDialog(m_form4);
+}
+
+void TForm1::LbSpeedButton5Click()
+{
+    openDialog(m_about);
+}
+
+QString TForm1::WordCountText() const
+{
+    return QStringLiteral("Počet slovíček: %1").arg(std::max(0, ComboBox1->count()));
+}
+
+QString TForm1::statusPanelText(int panel) const
+{
+    switch (panel) {
+    case 0:
+        return WordCountText();
+    case 1:
+        return m_hints ? afterFirstBar(m_hints->hint()) : QString();
+    default:
+        return StatusBar1->panelText(panel);
+    }
+}
+
+void TForm1::ApplicationHint()
+{
+    StatusBar1->setPanelText(1, m_hints->hint());
+}
+
+void TForm1::StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect)
+{
+    static const QColor kTextColors[] = { Qt::black, look::maroon(), look::green(), look::navy() };
+    painter.setFont(look::windowFont());
+    painter.setPen(kTextColors[std::clamp(panel, 0, 3)]);
+    painter.fillRect(rect, look::windowColor());
+    painter.drawText(QRect(rect.left() + 4, rect.top(), std::max(0, rect.width() - 4), rect.height()),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, statusPanelText(panel));
+}
+
+void TForm1::FormResize()
+{
+    const QSize outer = main_layout::outerSize(size());
+    const main_layout::Geometry g = main_layout::forOuterSize(outer.width(), outer.height());
+    ComboBox1->setGeometry(g.comboBox1);
+    Panel1->setGeometry(g.panel1);
+    ComboBox2->setGeometry(g.comboBox2);
+    DoRovuLabel1->setGeometry(g.doRovuLabel1);
+    DoRovuLabel2->setGeometry(g.doRovuLabel2);
+    Label1->move(g.label1);
+    Label2->move(g.label2);
+    Label3->move(g.label3);
+    Label4->move(g.label4);
+    LabelCZ1->setGeometry(g.labelCZ1);
+    LabelRUD1->setGeometry(g.labelRUD1);
+    LabelRUD2->setGeometry(g.labelRUD2);
+    LabelCZ2->setGeometry(g.labelCZ2);
+    LbSpeedButton5->setGeometry(g.lbSpeedButton5);
+    StatusBar1->setGeometry(0, height() - StatusPanelBar::kHeight, width(), StatusPanelBar::kHeight);
+    StatusBar1->setPanelWidth(0, g.statusPanel0Width);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::restorePlacement()
+{
+    const auto coordinate = [](int value) { return std::clamp(value, -kCoordinateLimit, kCoordinateLimit); };
+    const int top = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLTop"), 92);
+    const int left = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLLeft"), 143);
+    const int height = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLHeight"), 375);
+    const int width = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLWidth"), 586);
+    const bool maximized = ReadBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), false);
+
+    move(coordinate(left), coordinate(top));
+    // The stored size is the outer one; the window is never smaller than its designed size.
+    const QSize outer(std::clamp(width, main_layout::kMinimumOuterSize.width(), kCoordinateLimit),
+        std::clamp(height, main_layout::kMinimumOuterSize.height(), kCoordinateLimit));
+    resize(outer - QSize(main_layout::kFrameWidth, main_layout::kFrameHeight));
+    // Set before the window is shown, so a maximised window keeps these bounds for when it is restored.
+    setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void TForm1::savePlacement()
+{
+    if (isMaximized()) {
+        // The stored normal bounds stay those of the last close in the normal state.
+        WriteBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), true);
+        return;
+    }
+    const QSize outer = main_layout::outerSize(size());
+    WriteBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), false);
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLTop"), pos().y());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLLeft"), pos().x());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLHeight"), outer.height());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLWidth"), outer.width());
+}
+
+void TForm1::FormClose()
+{
+    try {
+        savePlacement();
+    } catch (const StorageError &error) {
+        // The window closes all the same; the keys after the failing one stay as they were.
+        messages::showEscapedError(error.message());
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QStringList>
+
+#include "storage/dictionary_file.h"
+#include "storage/windows1250.h"
+
+// Dictionary files for a test, written in the working directory the way the program writes them.
+namespace fixture {
+
+inline QByteArrayList cp1250Lines(const QStringList &lines)
+{
+    QByteArrayList bytes;
+    for (const QString &line : lines)
+        bytes << *windows1250::encode(line);
+    return bytes;
+}
+
+// The forward file with these pair lines and the reverse file derived from them, as a commit leaves them.
+inline void writeDictionary(const QStringList &forwardLines)
+{
+    WriteDictionaryPair(cp1250Lines(forwardLines));
+}
+
+inline void writeForward(const QStringList &lines)
+{
+    WriteDictionaryFile(kForwardDictionaryFile, cp1250Lines(lines));
+}
+
+inline void writeReverse(const QStringList &lines)
+{
+    WriteDictionaryFile(kReverseDictionaryFile, cp1250Lines(lines));
+}
+
+inline void writeRaw(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace fixture

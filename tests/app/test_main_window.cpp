@@ -1,0 +1,555 @@
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include "app/application_hint.h"
+#include "app/main_window.h"
+#include "app/status_bar.h"
+#include "box_recorder.h"
+#include "dictionary_fixture.h"
+#include "storage/settings.h"
+#include "support/modal.h"
+#include "support/test_folder.h"
+#include "widgets/do_rovu_label.h"
+#include "widgets/lb_speed_button.h"
+#include "widgets/message_boxes.h"
+#include "widgets/simple_combo_box.h"
+
+namespace {
+
+enum class FileState { Good, Missing, Empty, Damaged };
+
+void prepare(const QString &name, FileState state, const QStringList &lines)
+{
+    switch (state) {
+    case FileState::Good:
+        WriteDictionaryFile(name, fixture::cp1250Lines(lines));
+        break;
+    case FileState::Missing:
+        QFile::remove(name);
+        break;
+    case FileState::Empty:
+        fixture::writeRaw(name, QByteArray());
+        break;
+    case FileState::Damaged:
+        fixture::writeRaw(name, QByteArray("this is not a zlib stream"));
+        break;
+    }
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString leftItem(const TForm1 &form, int direction, int row)
+{
+    const SimpleComboBox *combo = direction == 0 ? form.ComboBox1 : form.ComboBox2;
+    return combo->itemText(row);
+}
+
+QString rightItem(const TForm1 &form, int direction, int row)
+{
+    const QListView *list = direction == 0 ? form.ListBox1 : form.ListBox2;
+    return list->model()->index(row, 0).data().toString();
+}
+
+// The colour that a panel's text is drawn in: the pixel that differs most from the background.
+QColor textColorIn(const QImage &image, const QRect &rect)
+{
+    const QColor background(236, 233, 216);
+    QColor strongest = background;
+    int largest = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - background.red())
+                + std::abs(c.green() - background.green()) + std::abs(c.blue() - background.blue());
+            if (distance > largest) {
+                largest = distance;
+                strongest = c;
+            }
+        }
+    }
+    return strongest;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TForm1> m_form;
+
+    TForm1 &create()
+    {
+        m_form = std::make_unique<TForm1>();
+        return *m_form;
+    }
+
+    TForm1 &createShown()
+    {
+        create().show();
+        if (!QTest::qWaitForWindowExposed(m_form.get()))
+            qWarning("the main window was not exposed");
+        return *m_form;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        fixture::writeDictionary({ "kos|ptáček", "kost|hnát" });
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_folder.reset();
+    }
+
+    void loadsBothDirectionsInFileOrder()
+    {
+        fixture::writeForward({ "kos|ptáček", "bez svislice", "|jen vpravo", "", "kos|kosák", "a|b|c" });
+        fixture::writeReverse({ "ptáček|kos", "hnát|kost" });
+        BoxRecorder boxes(QStringLiteral("OK"));
+        TForm1 &form = create();
+
+        QCOMPARE(boxes.boxes().size(), 0);
+        const QStringList left { "kos", "", "", "", "kos", "a" };
+        const QStringList right { "ptáček", "bez svislice", "jen vpravo", "", "kosák", "b|c" };
+        QCOMPARE(form.ComboBox1->count(), left.size());
+        QCOMPARE(form.ListBox1->model()->rowCount(), right.size());
+        for (int i = 0; i < left.size(); ++i) {
+            QCOMPARE(leftItem(form, 0, i), left[i]);
+            QCOMPARE(rightItem(form, 0, i), right[i]);
+        }
+        QCOMPARE(leftItem(form, 1, 1), "hnát");
+        QCOMPARE(rightItem(form, 1, 1), "kost");
+        QCOMPARE(form.wordCount(), 6);
+        QCOMPARE(form.WordCountText(), "Počet slovíček: 6");
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<FileState>("forward");
+        QTest::addColumn<FileState>("reverse");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("forwardCount");
+        QTest::addColumn<int>("reverseCount");
+
+        QTest::newRow("both missing") << FileState::Missing << FileState::Missing << 1 << 0 << 0;
+        QTest::newRow("forward damaged, reverse never read")
+            << FileState::Damaged << FileState::Good << 1 << 0 << 0;
+        QTest::newRow("reverse missing") << FileState::Good << FileState::Missing << 1 << 2 << 0;
+        QTest::newRow("reverse damaged") << FileState::Good << FileState::Damaged << 1 << 2 << 0;
+        QTest::newRow("empty files are no failure") << FileState::Empty << FileState::Empty << 0 << 0 << 0;
+        QTest::newRow("empty forward file") << FileState::Empty << FileState::Good << 0 << 0 << 2;
+    }
+
+    void loadFailures()
+    {
+        QFETCH(FileState, forward);
+        QFETCH(FileState, reverse);
+        prepare(kForwardDictionaryFile, forward, { "kos|ptáček", "kost|hnát" });
+        prepare(kReverseDictionaryFile, reverse, { "hnát|kost", "ptáček|kos" });
+
+        BoxRecorder recorder(QStringLiteral("OK"));
+        TForm1 &form = create();
+
+        QTEST(int(recorder.boxes().size()), "boxes");
+        for (const SeenBox &box : recorder.boxes()) {
+            QCOMPARE(box.title, "Error");
+            QCOMPARE(box.text, messages::kLoadFailed);
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QStringList { "OK" });
+        }
+        QTEST(form.ComboBox1->count(), "forwardCount");
+        QTEST(form.ListBox1->model()->rowCount(), "forwardCount");
+        QTEST(form.ComboBox2->count(), "reverseCount");
+        QTEST(form.ListBox2->model()->rowCount(), "reverseCount");
+        QCOMPARE(form.WordCountText(), QStringLiteral("Počet slovíček: %1").arg(form.ComboBox1->count()));
+    }
+
+    void loadAppendsAndClearEmpties()
+    {
+        fixture::writeDictionary({ "kos|ptáček", "kost|hnát" });
+        TForm1 &form = create();
+
+        form.LoadDictionary();
+        QCOMPARE(form.ComboBox1->count(), 4);
+        QCOMPARE(leftItem(form, 0, 2), "kos");
+        QCOMPARE(form.ComboBox2->count(), 4);
+
+        form.ClearDictionary();
+        QCOMPARE(form.ComboBox1->count(), 0);
+        QCOMPARE(form.ListBox1->model()->rowCount(), 0);
+        QCOMPARE(form.ComboBox2->count(), 0);
+        QCOMPARE(form.ListBox2->model()->rowCount(), 0);
+        QCOMPARE(form.WordCountText(), "Počet slovíček: 0");
+
+        fixture::writeDictionary({ "čáp|dlouhán" });
+        form.LoadDictionary();
+        QCOMPARE(form.WordCountText(), "Počet slovíček: 1");
+        QCOMPARE(rightItem(form, 1, 0), "čáp");
+    }
+
+    void controlsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("picture");
+
+        QTest::newRow("search") << "LbSpeedButton1"
+                                << "Vyhledat"
+                                << "Podrobnější vyhledávání"
+                                << "search.svg";
+        QTest::newRow("add") << "LbSpeedButton2"
+                             << "Přidat"
+                             << "Přidat slovíčka"
+                             << "add.svg";
+        QTest::newRow("delete") << "LbSpeedButton3"
+                                << "Smazat"
+                                << "Smazat slovíčka"
+                                << "delete.svg";
+        QTest::newRow("edit") << "LbSpeedButton4"
+                              << "Upravit"
+                              << "Upravit slovíčka"
+                              << "edit.svg";
+        QTest::newRow("about") << "LbSpeedButton5"
+                               << "O aplikaci"
+                               << "Informace a kontakty"
+                               << "about.svg";
+    }
+
+    void controlsAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, picture);
+        TForm1 &form = create();
+
+        auto *button = form.findChild<LbSpeedButton *>(name);
+        QVERIFY(button);
+        QTEST(button->text(), "caption");
+        QTEST(button->toolTip(), "hint");
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(QFile::exists(":/images/" + picture));
+    }
+
+    void windowAsDesigned()
+    {
+        TForm1 &form = create();
+        QCOMPARE(form.windowTitle(), "Vuvedida Vizadoz 3.0");
+        QCOMPARE(form.DoRovuLabel1->text(), "Česko - Rudlecký");
+        QCOMPARE(form.DoRovuLabel2->text(), "Rudlecko - Český");
+        QCOMPARE(form.DoRovuLabel1->textColor(), QColor(0, 128, 0));
+        QCOMPARE(form.LabelRUD1->textColor(), QColor(0, 0, 255));
+        QCOMPARE(form.LabelCZ1->textColor(), QColor(0, 0, 0));
+        QCOMPARE(form.Label1->text(), "Česky:");
+        QCOMPARE(form.Label2->text(), "Rudlecem:");
+        QCOMPARE(form.Label3->text(), "Rudlecem:");
+        QCOMPARE(form.Label4->text(), "Česky:");
+        QVERIFY(form.Label1->font().underline());
+        QCOMPARE(form.LbSpeedButton5->colorWhenDown(), QColor(188, 218, 36));
+        QCOMPARE(form.LbSpeedButton5->hotTrackColor(), QColor(228, 246, 140));
+        QCOMPARE(form.LbSpeedButton1->hotTrackColor(), QColor(214, 211, 222));
+        QCOMPARE(form.LbSpeedButton1->colorWhenDown(), QColor(132, 146, 181));
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(236, 233, 216));
+        QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(255, 255, 0));
+        QCOMPARE(form.minimumSize(), QSize(578, 341));
+        QVERIFY(!form.ListBox1->isVisibleTo(&form));
+        QVERIFY(!form.ListBox2->isVisibleTo(&form));
+    }
+
+    void shownWithTheFocusInTheLeftPane()
+    {
+        TForm1 &form = createShown();
+        form.activateWindow();
+        QTRY_VERIFY(form.ComboBox1->lineEdit()->hasFocus());
+    }
+
+    void layoutFollowsTheWindowSize_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QRect>("comboBox1");
+        QTest::addColumn<QRect>("comboBox2");
+        QTest::addColumn<QRect>("panel1");
+        QTest::addColumn<QPoint>("label2");
+        QTest::addColumn<QRect>("labelCZ2");
+        QTest::addColumn<QRect>("lbSpeedButton5");
+        QTest::addColumn<int>("panel0Width");
+
+        QTest::newRow("smallest") << QSize(578, 341) << QRect(8, 24, 218, 185) << QRect(352, 24, 218, 185)
+                                  << QRect(233, 24, 112, 181) << QPoint(8, 258) << QRect(356, 278, 218, 13)
+                                  << QRect(244, 290, 89, 25) << 152;
+        QTest::newRow("800 x 600 outer")
+            << QSize(792, 566) << QRect(8, 24, 325, 410) << QRect(459, 24, 325, 410)
+            << QRect(340, 24, 112, 181) << QPoint(8, 483) << QRect(463, 503, 325, 13)
+            << QRect(351, 515, 89, 25) << 259;
+    }
+
+    void layoutFollowsTheWindowSize()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QRect, comboBox1);
+        TForm1 &form = createShown();
+        form.resize(client);
+
+        QTRY_COMPARE(form.ComboBox1->geometry(), comboBox1);
+        QTEST(form.ComboBox2->geometry(), "comboBox2");
+        QTEST(form.Panel1->geometry(), "panel1");
+        QTEST(form.Label2->pos(), "label2");
+        QTEST(form.LabelCZ2->geometry(), "labelCZ2");
+        QTEST(form.LbSpeedButton5->geometry(), "lbSpeedButton5");
+        QTEST(form.StatusBar1->panelWidth(0), "panel0Width");
+        QCOMPARE(form.StatusBar1->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+        QCOMPARE(form.StatusBar1->panelWidth(1), 135);
+        QCOMPARE(form.StatusBar1->panelWidth(2), 135);
+        // The last panel reaches to the right end of the bar.
+        QVERIFY(form.StatusBar1->panelRect(3).right() >= client.width() - 2);
+    }
+
+    void maximisingAndRestoringRelayOut()
+    {
+        TForm1 &form = createShown();
+        form.showMaximized();
+        QTRY_VERIFY(form.isMaximized() && form.width() > 578);
+        QTRY_COMPARE(form.ComboBox1->width(), (form.width() + 8) / 2 - 75);
+        QCOMPARE(form.Label1->y(), form.height() + 34 - 190 + 24 + 5);
+
+        form.showNormal();
+        QTRY_COMPARE(form.ComboBox1->width(), 218);
+        QCOMPARE(form.Label1->pos(), QPoint(8, 214));
+    }
+
+    void placementDefaults()
+    {
+        TForm1 &form = create();
+        QCOMPARE(form.pos(), QPoint(143, 92));
+        QCOMPARE(form.size(), QSize(578, 341));
+        QVERIFY(!(form.windowState() & Qt::WindowMaximized));
+    }
+
+    void placementRestored_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("outerSize");
+
+        QTest::newRow("as stored") << QByteArray(
+            "[Pozice]\r\nHLTop=20\r\nHLLeft=30\r\nHLHeight=500\r\nHLWidth=700\r\n")
+                                   << QPoint(30, 20) << QSize(700, 500);
+        QTest::newRow("never below the smallest size")
+            << QByteArray("[Pozice]\r\nHLHeight=100\r\nHLWidth=100\r\n") << QPoint(143, 92)
+            << QSize(586, 375);
+        QTest::newRow("numbers in any form the file allows")
+            << QByteArray("[Pozice]\r\nHLTop=0x20\r\nHLLeft=$20\r\nHLWidth=12abc\r\n") << QPoint(32, 32)
+            << QSize(586, 375);
+    }
+
+    void placementRestored()
+    {
+        QFETCH(QByteArray, ini);
+        fixture::writeRaw(SettingsPath(), ini);
+        TForm1 &form = create();
+        QTEST(form.pos(), "position");
+        QTEST(form.size() + QSize(8, 34), "outerSize");
+    }
+
+    void closingInTheNormalStateSavesThePlacement()
+    {
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        const QByteArray reverse = fileBytes(kReverseDictionaryFile);
+        TForm1 &form = createShown();
+        form.move(200, 150);
+        form.resize(692, 466);
+        QTRY_COMPARE(form.pos(), QPoint(200, 150));
+        QVERIFY(form.close());
+
+        QCOMPARE(ReadIntegerSetting("Pozice", "Mxmlz", -1), 0);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLTop", -1), 150);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLLeft", -1), 200);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLHeight", -1), 500);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLWidth", -1), 700);
+        // Only the placement is saved: the dictionary files are written by commits alone.
+        QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+        QCOMPARE(fileBytes(kReverseDictionaryFile), reverse);
+
+        // The next start opens where this one closed.
+        TForm1 &next = create();
+        QCOMPARE(next.pos(), QPoint(200, 150));
+        QCOMPARE(next.size(), QSize(692, 466));
+    }
+
+    void closingMaximisedKeepsTheNormalBounds()
+    {
+        fixture::writeRaw(SettingsPath(),
+            "[Pozice]\r\nHLTop=11\r\nHLLeft=22\r\nHLHeight=433\r\nHLWidth=644\r\nMxmlz=1\r\n");
+        TForm1 &form = create();
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+        form.show();
+        QTRY_VERIFY(form.isMaximized());
+        QVERIFY(form.close());
+
+        QCOMPARE(ReadIntegerSetting("Pozice", "Mxmlz", -1), 1);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLTop", -1), 11);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLLeft", -1), 22);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLHeight", -1), 433);
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLWidth", -1), 644);
+
+        // Restored, it takes the stored normal bounds.
+        TForm1 &next = createShown();
+        QTRY_VERIFY(next.isMaximized() && next.width() > 636);
+        next.showNormal();
+        QTRY_COMPARE(next.size(), QSize(636, 399));
+        QTRY_COMPARE(next.pos(), QPoint(22, 11));
+    }
+
+    void aReadOnlySettingsFileIsReportedAndTheWindowStillCloses()
+    {
+        fixture::writeRaw(SettingsPath(), "[Pozice]\r\nHLTop=5\r\n");
+        QVERIFY(
+            QFile::setPermissions(SettingsPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        TForm1 &form = createShown();
+
+        auto seen = answerNextBox(QStringLiteral("OK"));
+        QVERIFY(form.close());
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, "Vuvedida Vizadoz 3.0");
+        QCOMPARE(seen->text, "Unable to write to " + SettingsPath() + ".");
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QCOMPARE(seen->buttons, QStringList { "OK" });
+        QVERIFY(!form.isVisible());
+        QCOMPARE(ReadIntegerSetting("Pozice", "HLTop", -1), 5);
+    }
+
+    void buttonsOpenTheirWindowsModally_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("dialog");
+
+        QTest::newRow("Přidat") << "LbSpeedButton2" << 0;
+        QTest::newRow("Smazat") << "LbSpeedButton3" << 1;
+        QTest::newRow("Upravit") << "LbSpeedButton4" << 2;
+        QTest::newRow("Vyhledat") << "LbSpeedButton1" << 3;
+        QTest::newRow("O aplikaci") << "LbSpeedButton5" << 4;
+    }
+
+    void buttonsOpenTheirWindowsModally()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, dialog);
+        TForm1 &form = createShown();
+        QList<QDialog *> dialogs;
+        for (int i = 0; i < 5; ++i)
+            dialogs << new QDialog(&form);
+        form.setDialogs(dialogs[0], dialogs[1], dialogs[2], dialogs[3], dialogs[4]);
+
+        QDialog *opened = nullptr;
+        QTimer::singleShot(0, [&opened] {
+            opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (opened)
+                opened->reject();
+        });
+        QTest::mouseClick(form.findChild<LbSpeedButton *>(button), Qt::LeftButton);
+        QCOMPARE(opened, dialogs[dialog]);
+        QVERIFY(!dialogs[dialog]->isVisible());
+    }
+
+    void statusBarPanels()
+    {
+        fixture::writeDictionary({ "kos|ptáček", "kost|hnát", "kostel|svatyně" });
+        fixture::writeRaw(SettingsPath(), "[Web]\r\nUrl=http://rudlec.example.net\r\n");
+        TForm1 &form = createShown();
+        form.resize(792, 566);
+        QTest::mouseMove(form.LbSpeedButton2);
+        QTRY_COMPARE(form.StatusBar1->panelText(1), "Přidat slovíčka");
+
+        QCOMPARE(form.statusPanelText(0), "Počet slovíček: 3");
+        QCOMPARE(form.statusPanelText(1), "Přidat slovíčka");
+        QCOMPARE(form.statusPanelText(2), "Velkoran - Pemsa");
+        QCOMPARE(form.statusPanelText(3), "http://rudlec.example.net");
+
+        // Each panel's text in its own colour on the window's colour.
+        const QImage image = form.StatusBar1->grab().toImage();
+        const QColor count = textColorIn(image, form.StatusBar1->panelRect(0));
+        QVERIFY(count.red() < 100 && count.green() < 100 && count.blue() < 100);
+        const QColor hint = textColorIn(image, form.StatusBar1->panelRect(1));
+        QVERIFY(hint.red() > hint.green() + 40 && hint.red() > hint.blue() + 40);
+        const QColor credit = textColorIn(image, form.StatusBar1->panelRect(2));
+        QVERIFY(credit.green() > credit.red() + 40 && credit.green() > credit.blue() + 40);
+        const QColor address = textColorIn(image, form.StatusBar1->panelRect(3));
+        QVERIFY(address.blue() > address.red() + 40 && address.blue() > address.green() + 40);
+        QCOMPARE(image.pixelColor(form.StatusBar1->panelRect(1).topRight()), QColor(236, 233, 216));
+    }
+
+    void hintFollowsThePointer()
+    {
+        TForm1 &form = createShown();
+        QTest::mouseMove(form.LbSpeedButton5);
+        QTRY_COMPARE(form.statusPanelText(1), "Informace a kontakty");
+
+        // Controls without a hint, and the panel between the buttons, empty the panel.
+        QTest::mouseMove(form.ComboBox1->lineEdit());
+        QTRY_COMPARE(form.statusPanelText(1), QString());
+        QTest::mouseMove(form.LbSpeedButton1);
+        QTRY_COMPARE(form.statusPanelText(1), "Podrobnější vyhledávání");
+        QTest::mouseMove(form.Panel1, QPoint(3, 3));
+        QTRY_COMPARE(form.statusPanelText(1), QString());
+        QTest::mouseMove(form.LbSpeedButton4);
+        QTRY_COMPARE(form.statusPanelText(1), "Upravit slovíčka");
+        QTest::mouseMove(form.LabelCZ1);
+        QTRY_COMPARE(form.statusPanelText(1), QString());
+    }
+
+    void hintShowsTheLongPart_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("short and long") << "Krátká|Dlouhá nápověda"
+                                        << "Dlouhá nápověda";
+        QTest::newRow("long part with a bar") << "a|b|c"
+                                              << "c";
+        QTest::newRow("empty long part") << "jen krátká|" << QString();
+    }
+
+    void hintShowsTheLongPart()
+    {
+        QFETCH(QString, hint);
+        TForm1 &form = createShown();
+        form.LbSpeedButton3->setToolTip(hint);
+        QTest::mouseMove(form.LbSpeedButton3);
+        QFETCH(QString, shown);
+        QTRY_COMPARE(form.StatusBar1->panelText(1), afterFirstBar(hint));
+        QCOMPARE(form.statusPanelText(1), shown);
+    }
+
+    void hintOfAControlInAnotherWindow()
+    {
+        TForm1 &form = createShown();
+        QDialog dialog;
+        auto *button = new QPushButton(QStringLiteral("Zpět"), &dialog);
+        button->setToolTip(QStringLiteral("Zavřít okno"));
+        dialog.resize(200, 100);
+        dialog.move(700, 300);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QTest::mouseMove(button);
+        QTRY_COMPARE(form.statusPanelText(1), "Zavřít okno");
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
