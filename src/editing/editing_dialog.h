@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QDialog>
+#include <QRect>
+#include <QString>
+
+#include "editing/working_list.h"
+
+class LbSpeedButton;
+class MainDictionary;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QTimer;
+
+// What the add, delete and edit dialogs share: the window frame and look, the working list loaded from
+// the forward dictionary at every opening, the confirmation and the commit of both dictionary files,
+// the success notice and the dialog's placement in data.ini.
+//
+// Each dialog is created once and hidden between showings. FormActivate runs once per showing (a
+// message box on top of the dialog does not run it again); FormClose runs on every way of closing.
+class EditingDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    WorkingList *workingList() const { return m_list; }
+
+    void done(int result) override;
+
+protected:
+    EditingDialog(MainDictionary *main, WorkingList::Order order, const QString &topKey,
+        const QString &leftKey, QWidget *parent);
+
+    // Caption, fixed client size, no title-bar buttons, the program's colours and font.
+    void setUpWindow(const QString &caption, int clientWidth, int clientHeight);
+
+    // The controls as every dialog lays them out. Each gets name as its objectName.
+    QListView *createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry);
+    LbSpeedButton *createConfirmButton(QWidget *parent, const QString &name, const QRect &geometry);
+    LbSpeedButton *createCancelButton(QWidget *parent, const QString &name, const QRect &geometry);
+    LbSpeedButton *createActionButton(QWidget *parent, const QString &name, const QRect &geometry,
+        const QString &caption, const QString &hint, const QString &picture);
+    // A plain label is as large as its text, from the given top-left corner (the sizes of the layout are
+    // those of its text in "MS Sans Serif").
+    QLabel *createLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text);
+    // A word-wrapped label of fixed size.
+    QLabel *createWrappedLabel(
+        QWidget *parent, const QString &name, const QRect &geometry, const QString &text);
+    QLabel *createNoticeLabel(
+        QWidget *parent, const QString &name, const QRect &geometry, const QString &text);
+    // A word edit that takes only windows-1250 text, at most 40 characters typed.
+    QLineEdit *createWordEdit(QWidget *parent, const QString &name, const QRect &geometry);
+    QTimer *createNoticeTimer(const QString &name);
+
+    // Tells the shared code which of the dialog's controls play the shared parts.
+    void setSharedControls(QListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer);
+
+    virtual void FormActivate() = 0;
+
+    // Moves the dialog to its stored placement (defaults: left 310, top 72).
+    void restorePlacement();
+    // Empties the working list and fills it from the forward dictionary under the busy cursor. A
+    // failure shows the load failure box and blocks every commit until the next opening: a commit of
+    // a list without the file's pairs would replace the dictionary with the few pairs typed here.
+    void LoadWorkingList();
+    // The "Potvrdit" handler: asks "Ano" / "Ne" / "Storno" and acts on the answer.
+    void ConfirmChanges();
+    // The commit of the working list. The add dialog first turns its memo into pairs.
+    virtual void SaveChanges();
+    // Writes lines as the forward dictionary and their reverse lines as the reverse dictionary, both
+    // or neither, reloads the main window and closes the dialog. On failure shows the save failure
+    // box, leaves the dialog open and returns false.
+    bool commitLines(const QByteArrayList &lines);
+
+    // An editing action changed the working list: "Potvrdit" becomes enabled unless the list failed
+    // to load at this opening.
+    void enableConfirm();
+    bool loadFailed() const { return m_loadFailed; }
+    // Shows the notice for 3000 ms counted from the first of several quick actions.
+    void showSuccessNotice();
+    void Timer1Timer();
+
+    QListView *workingListView() const { return m_view; }
+    // The selected row of the working list, or -1.
+    qsizetype selectedRow() const;
+    void clearSelection();
+
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormClose();
+
+    MainDictionary *m_main;
+    WorkingList *m_list;
+    QString m_topKey;
+    QString m_leftKey;
+    bool m_loadFailed = false;
+    QListView *m_view = nullptr;
+    LbSpeedButton *m_confirm = nullptr;
+    QLabel *m_notice = nullptr;
+    QTimer *m_timer = nullptr;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QByteArrayList>
+
+#include "storage/line_collation.h"
+
+// The pair lines an editing dialog changes before a commit, shown by the dialog's list through this
+// model. The lines stay windows-1250 bytes; only the rows on screen are decoded. There is no second
+// copy: what this list holds is what a commit writes.
+class WorkingList : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum class Order {
+        // Every line stands at its place by the line comparison (the add and edit dialogs).
+        Sorted,
+        // Lines keep the order of the file they came from (the delete dialog).
+        FileOrder,
+    };
+
+    explicit WorkingList(Order order, QObject *parent = nullptr);
+
+    Order order() const { return m_order; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    qsizetype count() const { return m_lines.size(); }
+    const QByteArrayList &lines() const { return m_lines; }
+    const QByteArray &line(qsizetype row) const { return m_lines.at(row); }
+
+    void clear();
+    // Replaces the content with the lines of a file in one batch. A sorted list sorts them once (unless
+    // they are in order already), which gives the same order as putting each at its place as it
+    // arrives.
+    void load(QByteArrayList lines);
+    // Puts line at its sorted place, after every line that is not greater, or at the end of a list in
+    // file order. Returns its row.
+    qsizetype add(const QByteArray &line);
+    void removeAt(qsizetype row);
+
+    // The lines as they would stand with added put in at their places; the list itself is unchanged.
+    QByteArrayList linesWith(const QByteArrayList &added) const;
+
+private:
+    Order m_order;
+    QByteArrayList m_lines;
+    LineCollation m_collation;
+};

@@ -1,0 +1,405 @@
+#include <functional>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+
+#include "editing/add_dialog.h"
+#include "editing/delete_dialog.h"
+#include "editing/edit_dialog.h"
+#include "editing_test_support.h"
+#include "storage/settings.h"
+#include "support/test_folder.h"
+#include "widgets/lb_speed_button.h"
+#include "widgets/message_boxes.h"
+
+namespace {
+
+const QStringList kFixture = { "hrad|chalupa", "chata|hnízdo", "cibule|cibet" };
+
+// One of the three editing dialogs with the controls that play the shared parts.
+struct DialogUnderTest
+{
+    std::unique_ptr<EditingDialog> dialog;
+    QListView *list = nullptr;
+    LbSpeedButton *confirm = nullptr;
+    LbSpeedButton *cancel = nullptr;
+    QLabel *notice = nullptr;
+    QTimer *timer = nullptr;
+    QString topKey;
+    QString leftKey;
+    // One editing action that changes the working list.
+    std::function<void()> change;
+};
+
+DialogUnderTest makeDialog(const QString &kind, MainDictionary *main)
+{
+    DialogUnderTest d;
+    if (kind == QLatin1String("add")) {
+        auto *form = new TForm2(main);
+        d.dialog.reset(form);
+        d.list = form->ListBox1;
+        d.confirm = form->LbSpeedButton1;
+        d.cancel = form->LbSpeedButton2;
+        d.notice = form->Label3;
+        d.timer = form->Timer1;
+        d.topKey = QStringLiteral("PRTop");
+        d.leftKey = QStringLiteral("PRLeft");
+        d.change = [form] {
+            typeText(form->Edit1, QStringLiteral("dům"));
+            typeText(form->Edit2, QStringLiteral("barák"));
+            click(form->LbSpeedButton3);
+        };
+    } else if (kind == QLatin1String("delete")) {
+        auto *form = new TForm3(main);
+        d.dialog.reset(form);
+        d.list = form->ListBox1;
+        d.confirm = form->LbSpeedButton2;
+        d.cancel = form->LbSpeedButton3;
+        d.notice = form->Label1;
+        d.timer = form->Timer1;
+        d.topKey = QStringLiteral("ODTop");
+        d.leftKey = QStringLiteral("ODLeft");
+        d.change = [form] {
+            clickRow(form->ListBox1, 0);
+            click(form->LbSpeedButton1);
+        };
+    } else {
+        auto *form = new TForm4(main);
+        d.dialog.reset(form);
+        d.list = form->ListBox1;
+        d.confirm = form->LbSpeedButton1;
+        d.cancel = form->LbSpeedButton2;
+        d.notice = form->Label3;
+        d.timer = form->Timer1;
+        d.topKey = QStringLiteral("EDTop");
+        d.leftKey = QStringLiteral("EDLeft");
+        d.change = [form] {
+            clickRow(form->ListBox1, 0);
+            form->Edit2->end(false);
+            typeText(form->Edit2, QStringLiteral("ek"));
+            click(form->LbSpeedButton3);
+        };
+    }
+    return d;
+}
+
+void addDialogKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("add") << "add";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("edit") << "edit";
+}
+
+} // namespace
+
+class TestEditingCommit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        writeDictionary(kFixture);
+        m_main = std::make_unique<FakeMainDictionary>();
+    }
+
+    void cleanup()
+    {
+        m_dialog = DialogUnderTest();
+        m_main.reset();
+        m_folder.reset();
+    }
+
+    void confirmationBox_data() { addDialogKinds(); }
+
+    void confirmationBox()
+    {
+        open();
+        m_dialog.change();
+        auto boxes = answerBoxesInTurn({ "Storno" });
+        click(m_dialog.confirm);
+        QCOMPARE(boxes->size(), size_t(1));
+        const SeenBox &box = boxes->at(0);
+        QCOMPARE(box.title, QStringLiteral("Ukládání..."));
+        QCOMPARE(box.text, QStringLiteral("Opravdu chcete uložit změny?"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QStringList({ "Ano", "Ne", "Storno" }));
+        QCOMPARE(box.defaultButton, QStringLiteral("Ano"));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("open");
+        for (const char *kind : { "add", "delete", "edit" }) {
+            QTest::addRow("%s Ano", kind) << kind << "Ano" << true << false;
+            QTest::addRow("%s Ne", kind) << kind << "Ne" << false << false;
+            QTest::addRow("%s Storno", kind) << kind << "Storno" << false << true;
+        }
+    }
+
+    void answers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, committed);
+        QFETCH(bool, open);
+        this->open();
+        m_dialog.change();
+        const QStringList changed = listedLines(m_dialog.list);
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        const QByteArray reverse = fileBytes(kReverseDictionaryFile);
+
+        answerBoxesInTurn({ answer });
+        click(m_dialog.confirm);
+
+        QCOMPARE(m_dialog.dialog->isVisible(), open);
+        if (committed) {
+            QCOMPARE(readDictionary(kForwardDictionaryFile), changed);
+            QCOMPARE(m_main->calls, QStringList({ "ClearDictionary", "LoadDictionary" }));
+            QCOMPARE(m_main->wordCount(), changed.size());
+        } else {
+            QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+            QCOMPARE(fileBytes(kReverseDictionaryFile), reverse);
+            QVERIFY(m_main->calls.isEmpty());
+        }
+        // Every close, by "Ano" or "Ne", stores the placement.
+        QCOMPARE(QFile::exists(SettingsPath()), !open);
+        if (open) {
+            // "Storno" left the pending change in place; a later "Ano" commits it.
+            QCOMPARE(listedLines(m_dialog.list), changed);
+            QVERIFY(m_dialog.confirm->isEnabled());
+            answerBoxesInTurn({ "Ano" });
+            click(m_dialog.confirm);
+            QCOMPARE(readDictionary(kForwardDictionaryFile), changed);
+            QVERIFY(m_dialog.dialog->isHidden());
+        }
+    }
+
+    void escapeAndCloseOnTheBoxAreStorno_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("title bar") << false;
+    }
+
+    void escapeAndCloseOnTheBoxAreStorno()
+    {
+        QFETCH(bool, escape);
+        m_dialog = makeDialog(QStringLiteral("delete"), m_main.get());
+        m_dialog.dialog->show();
+        m_dialog.change();
+        bool seen = false;
+        QTimer::singleShot(0, [&seen, escape] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen = true;
+                if (escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+            }
+        });
+        click(m_dialog.confirm);
+        QVERIFY(seen);
+        QVERIFY(m_dialog.dialog->isVisible());
+        QVERIFY(m_dialog.confirm->isEnabled());
+        QCOMPARE(readDictionary(kForwardDictionaryFile), kFixture);
+    }
+
+    // The main window shows the dialogs with exec(); a failure box at the opening must not get in the
+    // way of the dialog's own modal loop.
+    void modalOpeningWithALoadFailure_data() { addDialogKinds(); }
+
+    void modalOpeningWithALoadFailure()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QFile::remove(kForwardDictionaryFile));
+        m_dialog = makeDialog(kind, m_main.get());
+        auto boxes = answerBoxesInTurn({ "OK" });
+        EditingDialog *dialog = m_dialog.dialog.get();
+        LbSpeedButton *cancel = m_dialog.cancel;
+        bool cancelled = false;
+        std::function<void()> leave = [&] {
+            if (QApplication::activeModalWidget() == dialog && boxes->size() == 1) {
+                cancelled = true;
+                click(cancel);
+            } else {
+                QTimer::singleShot(10, leave);
+            }
+        };
+        QTimer::singleShot(0, leave);
+        dialog->exec();
+        QVERIFY(cancelled);
+        QCOMPARE(boxes->at(0).text, messages::kLoadFailed);
+        QVERIFY(dialog->isHidden());
+    }
+
+    void readOnlyReverseFileChangesNeitherFile_data() { addDialogKinds(); }
+
+    void readOnlyReverseFileChangesNeitherFile()
+    {
+        open();
+        m_dialog.change();
+        const QStringList changed = listedLines(m_dialog.list);
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        const QByteArray reverse = fileBytes(kReverseDictionaryFile);
+        setReadOnly(kReverseDictionaryFile, true);
+
+        auto boxes = answerBoxesInTurn({ "Ano", "OK" });
+        click(m_dialog.confirm);
+
+        QCOMPARE(boxes->size(), size_t(2));
+        const SeenBox &failure = boxes->at(1);
+        QCOMPARE(failure.title, QStringLiteral("Error"));
+        QCOMPARE(failure.text, messages::kSaveFailed);
+        QCOMPARE(failure.icon, QMessageBox::Critical);
+        QCOMPARE(failure.buttons, QStringList({ "OK" }));
+        QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+        QCOMPARE(fileBytes(kReverseDictionaryFile), reverse);
+        QVERIFY(m_main->calls.isEmpty());
+        QVERIFY(m_dialog.dialog->isVisible());
+        QVERIFY(m_dialog.confirm->isEnabled());
+        QCOMPARE(listedLines(m_dialog.list), changed);
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("failure");
+        for (const char *kind : { "add", "delete", "edit" }) {
+            QTest::addRow("%s missing", kind) << kind << "missing" << true;
+            QTest::addRow("%s zero bytes", kind) << kind << "zero" << false;
+            QTest::addRow("%s plain text", kind) << kind << "plain" << true;
+            QTest::addRow("%s cut short", kind) << kind << "cut" << true;
+        }
+    }
+
+    void loadFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, failure);
+        if (file == QLatin1String("missing"))
+            QVERIFY(QFile::remove(kForwardDictionaryFile));
+        else if (file == QLatin1String("zero"))
+            writeBytes(kForwardDictionaryFile, QByteArray());
+        else if (file == QLatin1String("plain"))
+            writeBytes(kForwardDictionaryFile, "hrad|chalupa\r\n");
+        else
+            writeBytes(kForwardDictionaryFile, fileBytes(kForwardDictionaryFile).chopped(6));
+
+        auto boxes = answerBoxesInTurn({ "OK" }, failure ? 10000 : 0);
+        open();
+        // Lets the answering poll run out at once when no box is expected.
+        QCoreApplication::processEvents();
+        if (failure) {
+            QCOMPARE(boxes->size(), size_t(1));
+            QCOMPARE(boxes->at(0).title, QStringLiteral("Error"));
+            QCOMPARE(boxes->at(0).text, messages::kLoadFailed);
+            QCOMPARE(boxes->at(0).icon, QMessageBox::Critical);
+        } else {
+            QVERIFY(boxes->empty());
+        }
+        QVERIFY(m_dialog.dialog->isVisible());
+        QCOMPARE(m_dialog.list->model()->rowCount(), 0);
+        QVERIFY(!m_dialog.confirm->isEnabled());
+        QVERIFY(m_dialog.cancel->isEnabled());
+        click(m_dialog.cancel);
+        QVERIFY(m_dialog.dialog->isHidden());
+    }
+
+    void noticeHidesThreeSecondsAfterTheFirstAction_data() { addDialogKinds(); }
+
+    void noticeHidesThreeSecondsAfterTheFirstAction()
+    {
+        writeDictionary(kFixture + kFixture);
+        open();
+        m_dialog.change();
+        QVERIFY(!m_dialog.notice->isHidden());
+        QVERIFY(m_dialog.timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog.timer->remainingTime() < 2000, 10000);
+
+        // A second action while the notice shows does not start the three seconds again.
+        m_dialog.change();
+        QVERIFY(m_dialog.timer->isActive());
+        QVERIFY(m_dialog.timer->remainingTime() < 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog.notice->isHidden(), 10000);
+        QVERIFY(!m_dialog.timer->isActive());
+
+        // The next action shows the notice again for the full time.
+        m_dialog.change();
+        QVERIFY(!m_dialog.notice->isHidden());
+        QVERIFY(m_dialog.timer->remainingTime() > 2000);
+    }
+
+    void placement_data() { addDialogKinds(); }
+
+    void placement()
+    {
+        open();
+        QCOMPARE(m_dialog.dialog->pos(), QPoint(310, 72));
+        m_dialog.dialog->move(400, 150);
+        click(m_dialog.cancel);
+        QVERIFY(m_dialog.dialog->isHidden());
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.topKey, 0), 150);
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.leftKey, 0), 400);
+
+        m_dialog.dialog->move(0, 0);
+        m_dialog.dialog->show();
+        QCOMPARE(m_dialog.dialog->pos(), QPoint(400, 150));
+    }
+
+    void readOnlySettingsStillClose_data() { addDialogKinds(); }
+
+    void readOnlySettingsStillClose()
+    {
+        writeBytes(SettingsPath(), "[Pozice]\r\nHLTop=5\r\n");
+        setReadOnly(SettingsPath(), true);
+        open();
+        auto boxes = answerBoxesInTurn({ "OK" });
+        click(m_dialog.cancel);
+        QVERIFY(m_dialog.dialog->isHidden());
+        QCOMPARE(boxes->size(), size_t(1));
+        QCOMPARE(boxes->at(0).title, QStringLiteral("Vuvedida Vizadoz 3.0"));
+        QCOMPARE(boxes->at(0).text, QStringLiteral("Unable to write to %1.").arg(SettingsPath()));
+        QCOMPARE(boxes->at(0).icon, QMessageBox::Critical);
+        QCOMPARE(fileBytes(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=5\r\n"));
+    }
+
+    void onlyTheButtonsClose_data() { addDialogKinds(); }
+
+    void onlyTheButtonsClose()
+    {
+        open();
+        const Qt::WindowFlags flags = m_dialog.dialog->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(!(flags
+            & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                | Qt::WindowContextHelpButtonHint)));
+        QTest::keyClick(m_dialog.list, Qt::Key_Escape);
+        QVERIFY(m_dialog.dialog->isVisible());
+        QVERIFY(!QFile::exists(SettingsPath()));
+    }
+
+private:
+    void open()
+    {
+        QFETCH(QString, kind);
+        m_dialog = makeDialog(kind, m_main.get());
+        m_dialog.dialog->show();
+    }
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<FakeMainDictionary> m_main;
+    DialogUnderTest m_dialog;
+};
+
+QTEST_MAIN(TestEditingCommit)
+#include "test_editing_commit.moc"
