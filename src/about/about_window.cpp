@@ -1,0 +1,461 @@
+#include "about/about_window.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "about/update_list.h"
+#include "app/main_dictionary.h"
+#include "platform/busy_cursor.h"
+#include "platform/desktop_opener.h"
+#include "storage/maker_settings.h"
+#include "storage/settings.h"
+#include "widgets/as_url_label.h"
+#include "widgets/do_rovu_label.h"
+#include "widgets/lb_speed_button.h"
+#include "widgets/look.h"
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Vuvedida Vizadoz 3.0");
+const QString kBannerPicture = QStringLiteral(":/images/banner.svg");
+const QString kHelpPage = QStringLiteral("Help/readme.htm");
+constexpr QSize kBannerSize(273, 66);
+// Inner width of a page of PageControl1, as laid out.
+constexpr int kPageWidth = 265;
+constexpr qint64 kMaxUpdateListBytes = qint64(1) << 20;
+
+const QString kConnectionFailed = QStringLiteral("CHYBA: Spojení selhalo, zkontrolujte připojení.");
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+template <typename Widget> Widget *placeAt(Widget *widget, const char *name, int left, int top)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->move(left, top);
+    return widget;
+}
+
+QFont withUnderline(QFont font, bool underline)
+{
+    font.setUnderline(underline);
+    return font;
+}
+
+QPixmap bannerPixmap(qreal ratio)
+{
+    QPixmap pixmap(kBannerSize * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(kBannerPicture);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(kBannerSize)));
+    }
+    return pixmap;
+}
+
+// Items of the update tree are underlined in blue while the pointer is over them, as links are.
+class HotTrackDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_MouseOver) {
+            option->font.setUnderline(true);
+            option->palette.setColor(QPalette::Text, look::blue());
+        }
+    }
+};
+
+// The downloaded list, or nothing when it cannot be read.
+QByteArray readUpdateFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.read(kMaxUpdateListBytes);
+    return file.error() == QFileDevice::NoError ? bytes : QByteArray();
+}
+
+} // namespace
+
+TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_main(main)
+    , m_opener(opener)
+{
+    setObjectName(QStringLiteral("AboutForm"));
+    setWindowTitle(QStringLiteral("O aplikaci..."));
+    look::applyWindowLook(this);
+    setFixedSize(289, 350);
+    move(306, 128);
+
+    Image1 = place(new QLabel(this), "Image1", 8, 8, kBannerSize.width(), kBannerSize.height());
+    Image1->setPixmap(bannerPixmap(devicePixelRatioF()));
+
+    PageControl1 = place(new QTabWidget(this), "PageControl1", 8, 82, 273, 231);
+    PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Program"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Licence a šíření"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Aktualizace"));
+    PageControl1->setCurrentIndex(0);
+
+    buildProgramTab(opener);
+    buildLicenceTab();
+    buildUpdateTab();
+
+    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 320, 273, 23);
+    LbSpeedButton1->setText(QStringLiteral("Zpět"));
+    LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
+    LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
+    LbSpeedButton1->usePlainColors();
+
+    connect(LbSpeedButton1, &QAbstractButton::clicked, this, &TAboutForm::SpeedButton1Click);
+    connect(LbSpeedButton3, &QAbstractButton::clicked, this, &TAboutForm::LbSpeedButton3Click);
+    connect(LbSpeedButton2, &QAbstractButton::clicked, this, &TAboutForm::LbSpeedButton2Click);
+}
+
+void TAboutForm::buildProgramTab(DesktopOpener *opener)
+{
+    DoRovuLabel1 = place(new DoRovuLabel(TabSheet1), "DoRovuLabel1", 8, 10, 124, 13);
+    DoRovuLabel1->setText(kProgramTitle);
+    DoRovuLabel1->setTextColor(Qt::black);
+
+    Label1 = place(new QLabel(QStringLiteral("Velkoran - Pemsa"), TabSheet1), "Label1", 24, 32, 147, 13);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    QPalette green = Label1->palette();
+    green.setColor(QPalette::WindowText, look::green());
+    Label1->setPalette(green);
+
+    Label2 = place(new QLabel(QStringLiteral("Velkoran, 2004-2026"), TabSheet1), "Label2", 24, 54, 126, 13);
+
+    const QFont font = look::windowFont();
+    const QString web = maker::webAddress();
+    AsUrlLabel1 = place(new AsUrlLabel(opener, TabSheet1), "AsUrlLabel1", 8, 78, 121, 13);
+    AsUrlLabel1->setText(web);
+    AsUrlLabel1->setUrl(web);
+    AsUrlLabel1->setToolTip(QStringLiteral("Velkoran Web"));
+    AsUrlLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AsUrlLabel1->setNormalLook(withUnderline(font, true), look::blue());
+    AsUrlLabel1->setHoverLook(withUnderline(font, false), Qt::red);
+
+    const QString mail = maker::mailAddress();
+    AsUrlLabel2 = place(new AsUrlLabel(opener, TabSheet1), "AsUrlLabel2", 8, 100, 85, 13);
+    AsUrlLabel2->setText(mail);
+    AsUrlLabel2->setUrl(
+        QStringLiteral("mailto:") + mail + QStringLiteral("?subject=Program ") + kProgramTitle);
+    AsUrlLabel2->setToolTip(QStringLiteral("Velkoran E-mail"));
+    AsUrlLabel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AsUrlLabel2->setNormalLook(withUnderline(font, true), Qt::red);
+    AsUrlLabel2->setHoverLook(withUnderline(font, false), Qt::red);
+    for (AsUrlLabel *label : { AsUrlLabel1, AsUrlLabel2 }) {
+        QPalette background = label->palette();
+        background.setColor(QPalette::Window, look::windowColor());
+        label->setPalette(background);
+    }
+
+    Label7 = place(new QLabel(TabSheet1), "Label7", 8, 128, 247, 33);
+    Label7->setText(QStringLiteral("Díky všem, kteří se podíleli na tvorbě této aplikace, hlavně na doplnění "
+                                   "databáze novými výrazy."));
+    Label7->setWordWrap(true);
+    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Labels without a fixed size follow their text; the two links keep their laid-out width unless
+    // the maker's address needs more, up to the edge of the page.
+    for (QLabel *label : { static_cast<QLabel *>(DoRovuLabel1), Label1, Label2 })
+        label->adjustSize();
+    for (AsUrlLabel *label : { AsUrlLabel1, AsUrlLabel2 }) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+        label->resize(std::clamp(needed, label->width(), std::max(label->width(), kPageWidth - label->x())),
+            label->height());
+    }
+
+    LbSpeedButton3 = place(new LbSpeedButton(TabSheet1), "LbSpeedButton3", 8, 168, 249, 23);
+    LbSpeedButton3->setText(QStringLiteral("Nápověda"));
+    LbSpeedButton3->setToolTip(QStringLiteral("Nápověda"));
+    LbSpeedButton3->setPicture(QStringLiteral(":/images/help.svg"));
+    LbSpeedButton3->useActionColors();
+}
+
+QStringList TAboutForm::licenceLines()
+{
+    return {
+        QStringLiteral("Licenční podmínky programu"),
+        kProgramTitle,
+        QString(),
+        QStringLiteral("Program je freeware. Smíte ho "),
+        QStringLiteral("zdarma používat doma, ve škole "),
+        QStringLiteral("i v práci, bez časového omezení."),
+        QString(),
+        QStringLiteral("Program smíte volně kopírovat "),
+        QStringLiteral("a šířit dál, ale jen celý, beze "),
+        QStringLiteral("změn a zdarma. Za jeho šíření "),
+        QStringLiteral("nesmíte žádat žádný poplatek."),
+        QString(),
+        QStringLiteral("Program je poskytován tak, jak "),
+        QStringLiteral("je, bez jakékoli záruky. Autor "),
+        QStringLiteral("neodpovídá za škody vzniklé "),
+        QStringLiteral("jeho používáním."),
+        QString(),
+        QStringLiteral("Databázi slovíček smíte "),
+        QStringLiteral("doplňovat. Pošlete-li autorovi "),
+        QStringLiteral("nové výrazy, souhlasíte s tím, "),
+        QStringLiteral("že je smí zařadit do dalších "),
+        QStringLiteral("verzí databáze a volně šířit."),
+        QString(),
+        QStringLiteral("Prodej programu nebo jeho "),
+        QStringLiteral("přidání do placených sbírek je "),
+        QStringLiteral("možný jen se svolením autora."),
+        QString(),
+        QStringLiteral("Kontakt na autora:"),
+        QStringLiteral("Velkoran - Pemsa"),
+        QStringLiteral("Web: ") + maker::webAddress(),
+        QStringLiteral("E-mail: ") + maker::mailAddress(),
+        QString(),
+        QStringLiteral("Děkujeme, že program používáte!"),
+    };
+}
+
+void TAboutForm::buildLicenceTab()
+{
+    Memo2 = place(new QPlainTextEdit(TabSheet3), "Memo2", 6, 6, 252, 190);
+    Memo2->setReadOnly(true);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The lines are broken to fit; wrapping only catches a maker's address longer than planned.
+    Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QPalette colours = Memo2->palette();
+    colours.setColor(QPalette::Base, Qt::black);
+    colours.setColor(QPalette::Text, Qt::white);
+    Memo2->setPalette(colours);
+    Memo2->setPlainText(licenceLines().join(QLatin1Char('\n')));
+}
+
+void TAboutForm::buildUpdateTab()
+{
+    Label8 = place(
+        new QLabel(QStringLiteral("Informace o aktuálním stavu:"), TabSheet2), "Label8", 8, 10, 137, 13);
+    Label8->adjustSize();
+
+    Label5 = placeAt(new QLabel(TabSheet2), "Label5", 8, 32);
+    Label5->setToolTip(QStringLiteral("Verze programu"));
+    Label5->adjustSize();
+
+    Label4 = place(new QLabel(TabSheet2), "Label4", 8, 48, 249, 13);
+    Label4->setToolTip(QStringLiteral("Verze databáze"));
+
+    LbSpeedButton2 = place(new LbSpeedButton(TabSheet2), "LbSpeedButton2", 8, 72, 249, 23);
+    LbSpeedButton2->setText(QStringLiteral("Zjistit nové aktualizace na internetu"));
+    LbSpeedButton2->setToolTip(QStringLiteral("Zjistit aktualizace na netu"));
+    LbSpeedButton2->setPicture(QStringLiteral(":/images/update.svg"));
+    LbSpeedButton2->useActionColors();
+
+    Label6 = placeAt(new QLabel(TabSheet2), "Label6", 8, 108);
+    Label6->adjustSize();
+
+    TreeView1 = place(new QTreeWidget(TabSheet2), "TreeView1", 8, 124, 249, 70);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setIndentation(19);
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->setMouseTracking(true);
+    TreeView1->viewport()->setAttribute(Qt::WA_Hover);
+    TreeView1->setItemDelegate(new HotTrackDelegate(TreeView1));
+    QPalette white = TreeView1->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    TreeView1->setPalette(white);
+    TreeView1->viewport()->installEventFilter(this);
+}
+
+void TAboutForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A spontaneous show is the desktop restoring the window, not a new showing.
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+void TAboutForm::FormActivate()
+{
+    setStatus(QString());
+    Label5->setText(QStringLiteral("Verze programu: 3.0"));
+    Label5->adjustSize();
+    const qsizetype count = m_main ? m_main->wordCount() : 0;
+    const QString date = ReadTextSetting(
+        QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno"));
+    Label4->setText(
+        QStringLiteral("Databáze: ") + date + QStringLiteral(", počet slovíček: ") + QString::number(count));
+    LinkUrls.clear();
+    UpdateLines.clear();
+    TreeView1->clear();
+}
+
+void TAboutForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TAboutForm::FormClose()
+{
+    LinkUrls.clear();
+    UpdateLines.clear();
+}
+
+void TAboutForm::SpeedButton1Click()
+{
+    reject();
+}
+
+void TAboutForm::LbSpeedButton3Click()
+{
+    if (m_opener)
+        m_opener->openDocument(kHelpPage);
+}
+
+void TAboutForm::setStatus(const QString &text)
+{
+    Label6->setText(text);
+    Label6->adjustSize();
+}
+
+QString TAboutForm::UrlFileName() const
+{
+    return UpdateUrl.sliced(UpdateUrl.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString TAboutForm::localUpdateFile() const
+{
+    // data.ini lies beside the executable; the update list is held in the same folder.
+    return QFileInfo(SettingsPath()).absolutePath() + QLatin1Char('/') + UrlFileName();
+}
+
+bool TAboutForm::DownloadFile(const QString &url, const QString &localFileName)
+{
+    return downloadToFile(url, localFileName, m_downloadOptions);
+}
+
+void TAboutForm::LbSpeedButton2Click()
+{
+    const QString server = QStringLiteral("http://") + maker::updateHost();
+    setStatus(QStringLiteral("Připojuje se k ") + server);
+    UpdateUrl = server + QStringLiteral("/download/rsupdate.inf");
+    TreeView1->clear();
+
+    const QString localFile = localUpdateFile();
+    bool downloaded = false;
+    {
+        BusyCursor busy;
+        // Draw the status text and the emptied tree before the window blocks; no clicks are taken
+        // meanwhile, so a check cannot start inside another one.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        downloaded = DownloadFile(UpdateUrl, localFile);
+    }
+    if (!downloaded) {
+        setStatus(kConnectionFailed);
+        return;
+    }
+
+    UpdateLines = update_list::splitLines(readUpdateFile(localFile));
+    if (UpdateLines.isEmpty()) {
+        // Nothing to test or show: an empty answer counts as no answer, and like a failed download it
+        // leaves no file behind.
+        QFile::remove(localFile);
+        setStatus(kConnectionFailed);
+        return;
+    }
+    setStatus(QStringLiteral("Připojeno, stahuji nový soubor"));
+
+    if (update_list::reportsNotFound(UpdateLines)) {
+        setStatus(QStringLiteral("CHYBA: Vzdálený objekt nenalezen."));
+        return;
+    }
+
+    for (const update_list::Heading &heading : update_list::headings(UpdateLines)) {
+        auto *headingNode = new QTreeWidgetItem(TreeView1, QStringList(heading.caption));
+        for (const update_list::Link &link : heading.links) {
+            auto *linkNode = new QTreeWidgetItem(headingNode, QStringList(link.caption));
+            LinkUrls.append(link.url);
+            linkNode->setData(0, Qt::UserRole, int(LinkUrls.size() - 1));
+        }
+    }
+    setStatus(QStringLiteral("Výsledek:"));
+    QFile::remove(localFile);
+}
+
+QString TAboutForm::SelectedLinkUrl() const
+{
+    const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
+    if (selected.isEmpty() || !selected.first()->parent())
+        return QString();
+    bool ok = false;
+    const int index = selected.first()->data(0, Qt::UserRole).toInt(&ok);
+    if (!ok || index < 0 || index >= LinkUrls.size())
+        return QString();
+    return LinkUrls.at(index);
+}
+
+void TAboutForm::TreeView1Click()
+{
+    const QString url = SelectedLinkUrl();
+    if (url.isEmpty())
+        return;
+    // The list comes from the network: only web and mail links are handed to the desktop.
+    if (m_opener && update_list::isOpenableUrl(url))
+        m_opener->openUrl(url);
+    TreeView1->clearSelection();
+    TreeView1->setCurrentItem(nullptr);
+}
+
+bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        // The press has selected the node under the pointer by now.
+        TreeView1Click();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent *event)
+{
+    // The only way out is "Zpět" (or the desktop's close): Esc does not close the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include "platform/http_download.h"
+
+class AsUrlLabel;
+class DesktopOpener;
+class DoRovuLabel;
+class LbSpeedButton;
+class MainDictionary;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QTreeWidget;
+
+// "O aplikaci...": version, database date and size, credits, licence, help, and on its third tab the
+// online check for news from the maker's server. Created once and hidden between showings; the tab
+// shown last stays selected.
+class TAboutForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent = nullptr);
+
+    QLabel *Image1;
+    QTabWidget *PageControl1;
+    LbSpeedButton *LbSpeedButton1;
+
+    // "Program"
+    QWidget *TabSheet1;
+    DoRovuLabel *DoRovuLabel1;
+    QLabel *Label1;
+    QLabel *Label2;
+    AsUrlLabel *AsUrlLabel1;
+    AsUrlLabel *AsUrlLabel2;
+    QLabel *Label7;
+    LbSpeedButton *LbSpeedButton3;
+
+    // "Licence a šíření"
+    QWidget *TabSheet3;
+    QPlainTextEdit *Memo2;
+
+    // "Aktualizace"
+    QWidget *TabSheet2;
+    QLabel *Label8;
+    QLabel *Label5;
+    QLabel *Label4;
+    LbSpeedButton *LbSpeedButton2;
+    QLabel *Label6;
+    QTreeWidget *TreeView1;
+
+    // The URLs of the link nodes created since the window was shown; a link node's data is its index.
+    QStringList LinkUrls;
+    // The lines of the last downloaded update list.
+    QStringList UpdateLines;
+    QString UpdateUrl;
+
+    void SpeedButton1Click();
+    void LbSpeedButton3Click();
+    void LbSpeedButton2Click();
+    void TreeView1Click();
+
+    bool DownloadFile(const QString &url, const QString &localFileName);
+    QString UrlFileName() const;
+    QString SelectedLinkUrl() const;
+
+    // Bounds of the update download; tests shorten the time-outs.
+    void setDownloadOptions(const HttpDownloadOptions &options) { m_downloadOptions = options; }
+    // Where the update list is put while it is read: the folder of the program and its data.ini.
+    QString localUpdateFile() const;
+
+    // The licence text as shown, one entry a line.
+    static QStringList licenceLines();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormActivate();
+    void FormClose();
+    void setStatus(const QString &text);
+    void buildProgramTab(DesktopOpener *opener);
+    void buildLicenceTab();
+    void buildUpdateTab();
+
+    const MainDictionary *m_main;
+    DesktopOpener *m_opener;
+    HttpDownloadOptions m_downloadOptions;
+};

@@ -1,0 +1,248 @@
+#include "search/search_dialog.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "app/main_dictionary.h"
+#include "search/substring_search.h"
+#include "storage/settings.h"
+#include "storage/storage_error.h"
+#include "widgets/lb_speed_button.h"
+#include "widgets/look.h"
+#include "widgets/message_boxes.h"
+
+namespace {
+
+const QString kPosition = QStringLiteral("Pozice");
+const QString kFind = QStringLiteral("Find");
+const QString kTopKey = QStringLiteral("VYTop");
+const QString kLeftKey = QStringLiteral("VYLeft");
+const QString kCaseKey = QStringLiteral("mvp");
+const QString kOrderKey = QStringLiteral("sort");
+constexpr int kDefaultTop = 65;
+constexpr int kDefaultLeft = 306;
+
+const QString kResultHeading = QStringLiteral("Výsledek hledání:");
+const QString kNotFound = QStringLiteral("Uvedený text nebyl nalezen");
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// A plain-text document costs far more per paragraph than per character: a hundred thousand result
+// lines as a hundred thousand paragraphs take a second to show. Beyond kLinesShownSingly lines the
+// result is handed to the memo as paragraphs of several lines joined by line separators, which the
+// memo shows, wraps and copies exactly like one paragraph a line (toPlainText() gives back "\n").
+// Smaller results keep one paragraph a line, whose scroll bar follows the lines most evenly.
+constexpr qsizetype kLinesShownSingly = 10'000;
+constexpr int kLinesPerParagraph = 16;
+
+void joinLinesIntoParagraphs(QString &lines)
+{
+    int lineInParagraph = 0;
+    for (QChar &c : lines) {
+        if (c != QLatin1Char('\n'))
+            continue;
+        if (++lineInParagraph == kLinesPerParagraph)
+            lineInParagraph = 0;
+        else
+            c = QChar::LineSeparator;
+    }
+}
+
+void showTooShortBox(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+        QStringLiteral("Musíte zadat minimálně 2 znaky!"), QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+} // namespace
+
+TForm5::TForm5(const MainDictionary *main, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_main(main)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Podrobné vyhledávání"));
+    look::applyWindowLook(this);
+    setFixedSize(281, 362);
+    move(kDefaultLeft, kDefaultTop);
+
+    Label1 = place(new QLabel(this), "Label1", 8, 8, 265, 41);
+    Label1->setText(QStringLiteral("Zde můžete zadat jakoukoli část výrazu a program vyhledá každou dvojici, "
+                                   "která tuto část obsahuje. Zadejte minimálně 2 znaky:"));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Edit1 = place(new QLineEdit(this), "Edit1", 8, 60, 161, 21);
+    Edit1->setMaxLength(50);
+    QPalette white = Edit1->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    Edit1->setPalette(white);
+    Edit1->installEventFilter(this);
+
+    LbSpeedButton2 = place(new LbSpeedButton(this), "LbSpeedButton2", 184, 59, 89, 23);
+    LbSpeedButton2->setText(QStringLiteral("Hledej"));
+    LbSpeedButton2->setToolTip(QStringLiteral("Vyhledat text"));
+    LbSpeedButton2->setPicture(QStringLiteral(":/images/find.svg"));
+    LbSpeedButton2->useActionColors();
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Možnosti hledání"), this), "GroupBox1", 8, 88, 265, 89);
+    Label2 = place(new QLabel(QStringLiteral("Řazení:"), GroupBox1), "Label2", 16, 20, 37, 13);
+    RadioButton1 = place(
+        new QRadioButton(QStringLiteral("Česky - Rudlecem"), GroupBox1), "RadioButton1", 64, 20, 108, 17);
+    RadioButton2 = place(
+        new QRadioButton(QStringLiteral("Rudlecem - Česky"), GroupBox1), "RadioButton2", 64, 40, 108, 17);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("Rozlišovat malá a velká písmena"), GroupBox1),
+        "CheckBox1", 16, 62, 177, 17);
+    RadioButton1->setChecked(true);
+    // The label sizes itself to its text; the options keep their laid-out width unless the window
+    // font needs more room for their captions.
+    Label2->adjustSize();
+    for (QWidget *option : { static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2),
+             static_cast<QWidget *>(CheckBox1) })
+        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+
+    Label3 = place(new QLabel(kResultHeading, this), "Label3", 8, 184, 265, 13);
+
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 8, 200, 265, 124);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setPalette(white);
+
+    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 332, 265, 23);
+    LbSpeedButton1->setText(QStringLiteral("Zpět"));
+    LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
+    LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
+    LbSpeedButton1->usePlainColors();
+
+    setTabOrder(Edit1, Memo1);
+    setTabOrder(Memo1, CheckBox1);
+    setTabOrder(CheckBox1, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+
+    connect(LbSpeedButton2, &QAbstractButton::clicked, this, &TForm5::LbSpeedButton2Click);
+    connect(LbSpeedButton1, &QAbstractButton::clicked, this, &TForm5::LbSpeedButton1Click);
+}
+
+void TForm5::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A spontaneous show is the desktop restoring the window, not a new showing.
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+void TForm5::FormActivate()
+{
+    const int top = ReadIntegerSetting(kPosition, kTopKey, kDefaultTop);
+    const int left = ReadIntegerSetting(kPosition, kLeftKey, kDefaultLeft);
+    move(left, top);
+    CheckBox1->setChecked(ReadBoolSetting(kFind, kCaseKey, false));
+    const bool czechFirst = ReadBoolSetting(kFind, kOrderKey, true);
+    RadioButton1->setChecked(czechFirst);
+    RadioButton2->setChecked(!czechFirst);
+    Memo1->clear();
+    Edit1->clear();
+    Label3->setText(kResultHeading);
+    Edit1->setFocus();
+}
+
+void TForm5::done(int result)
+{
+    QString failure;
+    try {
+        FormClose();
+    } catch (const StorageError &error) {
+        failure = error.message();
+    }
+    QDialog::done(result);
+    if (!failure.isEmpty())
+        messages::showEscapedError(failure);
+}
+
+void TForm5::FormClose()
+{
+    WriteIntegerSetting(kPosition, kTopKey, pos().y());
+    WriteIntegerSetting(kPosition, kLeftKey, pos().x());
+    WriteBoolSetting(kFind, kCaseKey, CheckBox1->isChecked());
+    WriteBoolSetting(kFind, kOrderKey, RadioButton1->isChecked());
+}
+
+void TForm5::LbSpeedButton2Click()
+{
+    const QString text = Edit1->text();
+    if (text.size() < 2) {
+        showTooShortBox(this);
+        return;
+    }
+    Memo1->clear();
+
+    static const PairList kNoPairs;
+    const PairList &pairs = m_main ? m_main->forwardPairs() : kNoPairs;
+    SubstringSearchResult result = SearchPairs(
+        pairs, text, SubstringSearchOptions { CheckBox1->isChecked(), RadioButton1->isChecked() });
+
+    if (result.count == 0) {
+        Label3->setText(QStringLiteral("Výsledek hledání - ") + kNotFound);
+        Memo1->setPlainText(kNotFound);
+    } else {
+        if (result.count > kLinesShownSingly)
+            joinLinesIntoParagraphs(result.lines);
+        Memo1->setPlainText(result.lines);
+        Label3->setText(
+            QStringLiteral("Výsledek hledání: Počet nalezených výrazů: ") + QString::number(result.count));
+    }
+    // The first result line at the top, the caret before it, nothing selected.
+    Memo1->moveCursor(QTextCursor::Start);
+    Memo1->ensureCursorVisible();
+}
+
+void TForm5::LbSpeedButton1Click()
+{
+    reject();
+}
+
+bool TForm5::Edit1KeyDown(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    // Each key-down counts, repeated ones of a held key included.
+    LbSpeedButton2Click();
+    return true;
+}
+
+bool TForm5::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress)
+        return Edit1KeyDown(static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm5::keyPressEvent(QKeyEvent *event)
+{
+    // The only way out is "Zpět" (or the desktop's close): Esc does not close the dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+class MainDictionary;
+class LbSpeedButton;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+
+// "Podrobné vyhledávání": lists every pair of the forward dictionary whose Czech or Rudlec word
+// contains a typed text. Created once and hidden between showings; its placement and its two options
+// live in data.ini.
+class TForm5 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm5(const MainDictionary *main, QWidget *parent = nullptr);
+
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    LbSpeedButton *LbSpeedButton2;
+    QGroupBox *GroupBox1;
+    QLabel *Label2;
+    QRadioButton *RadioButton1;
+    QRadioButton *RadioButton2;
+    QCheckBox *CheckBox1;
+    QLabel *Label3;
+    QPlainTextEdit *Memo1;
+    LbSpeedButton *LbSpeedButton1;
+
+    void LbSpeedButton2Click();
+    void LbSpeedButton1Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormActivate();
+    void FormClose();
+    // True when Enter ran the search.
+    bool Edit1KeyDown(QKeyEvent *event);
+
+    const MainDictionary *m_main;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArrayView>
+#include <QString>
+
+class PairList;
+
+// The detailed search over the forward dictionary, free of widgets so that it can be tested and
+// measured alone. A pair is found when its Czech word or its Rudlec word contains the search text
+// as a plain run of characters (no wildcards, no trimming); each pair is found at most once.
+
+// Indices of the pairs whose left or right word contains needle, ascending (file order). Without
+// caseSensitive both the words and needle are lower-cased by the windows-1250 rules first, so "č"
+// finds "Č". The whole text is searched in one pass, not word by word.
+std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive);
+
+struct SubstringSearchOptions
+{
+    bool caseSensitive = false;
+    // true: "Czech - Rudlec" lines; false: "Rudlec - Czech".
+    bool czechFirst = true;
+};
+
+struct SubstringSearchResult
+{
+    // The found pairs, one line each, "\n" between the lines, ready to be shown in one go.
+    QString lines;
+    qsizetype count = 0;
+};
+
+// Searches for text as the user typed it. A text with a character that windows-1250 cannot hold is
+// in no word, so it finds nothing.
+SubstringSearchResult SearchPairs(
+    const PairList &pairs, QStringView text, const SubstringSearchOptions &options);

@@ -1,0 +1,172 @@
+#include <random>
+
+#include <QTest>
+
+#include "search/fake_dictionary.h"
+#include "search/substring_search.h"
+#include "storage/pair_list.h"
+#include "storage/windows1250.h"
+
+namespace {
+
+QByteArray bytes(const QString &text)
+{
+    return windows1250::encode(text).value();
+}
+
+QList<qsizetype> found(const PairList &pairs, const QString &needle, bool caseSensitive)
+{
+    const std::vector<qsizetype> indices = FindPairsContaining(pairs, bytes(needle), caseSensitive);
+    return QList<qsizetype>(indices.begin(), indices.end());
+}
+
+} // namespace
+
+class TestSubstringSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsPairs_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QList<qsizetype>>("expected");
+
+        const QStringList animals { "pes|hafan", "kočka|mňau" };
+        QTest::newRow("in the Czech word") << animals << "oč" << false << QList<qsizetype> { 1 };
+        QTest::newRow("only in the Rudlec word") << animals << "afa" << false << QList<qsizetype> { 0 };
+        QTest::newRow("in both words, one pair")
+            << QStringList { "papa|papá" } << "pa" << false << QList<qsizetype> { 0 };
+        QTest::newRow("not across the bar")
+            << QStringList { "ab|cd" } << "b|c" << false << QList<qsizetype> {};
+        QTest::newRow("bar inside the Rudlec word")
+            << QStringList { "ab|c|d" } << "c|d" << false << QList<qsizetype> { 0 };
+        QTest::newRow("not across a line end")
+            << QStringList { "ab|cd", "ef|gh" } << "d\r\ne" << false << QList<qsizetype> {};
+        QTest::newRow("line without bar is all Rudlec")
+            << QStringList { "bezcary" } << "zc" << false << QList<qsizetype> { 0 };
+        QTest::newRow("empty words") << QStringList { "|", "x|", "|x" } << "x" << false
+                                     << QList<qsizetype> { 1, 2 };
+        QTest::newRow("case-sensitive misses a capital")
+            << QStringList { "Praha|Pražák" } << "praha" << true << QList<qsizetype> {};
+        QTest::newRow("case-insensitive finds a capital")
+            << QStringList { "Praha|Pražák" } << "praha" << false << QList<qsizetype> { 0 };
+        QTest::newRow("small č finds capital Č")
+            << QStringList { "Čech|Čecháček" } << "čech" << false << QList<qsizetype> { 0 };
+        QTest::newRow("capital ŘE finds řeka")
+            << QStringList { "řeka|voda" } << "ŘE" << false << QList<qsizetype> { 0 };
+        QTest::newRow("case-sensitive Če misses če")
+            << QStringList { "čech|x" } << "Če" << true << QList<qsizetype> {};
+        QTest::newRow("two blanks") << QStringList { "a  b|c", "a b|c", "d|e  f" } << "  " << false
+                                    << QList<qsizetype> { 0, 2 };
+        QTest::newRow("file order") << QStringList { "zz|a", "aa|zz", "mm|m", "b|xzzx" } << "zz" << false
+                                    << QList<qsizetype> { 0, 1, 3 };
+        QTest::newRow("needle longer than any word")
+            << animals << "kočka|mňau" << false << QList<qsizetype> {};
+        QTest::newRow("empty dictionary") << QStringList {} << "ab" << false << QList<qsizetype> {};
+    }
+
+    void findsPairs()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, needle);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QList<qsizetype>, expected);
+
+        const FakeDictionary dictionary(lines);
+        QCOMPARE(found(dictionary.forwardPairs(), needle, caseSensitive), expected);
+    }
+
+    void keepsWordsOfAppendedTextsApart()
+    {
+        // The second text follows the first without a line end in between.
+        PairList pairs;
+        pairs.appendText("ab|c");
+        pairs.appendText("d|ef");
+        QCOMPARE(found(pairs, "cd", true), QList<qsizetype> {});
+        QCOMPARE(found(pairs, "ef", true), QList<qsizetype> { 1 });
+    }
+
+    void ignoresTextAfterNul()
+    {
+        PairList pairs;
+        pairs.appendText(QByteArray("ab|cd\0xy|cd", 11));
+        QCOMPARE(pairs.count(), 1);
+        QCOMPARE(found(pairs, "xy", true), QList<qsizetype> {});
+        QCOMPARE(found(pairs, "cd", true), QList<qsizetype> { 0 });
+    }
+
+    // The one-pass search over the whole text against the plain word-by-word reading of the rules, on
+    // random words of a small alphabet in which bars, blanks and Czech capitals are frequent.
+    void agreesWithWordByWordSearch()
+    {
+        const QByteArray alphabet = bytes("ab|Cc čČ");
+        std::mt19937 random(1250);
+        std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1);
+        auto randomText = [&](int maxLength) {
+            QByteArray text;
+            const int length = std::uniform_int_distribution<int>(0, maxLength)(random);
+            for (int i = 0; i < length; ++i)
+                text += alphabet[letter(random)];
+            return text;
+        };
+        QByteArray text;
+        for (int i = 0; i < 400; ++i)
+            text += randomText(9) + "\r\n";
+        PairList pairs;
+        pairs.appendText(text);
+
+        for (int round = 0; round < 400; ++round) {
+            QByteArray needle = randomText(3);
+            if (needle.isEmpty())
+                needle = "a";
+            for (const bool caseSensitive : { true, false }) {
+                const QByteArray wanted = caseSensitive ? needle : windows1250::toLower(needle);
+                std::vector<qsizetype> expected;
+                for (qsizetype i = 0; i < pairs.count(); ++i) {
+                    const QByteArray left
+                        = caseSensitive ? pairs.left(i).toByteArray() : windows1250::toLower(pairs.left(i));
+                    const QByteArray right
+                        = caseSensitive ? pairs.right(i).toByteArray() : windows1250::toLower(pairs.right(i));
+                    if (left.contains(wanted) || right.contains(wanted))
+                        expected.push_back(i);
+                }
+                QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive) == expected, needle.constData());
+            }
+        }
+    }
+
+    void buildsResultLines_data()
+    {
+        QTest::addColumn<bool>("czechFirst");
+        QTest::addColumn<QString>("lines");
+
+        QTest::newRow("Czech first") << true << "pes - hafan\nkočka - mňau";
+        QTest::newRow("Rudlec first") << false << "hafan - pes\nmňau - kočka";
+    }
+
+    void buildsResultLines()
+    {
+        QFETCH(bool, czechFirst);
+        QFETCH(QString, lines);
+
+        const FakeDictionary dictionary({ "pes|hafan", "myš|pípí", "kočka|mňau" });
+        const SubstringSearchResult result
+            = SearchPairs(dictionary.forwardPairs(), u"a", SubstringSearchOptions { false, czechFirst });
+        QCOMPARE(result.lines, lines);
+        QCOMPARE(result.count, 2);
+    }
+
+    void textOutsideTheCodePageFindsNothing()
+    {
+        const FakeDictionary dictionary({ "pes|hafan" });
+        const SubstringSearchResult result = SearchPairs(dictionary.forwardPairs(), u"жa", {});
+        QCOMPARE(result.count, 0);
+        QVERIFY(result.lines.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubstringSearch)
+#include "test_substring_search.moc"
