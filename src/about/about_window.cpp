@@ -22,6 +22,7 @@
 #include "platform/desktop_opener.h"
 #include "storage/maker_settings.h"
 #include "storage/settings.h"
+#include "widgets/accessible_names.h"
 #include "widgets/as_url_label.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
@@ -115,6 +116,8 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
 
     Image1 = place(new QLabel(this), "Image1", 8, 8, kBannerSize.width(), kBannerSize.height());
     Image1->setPixmap(bannerPixmap(devicePixelRatioF()));
+    // The banner shows the program's name.
+    Image1->setAccessibleName(kProgramTitle);
 
     PageControl1 = place(new QTabWidget(this), "PageControl1", 8, 82, 273, 231);
     PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
@@ -128,6 +131,7 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     PageControl1->addTab(TabSheet3, QStringLiteral("Licence a šíření"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Aktualizace"));
     PageControl1->setCurrentIndex(0);
+    accessible_names::namePagesAfterTabs(PageControl1);
 
     buildProgramTab(opener);
     buildLicenceTab();
@@ -260,6 +264,7 @@ void TAboutForm::buildLicenceTab()
     colours.setColor(QPalette::Text, Qt::white);
     Memo2->setPalette(colours);
     Memo2->setPlainText(licenceLines().join(QLatin1Char('\n')));
+    accessible_names::nameAfterPage(Memo2, PageControl1, TabSheet3);
 }
 
 void TAboutForm::buildUpdateTab()
@@ -298,6 +303,7 @@ void TAboutForm::buildUpdateTab()
     white.setColor(QPalette::Base, Qt::white);
     TreeView1->setPalette(white);
     TreeView1->viewport()->installEventFilter(this);
+    accessible_names::nameAfterPage(TreeView1, PageControl1, TabSheet2);
 }
 
 void TAboutForm::showEvent(QShowEvent *event)

@@ -124,6 +124,8 @@ QListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &
     view->setObjectName(name);
     view->setGeometry(geometry);
     view->setToolTip(QStringLiteral("Aktuální databáze"));
+    // No label stands beside the working list; its hint says what it is.
+    view->setAccessibleName(view->toolTip());
     view->setUniformItemSizes(true);
     view->setItemDelegate(new WorkingListDelegate(view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);

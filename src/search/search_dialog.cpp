@@ -134,6 +134,10 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
     LbSpeedButton1->usePlainColors();
 
+    // The instructions name the search text; the heading, which reports the count, names the results.
+    Label1->setBuddy(Edit1);
+    Label3->setBuddy(Memo1);
+
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, CheckBox1);
     setTabOrder(CheckBox1, RadioButton1);
