@@ -89,6 +89,7 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
                                    "která tuto část obsahuje. Zadejte minimálně 2 znaky:"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    look::fitText(Label1);
 
     Edit1 = place(new QLineEdit(this), "Edit1", 8, 60, 161, 21);
     Edit1->setMaxLength(50);
