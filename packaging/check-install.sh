@@ -23,7 +23,9 @@ done
 home=$(mktemp -d)
 XDG_DATA_HOME="$home" sh "$prefix/install-desktop-entry.sh" >/dev/null
 entry="$home/applications/cz.velkoran.vuvedida.desktop"
-grep -q "^Exec=\"$prefix/vuvedida-launcher\"" "$entry" || { echo "the desktop entry does not start the launcher"; failures=$((failures + 1)); }
+link="$home/cz.velkoran.vuvedida/vuvedida-launcher"
+grep -q "^Exec=\"$link\"" "$entry" && [[ "$(readlink -f "$link")" == "$(readlink -f "$prefix/vuvedida-launcher")" ]] \
+  || { echo "the desktop entry does not start the launcher"; failures=$((failures + 1)); }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || failures=$((failures + 1))
 fi

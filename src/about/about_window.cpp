@@ -9,10 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
-#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -22,10 +20,12 @@
 #include "platform/desktop_opener.h"
 #include "storage/maker_settings.h"
 #include "storage/settings.h"
+#include "widgets/accessible_names.h"
 #include "widgets/as_url_label.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
+#include "widgets/picture_label.h"
 
 namespace {
 
@@ -58,19 +58,6 @@ QFont withUnderline(QFont font, bool underline)
 {
     font.setUnderline(underline);
     return font;
-}
-
-QPixmap bannerPixmap(qreal ratio)
-{
-    QPixmap pixmap(kBannerSize * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(kBannerPicture);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(kBannerSize)));
-    }
-    return pixmap;
 }
 
 // Items of the update tree are underlined in blue while the pointer is over them, as links are.
@@ -113,8 +100,10 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     setFixedSize(289, 350);
     move(306, 128);
 
-    Image1 = place(new QLabel(this), "Image1", 8, 8, kBannerSize.width(), kBannerSize.height());
-    Image1->setPixmap(bannerPixmap(devicePixelRatioF()));
+    Image1 = place(new PictureLabel(kBannerPicture, kBannerSize, this), "Image1", 8, 8, kBannerSize.width(),
+        kBannerSize.height());
+    // The banner shows the program's name.
+    Image1->setAccessibleName(kProgramTitle);
 
     PageControl1 = place(new QTabWidget(this), "PageControl1", 8, 82, 273, 231);
     PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
@@ -124,10 +113,14 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    // A page has the window's colour, as the opaque labels and the flat buttons on it expect.
+    for (QWidget *page : { TabSheet1, TabSheet3, TabSheet2 })
+        page->setAutoFillBackground(true);
     PageControl1->addTab(TabSheet1, QStringLiteral("Program"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Licence a šíření"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Aktualizace"));
     PageControl1->setCurrentIndex(0);
+    accessible_names::namePagesAfterTabs(PageControl1);
 
     buildProgramTab(opener);
     buildLicenceTab();
@@ -190,6 +183,7 @@ void TAboutForm::buildProgramTab(DesktopOpener *opener)
                                    "databáze novými výrazy."));
     Label7->setWordWrap(true);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    look::fitText(Label7);
 
     // Labels without a fixed size follow their text; the two links keep their laid-out width unless
     // the maker's address needs more, up to the edge of the page.
@@ -260,6 +254,7 @@ void TAboutForm::buildLicenceTab()
     colours.setColor(QPalette::Text, Qt::white);
     Memo2->setPalette(colours);
     Memo2->setPlainText(licenceLines().join(QLatin1Char('\n')));
+    accessible_names::nameAfterPage(Memo2, PageControl1, TabSheet3);
 }
 
 void TAboutForm::buildUpdateTab()
@@ -298,6 +293,7 @@ void TAboutForm::buildUpdateTab()
     white.setColor(QPalette::Base, Qt::white);
     TreeView1->setPalette(white);
     TreeView1->viewport()->installEventFilter(this);
+    accessible_names::nameAfterPage(TreeView1, PageControl1, TabSheet2);
 }
 
 void TAboutForm::showEvent(QShowEvent *event)
@@ -318,6 +314,7 @@ void TAboutForm::FormActivate()
         QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno"));
     Label4->setText(
         QStringLiteral("Databáze: ") + date + QStringLiteral(", počet slovíček: ") + QString::number(count));
+    look::fitText(Label4);
     LinkUrls.clear();
     UpdateLines.clear();
     TreeView1->clear();

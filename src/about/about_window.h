@@ -10,6 +10,7 @@ class DesktopOpener;
 class DoRovuLabel;
 class LbSpeedButton;
 class MainDictionary;
+class PictureLabel;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -24,7 +25,7 @@ class TAboutForm : public QDialog
 public:
     TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent = nullptr);
 
-    QLabel *Image1;
+    PictureLabel *Image1;
     QTabWidget *PageControl1;
     LbSpeedButton *LbSpeedButton1;
 

@@ -11,6 +11,8 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(messages::kApplicationTitle);
+    // Lets the desktop match the windows to the program's desktop entry (its icon in the taskbar).
+    setDesktopFileName(QStringLiteral("cz.velkoran.vuvedida"));
     setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
 }
 

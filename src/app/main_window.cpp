@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -120,11 +121,22 @@ private:
     const PairList &m_pairs;
 };
 
+// Qt presents a top-level plain widget as a client area; to assistive technology the main window is the
+// program's window, named by its caption.
+QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(messages::kApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
@@ -206,6 +218,14 @@ void TForm1::createControls()
     ComboBox2->setGeometry(351, 24, 218, 185);
     QWidget::setTabOrder(ComboBox1, ComboBox2);
 
+    // For a screen reader each pane is named by its title, and each result line by the caption above it.
+    ComboBox1->setCaptionLabel(DoRovuLabel1);
+    ComboBox2->setCaptionLabel(DoRovuLabel2);
+    Label1->setBuddy(LabelCZ1);
+    Label2->setBuddy(LabelRUD1);
+    Label3->setBuddy(LabelRUD2);
+    Label4->setBuddy(LabelCZ2);
+
     ListBox1 = makeHiddenList(this, "ListBox1", &m_forwardRight, QRect(560, 0, 9, 9));
     ListBox2 = makeHiddenList(this, "ListBox2", &m_reverseRight, QRect(568, 0, 9, 9));
 
@@ -216,6 +236,7 @@ void TForm1::createControls()
     StatusBar1->setPanelDrawer([this](QPainter &painter, int panel, const QRect &rect) {
         StatusBar1DrawPanel(painter, panel, rect);
     });
+    StatusBar1->setPanelTextSource([this](int panel) { return statusPanelText(panel); });
     StatusBar1->setPanelText(2, QStringLiteral("Velkoran - Pemsa"));
     // The maker's address does not change while the program runs; reading data.ini at every redraw
     // of the bar would cost a file read per paint.
@@ -271,7 +292,7 @@ void TForm1::LoadDictionary()
         messages::showErrorBox(boxParent(this), messages::kLoadFailed);
         return;
     }
-    StatusBar1->update();
+    StatusBar1->refresh();
 }
 
 void TForm1::ClearDictionary()

@@ -1,16 +1,51 @@
 #include "app/status_bar.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QSizeGrip>
 
 namespace {
 constexpr int kGap = 2;
+
+class AccessibleStatusPanelBar : public QAccessibleWidget
+{
+public:
+    explicit AccessibleStatusPanelBar(StatusPanelBar *bar)
+        : QAccessibleWidget(bar, QAccessible::StatusBar)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        const auto *bar = static_cast<const StatusPanelBar *>(widget());
+        QStringList shown;
+        for (int panel = 0; panel < bar->panelCount(); ++panel) {
+            const QString text = bar->shownText(panel);
+            if (!text.isEmpty())
+                shown << text;
+        }
+        return shown.join(QStringLiteral(", "));
+    }
+};
+
+QAccessibleInterface *accessibleStatusPanelBar(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("StatusPanelBar") && object && object->isWidgetType())
+        return new AccessibleStatusPanelBar(static_cast<StatusPanelBar *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 StatusPanelBar::StatusPanelBar(QWidget *parent)
     : QWidget(parent)
     , m_grip(new QSizeGrip(this))
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleStatusPanelBar), true);
+    Q_UNUSED(accessible);
+    m_grip->setAccessibleName(QStringLiteral("Změna velikosti okna"));
     setFixedHeight(kHeight);
     setAutoFillBackground(true);
     m_grip->resize(m_grip->sizeHint().boundedTo(QSize(kHeight, kHeight)));
@@ -38,6 +73,26 @@ void StatusPanelBar::setPanelText(int panel, const QString &text)
         return;
     m_texts[panel] = text;
     update(panelFrame(panel));
+    announceTextChange();
+}
+
+QString StatusPanelBar::shownText(int panel) const
+{
+    if (panel < 0 || panel >= m_widths.size())
+        return {};
+    return m_textSource ? m_textSource(panel) : m_texts.value(panel);
+}
+
+void StatusPanelBar::refresh()
+{
+    update();
+    announceTextChange();
+}
+
+void StatusPanelBar::announceTextChange()
+{
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QRect StatusPanelBar::panelFrame(int panel) const

@@ -11,6 +11,8 @@ class QSizeGrip;
 // A status bar of side-by-side panels whose contents the owner draws. Each panel has a width and a
 // sunken frame; the last one reaches to the right end of the bar, where a size grip sits while the
 // window can be resized. Every panel keeps a text; changing it redraws that panel only.
+//
+// Assistive technology sees a status bar named by what its panels show, in their order.
 class StatusPanelBar : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,14 @@ public:
 
     void setPanelDrawer(PanelDrawer drawer) { m_drawer = std::move(drawer); }
 
+    // What a panel shows, when the owner draws something other than its stored text.
+    using PanelTextSource = std::function<QString(int panel)>;
+    void setPanelTextSource(PanelTextSource source) { m_textSource = std::move(source); }
+    QString shownText(int panel) const;
+
+    // Redraws every panel after what the owner draws in them has changed.
+    void refresh();
+
     static constexpr int kHeight = 19;
 
 protected:
@@ -40,9 +50,11 @@ protected:
 
 private:
     QRect panelFrame(int panel) const;
+    void announceTextChange();
 
     QList<int> m_widths;
     QList<QString> m_texts;
     PanelDrawer m_drawer;
+    PanelTextSource m_textSource;
     QSizeGrip *m_grip;
 };

@@ -9,6 +9,7 @@
 #include "editing/multi_entry.h"
 #include "editing/text_input.h"
 #include "storage/windows1250.h"
+#include "widgets/accessible_names.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"
 
@@ -74,6 +75,10 @@ TForm2::TForm2(MainDictionary *main, QWidget *parent)
         TabSheet2, QStringLiteral("Label6"), QRect(54, 184, 59, 27), QStringLiteral("pes*čokl kůň*hejtr"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Multi zápis"));
     PageControl1->setCurrentWidget(TabSheet1);
+    accessible_names::namePagesAfterTabs(PageControl1);
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label4->setBuddy(Memo1);
 
     LbSpeedButton1 = createConfirmButton(this, QStringLiteral("LbSpeedButton1"), QRect(8, 264, 97, 23));
     LbSpeedButton2 = createCancelButton(this, QStringLiteral("LbSpeedButton2"), QRect(136, 264, 97, 23));

@@ -43,6 +43,8 @@ TForm4::TForm4(MainDictionary *main, QWidget *parent)
     Timer1 = createNoticeTimer(QStringLiteral("Timer1"));
     setSharedControls(ListBox1, LbSpeedButton1, Label3, Timer1);
     setEditsEnabled(false);
+    Label2->setBuddy(Edit1);
+    Label1->setBuddy(Edit2);
 
     setTabOrder(ListBox1, Edit1);
     setTabOrder(Edit1, Edit2);

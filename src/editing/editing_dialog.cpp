@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +31,6 @@ constexpr int kDefaultLeft = 310;
 constexpr int kItemHeight = 13;
 constexpr int kWordTypingLimit = 40;
 constexpr int kNoticeMilliseconds = 3000;
-constexpr int kSmallestFittedPixelSize = 8;
 
 // Every row of a working list is one line of text 13 pixels high; with uniform item sizes the view
 // asks for one row's size only, so a million rows lay out at once.
@@ -124,6 +122,8 @@ QListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &
     view->setObjectName(name);
     view->setGeometry(geometry);
     view->setToolTip(QStringLiteral("Aktuální databáze"));
+    // No label stands beside the working list; its hint says what it is.
+    view->setAccessibleName(view->toolTip());
     view->setUniformItemSizes(true);
     view->setItemDelegate(new WorkingListDelegate(view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -195,14 +195,7 @@ QLabel *EditingDialog::createWrappedLabel(
     label->setGeometry(geometry);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The box was laid out for "MS Sans Serif"; a wider face standing in for it would cut the last
-    // line off, so the text gets a little smaller until all of it fits.
-    QFont font = label->font();
-    const QRect room(0, 0, geometry.width(), 10 * geometry.height());
-    while (font.pixelSize() > kSmallestFittedPixelSize
-        && QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, text).height() > geometry.height())
-        font.setPixelSize(font.pixelSize() - 1);
-    label->setFont(font);
+    look::fitText(label);
     return label;
 }
 

@@ -89,6 +89,7 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
                                    "která tuto část obsahuje. Zadejte minimálně 2 znaky:"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    look::fitText(Label1);
 
     Edit1 = place(new QLineEdit(this), "Edit1", 8, 60, 161, 21);
     Edit1->setMaxLength(50);
@@ -133,6 +134,10 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
     LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
     LbSpeedButton1->usePlainColors();
+
+    // The instructions name the search text; the heading, which reports the count, names the results.
+    Label1->setBuddy(Edit1);
+    Label3->setBuddy(Memo1);
 
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, CheckBox1);

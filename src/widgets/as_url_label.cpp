@@ -1,13 +1,63 @@
 #include "widgets/as_url_label.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 
 #include "platform/desktop_opener.h"
+
+namespace {
+
+class AccessibleUrlLabel : public QAccessibleWidget
+{
+public:
+    explicit AccessibleUrlLabel(AsUrlLabel *label)
+        : QAccessibleWidget(label, QAccessible::Link)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return label()->text();
+        if (t == QAccessible::Value)
+            return label()->url().trimmed();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = true;
+        return state;
+    }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && widget()->isEnabled())
+            label()->openUrl();
+    }
+
+private:
+    AsUrlLabel *label() const { return static_cast<AsUrlLabel *>(widget()); }
+};
+
+QAccessibleInterface *accessibleUrlLabel(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("AsUrlLabel") && object && object->isWidgetType())
+        return new AccessibleUrlLabel(static_cast<AsUrlLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 AsUrlLabel::AsUrlLabel(DesktopOpener *opener, QWidget *parent)
     : QLabel(parent)
     , m_opener(opener)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleUrlLabel), true);
+    Q_UNUSED(accessible);
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
     m_normalFont = font();
@@ -54,7 +104,13 @@ void AsUrlLabel::leaveEvent(QEvent *event)
 
 void AsUrlLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_opener)
-        m_opener->openUrl(m_url.trimmed());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openUrl();
     QLabel::mouseReleaseEvent(event);
+}
+
+void AsUrlLabel::openUrl()
+{
+    if (m_opener)
+        m_opener->openUrl(m_url.trimmed());
 }

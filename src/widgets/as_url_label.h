@@ -8,7 +8,8 @@ class DesktopOpener;
 
 // A hyperlink label: its caption in its normal font and colour, another font and colour while the
 // pointer is over it, a hand cursor, and a click that asks the desktop to open its URL (with leading
-// and trailing blanks removed).
+// and trailing blanks removed). Assistive technology sees it as a link named by its caption, which its
+// press action opens.
 class AsUrlLabel : public QLabel
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     void setNormalLook(const QFont &font, const QColor &color);
     void setHoverLook(const QFont &font, const QColor &color);
     bool isHovered() const { return m_hovered; }
+
+    // Asks the desktop to open the URL, as a click does.
+    void openUrl();
 
 protected:
     void enterEvent(QEnterEvent *event) override;

@@ -1,12 +1,43 @@
 #include "widgets/do_rovu_label.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "widgets/look.h"
 
+namespace {
+
+class AccessibleDoRovuLabel : public QAccessibleWidget
+{
+public:
+    explicit AccessibleDoRovuLabel(DoRovuLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // Qt's own label interface drops every "&" as a mnemonic marker, which would change the word.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const DoRovuLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleDoRovuLabel(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DoRovuLabel") && object && object->isWidgetType())
+        return new AccessibleDoRovuLabel(static_cast<DoRovuLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DoRovuLabel::DoRovuLabel(QWidget *parent)
     : QLabel(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleDoRovuLabel), true);
+    Q_UNUSED(accessible);
     setAutoFillBackground(true);
     QFont bold = font();
     bold.setBold(true);
@@ -45,7 +76,7 @@ void DoRovuLabel::paintEvent(QPaintEvent *)
     const int flags = int(alignment()) | Qt::TextSingleLine;
     if (m_hovered) {
         painter.setPen(Qt::white);
-        for (const QPoint offset : {QPoint(-1, -1), QPoint(1, -1), QPoint(-1, 1), QPoint(1, 1)})
+        for (const QPoint offset : { QPoint(-1, -1), QPoint(1, -1), QPoint(-1, 1), QPoint(1, 1) })
             painter.drawText(area.translated(offset), flags, text());
     }
     painter.setPen(m_textColor);

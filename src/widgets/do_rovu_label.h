@@ -6,6 +6,9 @@
 // A label with the hover effect of the program's titles and result lines: opaque on the window's
 // colour, and while the pointer is over it the text gets a one-pixel white outline (drawn in white at
 // the four diagonal offsets, then in its own colour on top).
+//
+// A screen reader reads its text exactly as painted: a dictionary word is never taken for markup, and
+// an "&" in it is not a mnemonic.
 class DoRovuLabel : public QLabel
 {
     Q_OBJECT

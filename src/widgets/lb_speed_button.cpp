@@ -17,6 +17,7 @@ LbSpeedButton::LbSpeedButton(QWidget *parent)
 
 void LbSpeedButton::setPicture(const QString &resourcePath)
 {
+    m_picturePath = resourcePath;
     setIcon(QIcon(resourcePath));
 }
 
@@ -85,8 +86,8 @@ void LbSpeedButton::paintEvent(QPaintEvent *)
         painter.drawRect(frame);
     }
 
-    const QPixmap picture = icon().pixmap(iconSize(), devicePixelRatioF(),
-                                          enabled ? QIcon::Normal : QIcon::Disabled);
+    const QPixmap picture
+        = icon().pixmap(iconSize(), devicePixelRatioF(), enabled ? QIcon::Normal : QIcon::Disabled);
     const QString caption = text();
     const int gap = caption.isEmpty() || picture.isNull() ? 0 : 4;
     const int pictureWidth = picture.isNull() ? 0 : iconSize().width();
@@ -97,12 +98,12 @@ void LbSpeedButton::paintEvent(QPaintEvent *)
         x += 1;
     const int shift = pressed ? 1 : 0;
     if (!picture.isNull()) {
-        painter.drawPixmap(QRect(QPoint(x, (height() - iconSize().height()) / 2 + shift), iconSize()),
-                           picture);
+        painter.drawPixmap(
+            QRect(QPoint(x, (height() - iconSize().height()) / 2 + shift), iconSize()), picture);
         x += pictureWidth + gap;
     }
     painter.setFont(font());
     painter.setPen(enabled ? palette().color(QPalette::ButtonText) : QColor(128, 128, 128));
-    painter.drawText(QRect(x, shift, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     caption);
+    painter.drawText(QRect(x, shift, width() - x, height()),
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
 }

@@ -13,12 +13,30 @@ public:
     explicit LbSpeedButton(QWidget *parent = nullptr);
 
     // Picture from the program's resources, for instance ":/images/add.svg".
+    // Drawn from the SVG at the resolution of the screen the button is on.
     void setPicture(const QString &resourcePath);
+    QString picturePath() const { return m_picturePath; }
 
-    void setColorWhenDown(const QColor &color) { m_downColor = color; update(); }
-    void setHotTrackColor(const QColor &color) { m_hotColor = color; update(); }
-    void setLightColor(const QColor &color) { m_lightColor = color; update(); }
-    void setShadowColor(const QColor &color) { m_shadowColor = color; update(); }
+    void setColorWhenDown(const QColor &color)
+    {
+        m_downColor = color;
+        update();
+    }
+    void setHotTrackColor(const QColor &color)
+    {
+        m_hotColor = color;
+        update();
+    }
+    void setLightColor(const QColor &color)
+    {
+        m_lightColor = color;
+        update();
+    }
+    void setShadowColor(const QColor &color)
+    {
+        m_shadowColor = color;
+        update();
+    }
     QColor colorWhenDown() const { return m_downColor; }
     QColor hotTrackColor() const { return m_hotColor; }
     QColor lightColor() const { return m_lightColor; }
@@ -39,6 +57,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QString m_picturePath;
     QColor m_downColor;
     QColor m_hotColor;
     QColor m_lightColor;

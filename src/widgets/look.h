@@ -7,26 +7,63 @@
 namespace look {
 
 // RGB(236,233,216): windows, panels and the status bar.
-inline QColor windowColor() { return QColor(236, 233, 216); }
-inline QColor tooltipColor() { return QColor(255, 255, 0); }
-inline QColor green() { return QColor(0, 128, 0); }
-inline QColor blue() { return QColor(0, 0, 255); }
-inline QColor maroon() { return QColor(128, 0, 0); }
-inline QColor navy() { return QColor(0, 0, 128); }
+inline QColor windowColor()
+{
+    return QColor(236, 233, 216);
+}
+inline QColor tooltipColor()
+{
+    return QColor(255, 255, 0);
+}
+inline QColor green()
+{
+    return QColor(0, 128, 0);
+}
+inline QColor blue()
+{
+    return QColor(0, 0, 255);
+}
+inline QColor maroon()
+{
+    return QColor(128, 0, 0);
+}
+inline QColor navy()
+{
+    return QColor(0, 0, 128);
+}
 
 // Colours of the two kinds of flat picture buttons.
-inline QColor actionDownColor() { return QColor(188, 218, 36); }   // 2415292
-inline QColor actionHotColor() { return QColor(228, 246, 140); }   // 9238244
-inline QColor plainDownColor() { return QColor(132, 146, 181); }   // 11899524
-inline QColor plainHotColor() { return QColor(214, 211, 222); }    // 14603222
+inline QColor actionDownColor()
+{
+    return QColor(188, 218, 36);
+} // 2415292
+inline QColor actionHotColor()
+{
+    return QColor(228, 246, 140);
+} // 9238244
+inline QColor plainDownColor()
+{
+    return QColor(132, 146, 181);
+} // 11899524
+inline QColor plainHotColor()
+{
+    return QColor(214, 211, 222);
+} // 14603222
 
 // "MS Sans Serif" 8 points, 11 pixels high; a sans-serif face of the same pixel size where that face is
 // missing, so that every text fits the box it was designed for.
 QFont windowFont();
 } // namespace look
 
+class QLabel;
 class QWidget;
 namespace look {
 // Applies the window background colour, black text and the window font to a window.
 void applyWindowLook(QWidget *window);
+
+// A label of fixed size was laid out for "MS Sans Serif"; a wider face standing in for it would cut off
+// the end of its text (the last line of a word-wrapped label). So the label's font, starting from the
+// window font's size, gets a little smaller until all of the text fits (down to 8 pixels). Call it again
+// after changing the text.
+void fitText(QLabel *label);
 } // namespace look

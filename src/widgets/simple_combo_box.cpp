@@ -4,8 +4,10 @@
 #include <limits>
 
 #include <QAbstractItemModel>
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 
@@ -49,6 +51,39 @@ bool isTypedText(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c == u' '; });
 }
 
+// The box as a whole is an editable combo box; its name comes from its buddy label, its value is the
+// edit's text. The edit and the list are its children.
+class AccessibleSimpleComboBox : public QAccessibleWidget
+{
+public:
+    explicit AccessibleSimpleComboBox(SimpleComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const SimpleComboBox *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.expanded = true;
+        return state;
+    }
+};
+
+QAccessibleInterface *accessibleSimpleComboBox(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SimpleComboBox") && object && object->isWidgetType())
+        return new AccessibleSimpleComboBox(static_cast<SimpleComboBox *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SimpleComboBox::SimpleComboBox(QWidget *parent)
@@ -56,6 +91,8 @@ SimpleComboBox::SimpleComboBox(QWidget *parent)
     , m_edit(new Edit(this))
     , m_list(new QListView(this))
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleSimpleComboBox), true);
+    Q_UNUSED(accessible);
     m_edit->setMaxLength(std::numeric_limits<int>::max());
     m_edit->setObjectName(QStringLiteral("edit"));
     // The list belongs to the edit: clicks pick an item, but the keyboard stays in the edit.
@@ -95,6 +132,13 @@ void SimpleComboBox::setModel(QAbstractItemModel *model)
         m_current = -1;
         setCurrentRow(m_currentBeforeReset < count() ? m_currentBeforeReset : -1);
     });
+}
+
+void SimpleComboBox::setCaptionLabel(QLabel *label)
+{
+    label->setBuddy(this);
+    m_edit->setAccessibleName(label->text());
+    m_list->setAccessibleName(label->text());
 }
 
 int SimpleComboBox::count() const

@@ -7,6 +7,7 @@
 class QAbstractItemModel;
 class QInputMethodEvent;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QListView;
 
@@ -22,6 +23,9 @@ class QListView;
 //
 // changed() is emitted when the completion makes another item current, after every Backspace, when an
 // item is picked, and after every ordinary change of the text (which leaves no item current).
+//
+// Assistive technology sees a combo box holding the edit and the list, all three named by the caption
+// label given to setCaptionLabel().
 class SimpleComboBox : public QWidget
 {
     Q_OBJECT
@@ -44,6 +48,10 @@ public:
 
     // Empties the edit and leaves no item current, without emitting changed().
     void clear();
+
+    // The label that names the box: it becomes the box's buddy, and the edit and the list, which a
+    // screen reader meets on their own, carry its caption as their names.
+    void setCaptionLabel(QLabel *label);
 
     QLineEdit *lineEdit() const { return m_edit; }
     QListView *listView() const { return m_list; }

@@ -17,6 +17,7 @@
 #include "widgets/as_url_label.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
+#include "widgets/picture_label.h"
 
 class TestAboutWindow : public QObject
 {
