@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QByteArrayList lines;
     try {
         // A small limit keeps every run quick; the limit itself is what is being exercised.
-        lines = splitDictionaryText(decompressText(bytes, 1 << 22));
+        lines = splitDictionaryText(decompressText(bytes, 1 << 16));
     } catch (const StorageError &) {
         return 0;
     }

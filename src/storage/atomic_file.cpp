@@ -21,11 +21,17 @@ FaultInjector &faultInjector()
     return injector;
 }
 
+int &injectedError()
+{
+    static int error = EIO;
+    return error;
+}
+
 bool injectedFault(FileOperation operation, const QString &path)
 {
     const FaultInjector &injector = faultInjector();
     if (injector && injector(operation, path)) {
-        errno = EIO;
+        errno = injectedError();
         return true;
     }
     return false;
@@ -120,9 +126,10 @@ const char kNewSuffix[] = ".new";
 
 } // namespace
 
-void setFaultInjector(FaultInjector injector)
+void setFaultInjector(FaultInjector injector, int error)
 {
     faultInjector() = std::move(injector);
+    injectedError() = error;
 }
 
 void ensureWritable(const QString &path)

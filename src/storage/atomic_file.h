@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ QString pendingReplacementJournal(const QString &directory);
 // The file operations that a replacement performs, each of which can fail.
 enum class FileOperation { Open, Write, Sync, Close, Rename, Remove };
 
-// Tests make chosen operations fail through this hook; it returns true to make the operation fail.
-// An empty function (the default) fails nothing.
+// Tests make chosen operations fail through this hook; it returns true to make the operation fail,
+// which then reports error (an errno value: EIO, or ENOSPC for a full disk). An empty function (the
+// default) fails nothing.
 using FaultInjector = std::function<bool(FileOperation operation, const QString &path)>;
-void setFaultInjector(FaultInjector injector);
+void setFaultInjector(FaultInjector injector, int error = EIO);

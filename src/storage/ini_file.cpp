@@ -51,16 +51,17 @@ IniText::IniText(const QByteArray &bytes)
         return;
     const qsizetype firstLf = bytes.indexOf('\n');
     m_lineEnd = (firstLf > 0 && bytes[firstLf - 1] == '\r') || firstLf < 0 ? "\r\n" : "\n";
-    m_endsWithLineEnd = bytes.endsWith('\n');
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype lineEnd = end;
-        if (lineEnd > start && bytes[lineEnd - 1] == '\r')
-            --lineEnd;
-        m_lines.append(bytes.mid(start, lineEnd - start));
+        if (end < 0) {
+            m_lines.append(bytes.mid(start));
+            m_ends.append(QByteArray());
+            break;
+        }
+        const bool crlf = end > start && bytes[end - 1] == '\r';
+        m_lines.append(bytes.mid(start, end - start - (crlf ? 1 : 0)));
+        m_ends.append(crlf ? QByteArray("\r\n") : QByteArray("\n"));
         start = end + 1;
     }
 }
@@ -117,16 +118,28 @@ std::optional<QByteArray> IniText::value(QByteArrayView section, QByteArrayView 
     return std::nullopt;
 }
 
+QByteArray IniText::lineEndFor(const QByteArray &line) const
+{
+    // A CR at the end of a line's text belongs to its value; only CR LF after it keeps it there, as the
+    // reader takes one CR before LF for the line end.
+    return line.endsWith('\r') ? QByteArray("\r\n") : m_lineEnd;
+}
+
+void IniText::insertLine(qsizetype index, const QByteArray &text)
+{
+    if (index > 0 && index == m_lines.size() && m_ends.back().isEmpty())
+        m_ends.back() = lineEndFor(m_lines.back());
+    m_lines.insert(index, text);
+    m_ends.insert(index, lineEndFor(text));
+}
+
 void IniText::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     const QByteArrayView keyName = trimmed(key);
     const qsizetype header = findSection(section);
     if (header < 0) {
-        if (!m_lines.isEmpty() && !m_endsWithLineEnd)
-            m_endsWithLineEnd = true;
-        m_lines.append('[' + trimmed(section).toByteArray() + ']');
-        m_lines.append(keyName.toByteArray() + '=' + value.toByteArray());
-        m_endsWithLineEnd = true;
+        insertLine(m_lines.size(), '[' + trimmed(section).toByteArray() + ']');
+        insertLine(m_lines.size(), keyName.toByteArray() + '=' + value.toByteArray());
         return;
     }
     qsizetype lastEntry = header;
@@ -142,19 +155,14 @@ void IniText::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
         }
         lastEntry = i;
     }
-    m_lines.insert(lastEntry + 1, keyName.toByteArray() + '=' + value.toByteArray());
-    if (lastEntry + 1 == m_lines.size() - 1)
-        m_endsWithLineEnd = true;
+    insertLine(lastEntry + 1, keyName.toByteArray() + '=' + value.toByteArray());
 }
 
 QByteArray IniText::toBytes() const
 {
     QByteArray bytes;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        bytes += m_lines[i];
-        if (i + 1 < m_lines.size() || m_endsWithLineEnd)
-            bytes += m_lineEnd;
-    }
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        bytes += m_lines[i] + m_ends[i];
     return bytes;
 }
 

@@ -10,7 +10,7 @@
 // functions do it: section and key names match without regard to letter case, blanks around names and
 // values are ignored, matching outer quotes around a value are removed, lines starting with ";" are
 // comments, and of two equal sections or keys the first counts. Changing a key keeps every other line
-// of the text exactly as it was.
+// of the text exactly as it was, its line end included.
 class IniText
 {
 public:
@@ -33,9 +33,17 @@ private:
     // Index of the header line of the first section with that name, or -1.
     qsizetype findSection(QByteArrayView section) const;
 
+    // Insert a new line before index, ended as the file's own lines end. Gives a line end to the line
+    // before it when that was the file's last line and had none.
+    void insertLine(qsizetype index, const QByteArray &text);
+    QByteArray lineEndFor(const QByteArray &line) const;
+
+    // Each line without its line end, and beside it the line end it came with (CR LF, LF, or nothing for
+    // a last line without one), so that lines nobody changes go back byte for byte, mixed ends and
+    // stray CRs included.
     QByteArrayList m_lines;
+    QByteArrayList m_ends;
     QByteArray m_lineEnd = "\r\n";
-    bool m_endsWithLineEnd = true;
 };
 
 // Parses an integer setting: leading blanks, at most one sign, then a decimal number in the 32-bit

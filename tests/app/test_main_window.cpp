@@ -13,6 +13,8 @@
 #include "box_recorder.h"
 #include "dictionary_fixture.h"
 #include "storage/settings.h"
+#include "storage/zlib_codec.h"
+#include "support/damaged_streams.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
@@ -22,10 +24,11 @@
 
 namespace {
 
-enum class FileState { Good, Missing, Empty, Damaged };
+enum class FileState { Good, Missing, Empty, Damaged, PlainText, CutShort, WrongChecksum, Bomb };
 
 void prepare(const QString &name, FileState state, const QStringList &lines)
 {
+    const QByteArray text = joinDictionaryLines(fixture::cp1250Lines(lines));
     switch (state) {
     case FileState::Good:
         WriteDictionaryFile(name, fixture::cp1250Lines(lines));
@@ -38,6 +41,18 @@ void prepare(const QString &name, FileState state, const QStringList &lines)
         break;
     case FileState::Damaged:
         fixture::writeRaw(name, QByteArray("this is not a zlib stream"));
+        break;
+    case FileState::PlainText:
+        fixture::writeRaw(name, text);
+        break;
+    case FileState::CutShort:
+        fixture::writeRaw(name, damaged::cutInHalf(compressText(text)));
+        break;
+    case FileState::WrongChecksum:
+        fixture::writeRaw(name, damaged::withWrongChecksum(compressText(text)));
+        break;
+    case FileState::Bomb:
+        fixture::writeRaw(name, damaged::bombPastTheLimit());
         break;
     }
 }
@@ -151,6 +166,14 @@ private slots:
             << FileState::Damaged << FileState::Good << 1 << 0 << 0;
         QTest::newRow("reverse missing") << FileState::Good << FileState::Missing << 1 << 2 << 0;
         QTest::newRow("reverse damaged") << FileState::Good << FileState::Damaged << 1 << 2 << 0;
+        // Hostile or damaged content fails the load of its file alone, and the program runs on.
+        const std::pair<const char *, FileState> damages[] = { { "plain text", FileState::PlainText },
+            { "cut short", FileState::CutShort }, { "wrong checksum", FileState::WrongChecksum },
+            { "text past the size limit", FileState::Bomb } };
+        for (const auto &[name, damage] : damages) {
+            QTest::addRow("forward %s", name) << damage << FileState::Good << 1 << 0 << 0;
+            QTest::addRow("reverse %s", name) << FileState::Good << damage << 1 << 2 << 0;
+        }
         QTest::newRow("empty files are no failure") << FileState::Empty << FileState::Empty << 0 << 0 << 0;
         QTest::newRow("empty forward file") << FileState::Empty << FileState::Good << 0 << 0 << 2;
     }

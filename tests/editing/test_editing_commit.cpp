@@ -11,6 +11,7 @@
 #include "editing/edit_dialog.h"
 #include "editing_test_support.h"
 #include "storage/settings.h"
+#include "support/damaged_streams.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"
@@ -278,6 +279,8 @@ private slots:
             QTest::addRow("%s zero bytes", kind) << kind << "zero" << false;
             QTest::addRow("%s plain text", kind) << kind << "plain" << true;
             QTest::addRow("%s cut short", kind) << kind << "cut" << true;
+            QTest::addRow("%s wrong checksum", kind) << kind << "checksum" << true;
+            QTest::addRow("%s text past the size limit", kind) << kind << "bomb" << true;
         }
     }
 
@@ -291,8 +294,12 @@ private slots:
             writeBytes(kForwardDictionaryFile, QByteArray());
         else if (file == QLatin1String("plain"))
             writeBytes(kForwardDictionaryFile, "hrad|chalupa\r\n");
-        else
+        else if (file == QLatin1String("cut"))
             writeBytes(kForwardDictionaryFile, fileBytes(kForwardDictionaryFile).chopped(6));
+        else if (file == QLatin1String("checksum"))
+            writeBytes(kForwardDictionaryFile, damaged::withWrongChecksum(fileBytes(kForwardDictionaryFile)));
+        else
+            writeBytes(kForwardDictionaryFile, damaged::bombPastTheLimit());
 
         auto boxes = answerBoxesInTurn({ "OK" }, failure ? 10000 : 0);
         open();

@@ -1,19 +1,35 @@
 // A child process for the kill test: commits two dictionaries in turn, forever, in the working folder.
+//   commit_child PAIRS [STOP_AT]
+// With STOP_AT it stops itself (SIGSTOP) just before the STOP_AT-th file operation, counted from its
+// start, after saying "stopped" on its output, so that the test can kill it at that exact point.
+#include <csignal>
+#include <cstdio>
+
 #include <QCoreApplication>
 
+#include "commit_dictionaries.h"
+#include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
-    QByteArrayList first;
-    QByteArrayList second;
-    for (int i = 0; i < pairs; ++i) {
-        first.append("slovo" + QByteArray::number(i) + "|prvni" + QByteArray::number(i * 7919 % pairs));
-        second.append("druhe" + QByteArray::number(i * 31 % pairs) + "|slovo" + QByteArray::number(i));
-    }
+    const int stopAt = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    const QByteArrayList first = commit_dictionaries::first(pairs);
+    const QByteArrayList second = commit_dictionaries::second(pairs);
     const LineCollation collation(QLocale(QLocale::Czech));
+    if (stopAt > 0) {
+        setFaultInjector([stopAt, count = 0](FileOperation, const QString &) mutable {
+            if (++count == stopAt) {
+                std::fputs("stopped\n", stdout);
+                std::fflush(stdout);
+                std::raise(SIGSTOP);
+            }
+            return false;
+        });
+    }
     for (int round = 0;; ++round)
-        WriteDictionaryPair(round % 2 ? second : first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
+        WriteDictionaryPair(
+            round % 2 ? second : first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
 }

@@ -1,3 +1,7 @@
+#include <optional>
+#include <set>
+
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -7,20 +11,53 @@
 #include "storage/storage_error.h"
 #include "support/test_folder.h"
 
-// Makes the n-th file operation fail, counting every operation from the moment it is installed.
+namespace {
+
+// Makes the n-th file operation fail, counting every operation from the moment it is installed, and
+// remembers which kind of operation that was.
 class FailNthOperation
 {
 public:
     explicit FailNthOperation(int n)
     {
-        setFaultInjector([this, n](FileOperation, const QString &) { return ++m_count == n; });
+        setFaultInjector([this, n](FileOperation operation, const QString &) {
+            if (++m_count != n)
+                return false;
+            m_failed = operation;
+            return true;
+        });
     }
     ~FailNthOperation() { setFaultInjector({}); }
     int count() const { return m_count; }
+    std::optional<FileOperation> failed() const { return m_failed; }
 
 private:
     int m_count = 0;
+    std::optional<FileOperation> m_failed;
 };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+const std::set<FileOperation> kEveryOperation { FileOperation::Open, FileOperation::Write,
+    FileOperation::Sync, FileOperation::Close, FileOperation::Rename, FileOperation::Remove };
+
+} // namespace
 
 class TestAtomicReplace : public QObject
 {
@@ -34,73 +71,135 @@ private slots:
         m_folder.reset();
     }
 
-    // Whichever single file operation of a commit fails, both files afterwards decode and hold either
-    // the whole old pair or the whole new pair.
+    // The I-th file operation of a commit fails, for I = 1, 2, ... until the commit gets through. After
+    // each failure both files decode and hold either the whole old pair or the whole new pair. A commit
+    // that reports failure before its new pair was put down has changed no byte and left nothing behind.
+    void commitSurvivesAFailureAtEveryOperation_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("replacing a pair") << true;
+        QTest::newRow("first commit, no files yet") << false;
+    }
+
     void commitSurvivesAFailureAtEveryOperation()
     {
-        const QByteArrayList oldLines{"kos|drozd", "kost|hnat"};
-        const QByteArrayList newLines{"kos|drozd", "kostel|chrám", "pes|hafan"};
+        QFETCH(bool, existing);
+        const QByteArrayList oldLines { "kos|drozd", "kost|hnat" };
+        const QByteArrayList newLines { "kos|drozd", "kostel|chrám", "pes|hafan" };
+        std::set<FileOperation> failedKinds;
         bool succeeded = false;
         for (int n = 1; n < 100 && !succeeded; ++n) {
-            WriteDictionaryPair(oldLines);
+            const QString round = QStringLiteral("operation %1").arg(n);
+            if (existing) {
+                WriteDictionaryPair(oldLines);
+            } else {
+                QFile::remove(kForwardDictionaryFile);
+                QFile::remove(kReverseDictionaryFile);
+            }
+            const QByteArray forwardBefore = fileBytes(kForwardDictionaryFile);
+            const QByteArray reverseBefore = fileBytes(kReverseDictionaryFile);
+            bool threw = false;
             {
                 FailNthOperation failure(n);
                 try {
                     WriteDictionaryPair(newLines);
                     succeeded = failure.count() < n;
                 } catch (const StorageError &) {
+                    threw = true;
                 }
+                if (failure.failed())
+                    failedKinds.insert(*failure.failed());
             }
+
+            if (threw && !QFile::exists(pendingReplacementJournal(m_folder->path()))) {
+                QVERIFY2(fileBytes(kForwardDictionaryFile) == forwardBefore, qPrintable(round));
+                QVERIFY2(fileBytes(kReverseDictionaryFile) == reverseBefore, qPrintable(round));
+                QVERIFY2(QFile::exists(kForwardDictionaryFile) == existing, qPrintable(round));
+                QVERIFY2(QFile::exists(kReverseDictionaryFile) == existing, qPrintable(round));
+                QVERIFY2(filesIn(m_folder->path()).size() == (existing ? 2 : 0), qPrintable(round));
+                if (!existing)
+                    continue;
+            }
+            // What the program reads (a reader finishes a commit whose new pair was complete).
             const QByteArrayList forward = ReadDictionaryFile(kForwardDictionaryFile);
             const QByteArrayList reverse = ReadDictionaryFile(kReverseDictionaryFile);
-            QVERIFY2(forward == oldLines || forward == newLines, qPrintable(QString::number(n)));
+            QVERIFY2(forward == oldLines || forward == newLines, qPrintable(round));
+            if (!threw)
+                QCOMPARE(forward, newLines);
             QCOMPARE(reverse, DeriveReverseLines(forward));
+            QCOMPARE(
+                filesIn(m_folder->path()), QStringList({ kForwardDictionaryFile, kReverseDictionaryFile }));
         }
         QVERIFY(succeeded);
+        QVERIFY(failedKinds == kEveryOperation);
+    }
+
+    // The same for the settings file: after the I-th operation of a write has failed, data.ini is the
+    // old file byte for byte (or still absent), and a write that returned has stored the whole new file.
+    void settingsWriteSurvivesAFailureAtEveryOperation_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("changing a key") << QByteArray("[Date]\nUpdate=1.1.2026\n[Pozice]\nHLTop=1\n")
+                                        << QByteArray("[Date]\nUpdate=1.1.2026\n[Pozice]\nHLTop=2\n");
+        QTest::newRow("no data.ini yet") << QByteArray() << QByteArray("[Pozice]\r\nHLTop=2\r\n");
     }
 
     void settingsWriteSurvivesAFailureAtEveryOperation()
     {
-        const QByteArray before("[Pozice]\r\nHLTop=1\r\n");
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = SettingsPath();
+        const QStringList filesBefore { before.isEmpty() ? QStringList()
+                                                         : QStringList { QStringLiteral("data.ini") } };
+        std::set<FileOperation> failedKinds;
         bool succeeded = false;
         for (int n = 1; n < 50 && !succeeded; ++n) {
-            QFile file(SettingsPath());
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(before);
-            file.close();
+            const QString round = QStringLiteral("operation %1").arg(n);
+            QFile::remove(path);
+            if (!before.isEmpty())
+                writeBytes(path, before);
             bool threw = false;
             {
                 FailNthOperation failure(n);
                 try {
                     WriteIntegerSetting(QStringLiteral("Pozice"), QStringLiteral("HLTop"), 2);
                     succeeded = failure.count() < n;
-                } catch (const StorageError &) {
+                } catch (const StorageError &error) {
                     threw = true;
+                    QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
                 }
+                if (failure.failed())
+                    failedKinds.insert(*failure.failed());
             }
-            // A write that reports failure has changed nothing; one that returns has stored the value.
-            const int value = ReadIntegerSetting(QStringLiteral("Pozice"), QStringLiteral("HLTop"), 0);
-            QCOMPARE(value, threw ? 1 : 2);
+            QVERIFY2(fileBytes(path) == (threw ? before : after), qPrintable(round));
+            QVERIFY2(filesIn(m_folder->path())
+                    == (threw ? filesBefore : QStringList { QStringLiteral("data.ini") }),
+                qPrintable(round));
         }
         QVERIFY(succeeded);
+        std::set<FileOperation> writeOperations = kEveryOperation;
+        writeOperations.erase(FileOperation::Remove);
+        QVERIFY(failedKinds == writeOperations);
     }
 
     // A commit interrupted after its new files were complete is finished by the next reader.
     void interruptedCommitIsFinishedByTheNextRead()
     {
-        WriteDictionaryPair({"a|1"});
+        WriteDictionaryPair({ "a|1" });
         {
             // Fail both the rename and its immediate retry: the journal stays behind.
             int renames = 0;
             setFaultInjector([&renames](FileOperation op, const QString &path) {
-                return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal")) && ++renames <= 2;
+                return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
+                    && ++renames <= 2;
             });
-            QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({"b|2"}));
+            QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "b|2" }));
             setFaultInjector({});
         }
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList{"b|2"});
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList{"2|b"});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList { "b|2" });
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList { "2|b" });
         QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
     }
 

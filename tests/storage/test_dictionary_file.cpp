@@ -7,6 +7,7 @@
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
+#include "support/damaged_streams.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -146,6 +147,21 @@ private slots:
         QVERIFY(bomb.size() < 8192);
         QVERIFY_THROWS_EXCEPTION(StorageError, decompressText(bomb, 1 << 16));
         QCOMPARE(decompressText(bomb, 1 << 20).size(), 1 << 20);
+    }
+
+    // A stream built to inflate past the largest text the program takes is refused when it gets there;
+    // the same construction kept below the limit is a valid dictionary, so the limit is what stops it.
+    void streamPastTheRealLimitIsRefused()
+    {
+        const QByteArray text = decompressText(damaged::bombStream(3 << 20));
+        QVERIFY(text.size() >= 3 << 20);
+        QCOMPARE(splitDictionaryText(text).size(), text.size() / 5);
+        QVERIFY(text.startsWith("a|b\r\na|b\r\n"));
+
+        const QByteArray bomb = damaged::bombPastTheLimit();
+        QVERIFY(bomb.size() < kMaxDictionaryTextSize / 500);
+        writeBytes(kForwardDictionaryFile, bomb);
+        QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kForwardDictionaryFile));
     }
 
     void streamRoutinesHonourPositions()

@@ -136,6 +136,36 @@ private slots:
                             "[Find]\nmvp=1\nsort=0\n[New]\nflag=1\n"));
     }
 
+    // A write changes its own line and nothing else: line ends of every kind, mixed or missing, and a
+    // CR that belongs to another key's value come back byte for byte.
+    void writeKeepsEveryOtherLineByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("stray CR ends another value")
+            << QByteArray("[Pozice]\nHLTop=5\r\r\nHLLeft=1\n") << "HLLeft"
+            << QByteArray("[Pozice]\nHLTop=5\r\r\nHLLeft=7\n");
+        QTest::newRow("mixed line ends")
+            << QByteArray("[Date]\r\nUpdate=1.1.2026\n[Pozice]\r\nHLTop=1\r\n") << "HLTop"
+            << QByteArray("[Date]\r\nUpdate=1.1.2026\n[Pozice]\r\nHLTop=7\r\n");
+        QTest::newRow("new key after a last line without line end") << QByteArray(
+            "[Pozice]\r\nHLTop=1") << "HLLeft" << QByteArray("[Pozice]\r\nHLTop=1\r\nHLLeft=7\r\n");
+        QTest::newRow("last line ends in a lone CR") << QByteArray("[Pozice]\nHLTop=5\r") << "HLLeft"
+                                                     << QByteArray("[Pozice]\nHLTop=5\r\r\nHLLeft=7\n");
+        QTest::newRow("changed last line keeps having no line end")
+            << QByteArray("[Pozice]\nHLTop=1") << "HLTop" << QByteArray("[Pozice]\nHLTop=7");
+    }
+
+    void writeKeepsEveryOtherLineByteForByte()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        writeIni(SettingsPath(), before);
+        WriteIntegerSetting(kPozice, key, 7);
+        QTEST(readIni(SettingsPath()), "after");
+    }
+
     void readOnlyFileOrFolderCannotBeWritten_data()
     {
         QTest::addColumn<bool>("folder");
