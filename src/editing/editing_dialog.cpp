@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QScreen>
@@ -22,6 +21,7 @@
 #include "storage/storage_error.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
+#include "widgets/uniform_list_view.h"
 #include "widgets/message_boxes.h"
 
 namespace {
@@ -34,8 +34,7 @@ constexpr int kWordTypingLimit = 40;
 constexpr int kNoticeMilliseconds = 3000;
 constexpr int kSmallestFittedPixelSize = 8;
 
-// Every row of a working list is one line of text 13 pixels high; with uniform item sizes the view
-// asks for one row's size only, so a million rows lay out at once.
+// Every row of a working list is one line of text 13 pixels high.
 class WorkingListDelegate : public QStyledItemDelegate
 {
 public:
@@ -118,13 +117,12 @@ void EditingDialog::setUpWindow(const QString &caption, int clientWidth, int cli
     move(kDefaultLeft, kDefaultTop);
 }
 
-QListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
+UniformListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *view = new QListView(parent);
+    auto *view = new UniformListView(parent);
     view->setObjectName(name);
     view->setGeometry(geometry);
     view->setToolTip(QStringLiteral("Aktuální databáze"));
-    view->setUniformItemSizes(true);
     view->setItemDelegate(new WorkingListDelegate(view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,7 +239,7 @@ QTimer *EditingDialog::createNoticeTimer(const QString &name)
     return timer;
 }
 
-void EditingDialog::setSharedControls(QListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
+void EditingDialog::setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
 {
     m_view = list;
     m_confirm = confirm;
@@ -264,7 +262,7 @@ void EditingDialog::LoadWorkingList()
     {
         BusyCursor busy;
         try {
-            m_list->load(ReadDictionaryFile(kForwardDictionaryFile));
+            m_list->load(ReadDictionaryLines(kForwardDictionaryFile));
         } catch (const std::exception &) {
             m_loadFailed = true;
         }
@@ -298,7 +296,7 @@ void EditingDialog::SaveChanges()
     commitLines(m_list->lines());
 }
 
-bool EditingDialog::commitLines(const QByteArrayList &lines)
+bool EditingDialog::commitLines(const DictionaryLines &lines)
 {
     // The confirm button is never enabled after a failed load; this guards the files should a commit
     // be reached some other way.

@@ -24,22 +24,22 @@ public:
     {
     }
 
-    qsizetype lineStart(qsizetype index) const { return m_pairs.left(index).data() - m_base; }
+    qsizetype lineStart(qsizetype index) const { return m_pairs.lineOffset(index); }
     qsizetype lineEnd(qsizetype index) const
     {
-        const QByteArrayView right = m_pairs.right(index);
-        return right.data() - m_base + right.size();
+        const QByteArrayView line = m_pairs.line(index);
+        return line.data() - m_base + line.size();
     }
     // Whether [offset, offset + length) lies inside one of the two words of the pair.
     bool insideWord(qsizetype index, qsizetype offset, qsizetype length) const
     {
-        const QByteArrayView left = m_pairs.left(index);
-        const qsizetype leftStart = left.data() - m_base;
-        if (offset >= leftStart && offset + length <= leftStart + left.size())
-            return true;
-        const QByteArrayView right = m_pairs.right(index);
-        const qsizetype rightStart = right.data() - m_base;
-        return offset >= rightStart && offset + length <= rightStart + right.size();
+        const QByteArrayView line = m_pairs.line(index);
+        const qsizetype start = line.data() - m_base;
+        const qsizetype bar = line.indexOf('|');
+        if (bar < 0)
+            return offset >= start && offset + length <= start + line.size();
+        return (offset >= start && offset + length <= start + bar)
+            || (offset > start + bar && offset + length <= start + line.size());
     }
 
     // The last pair at or after from whose line starts at or before offset. Hits come in ascending
@@ -117,7 +117,8 @@ public:
         if (length == 0 || from + length > m_size)
             return -1;
         if (m_caseSensitive) {
-            const void *hit = memmem(m_text + from, size_t(m_size - from), m_needle.constData(), size_t(length));
+            const void *hit
+                = memmem(m_text + from, size_t(m_size - from), m_needle.constData(), size_t(length));
             return hit ? static_cast<const char *>(hit) - m_text : -1;
         }
         qsizetype at = from;

@@ -7,7 +7,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
+#include <QScrollBar>
+
+#include "widgets/uniform_list_view.h"
 
 class SimpleComboBox::Edit : public QLineEdit
 {
@@ -54,17 +56,15 @@ bool isTypedText(const QString &text)
 SimpleComboBox::SimpleComboBox(QWidget *parent)
     : QWidget(parent)
     , m_edit(new Edit(this))
-    , m_list(new QListView(this))
+    , m_list(new UniformListView(this))
 {
     m_edit->setMaxLength(std::numeric_limits<int>::max());
     m_edit->setObjectName(QStringLiteral("edit"));
     // The list belongs to the edit: clicks pick an item, but the keyboard stays in the edit.
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideNone);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
