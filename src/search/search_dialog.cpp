@@ -49,7 +49,7 @@ Widget *place(Widget *widget, const char *name, int left, int top, int width, in
 // and copies exactly like one paragraph a line (toPlainText() gives back "\n"). Smaller results keep
 // one paragraph a line, whose scroll bar follows the lines most evenly.
 constexpr qsizetype kLinesShownSingly = 10'000;
-constexpr int kLinesPerParagraph = 16;
+constexpr int kLinesPerParagraph = 64;
 
 void showTooShortBox(QWidget *parent)
 {

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "storage/dictionary_text.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 
@@ -30,18 +31,6 @@ public:
         const QByteArrayView line = m_pairs.line(index);
         return line.data() - m_base + line.size();
     }
-    // Whether [offset, offset + length) lies inside one of the two words of the pair.
-    bool insideWord(qsizetype index, qsizetype offset, qsizetype length) const
-    {
-        const QByteArrayView line = m_pairs.line(index);
-        const qsizetype start = line.data() - m_base;
-        const qsizetype bar = line.indexOf('|');
-        if (bar < 0)
-            return offset >= start && offset + length <= start + line.size();
-        return (offset >= start && offset + length <= start + bar)
-            || (offset > start + bar && offset + length <= start + line.size());
-    }
-
     // The last pair at or after from whose line starts at or before offset. Hits come in ascending
     // order, so a gallop from the previous pair keeps both frequent and rare hits cheap.
     qsizetype pairAt(qsizetype from, qsizetype offset) const
@@ -199,6 +188,7 @@ std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView
     const NeedleFinder finder(QByteArrayView(pairs.text()).first(end), needle, caseSensitive);
     const qsizetype length = needle.size();
 
+    const char *const base = pairs.text().constData();
     qsizetype position = 0;
     qsizetype pair = 0;
     for (;;) {
@@ -206,10 +196,19 @@ std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView
         if (offset < 0)
             break;
         pair = spans.pairAt(pair, offset);
-        if (spans.lineStart(pair) <= offset && spans.insideWord(pair, offset, length)) {
+        const QByteArrayView line = pairs.line(pair);
+        const qsizetype lineStart = line.data() - base;
+        const qsizetype lineEnd = lineStart + line.size();
+        // Inside the line, and not across its first "|" (further ones belong to the Rudlec word).
+        bool inside = offset >= lineStart && offset + length <= lineEnd;
+        if (inside) {
+            const qsizetype bar = line.indexOf('|');
+            inside = bar < 0 || offset + length <= lineStart + bar || offset > lineStart + bar;
+        }
+        if (inside) {
             found.push_back(pair);
             // One line a pair: the rest of this pair cannot add anything.
-            position = spans.lineEnd(pair);
+            position = lineEnd;
             if (++pair == n)
                 break;
         } else {
@@ -232,14 +231,21 @@ SubstringSearchResult SearchPairs(
         return result;
 
     // The text is decoded straight into its final place: no byte copy of the lines is made first.
-    static constexpr char kSeparator[] = " - ";
+    // Each line of the result is its pair line with " - " instead of the "|" (or, without a "|", with
+    // " - " added), so the pair lines' lengths bound its size; what the bars leave over is cut off.
     const qsizetype count = qsizetype(found.size());
     qsizetype size = count - 1;
     for (const qsizetype index : found)
-        size += pairs.left(index).size() + pairs.right(index).size() + 3;
+        size += pairs.line(index).size() + 3;
     const bool paragraphs = count > options.singleLinesUpTo && options.linesPerParagraph > 1;
     result.lines = QString(size, Qt::Uninitialized);
-    QChar *out = result.lines.data();
+    const char16_t *decode = windows1250::decodeTable();
+    char16_t *const start = reinterpret_cast<char16_t *>(result.lines.data());
+    char16_t *out = start;
+    const auto append = [&out, decode](QByteArrayView bytes) {
+        for (const char byte : bytes)
+            *out++ = decode[static_cast<unsigned char>(byte)];
+    };
     int lineInParagraph = 0;
     bool first = true;
     for (const qsizetype index : found) {
@@ -248,13 +254,17 @@ SubstringSearchResult SearchPairs(
         } else if (paragraphs && ++lineInParagraph < options.linesPerParagraph) {
             *out++ = QChar::LineSeparator;
         } else {
-            *out++ = QLatin1Char('\n');
+            *out++ = u'\n';
             lineInParagraph = 0;
         }
-        out = windows1250::decodeTo(options.czechFirst ? pairs.left(index) : pairs.right(index), out);
-        out = windows1250::decodeTo(QByteArrayView(kSeparator, 3), out);
-        out = windows1250::decodeTo(options.czechFirst ? pairs.right(index) : pairs.left(index), out);
+        const PairHalves halves = SplitPairLine(pairs.line(index));
+        append(options.czechFirst ? halves.left : halves.right);
+        *out++ = u' ';
+        *out++ = u'-';
+        *out++ = u' ';
+        append(options.czechFirst ? halves.right : halves.left);
     }
+    result.lines.truncate(out - start);
     result.count = count;
     return result;
 }

@@ -54,6 +54,11 @@ QChar decodeByte(unsigned char byte)
     return QChar(tables().toUnicode[byte]);
 }
 
+const char16_t *decodeTable()
+{
+    return tables().toUnicode.data();
+}
+
 QChar *decodeTo(QByteArrayView bytes, QChar *out)
 {
     const auto &map = tables().toUnicode;
