@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,6 +33,7 @@
 #include "storage/settings.h"
 #include "storage/zlib_codec.h"
 #include "widgets/lb_speed_button.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 

@@ -1,43 +1,19 @@
 #include "app/completion_index.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <limits>
+#include <memory>
 
+#include "storage/key_sort.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 
 namespace {
 
-struct SortEntry
-{
-    // The first sixteen folded bytes, most significant first, padded with zero bytes (a word never
-    // holds a NUL), so that nearly every comparison of the sort is between integers.
-    quint64 head;
-    quint64 tail;
-    quint32 item;
-    quint32 length;
-};
-
-quint64 foldedBytes(QByteArrayView word, qsizetype from, const unsigned char *lower)
-{
-    quint64 bytes = 0;
-    const qsizetype n = std::clamp<qsizetype>(word.size() - from, 0, 8);
-    for (qsizetype i = 0; i < 8; ++i) {
-        bytes <<= 8;
-        if (i < n)
-            bytes |= lower[static_cast<unsigned char>(word[from + i])];
-    }
-    return bytes;
-}
-
-// The first two folded bytes of a word, the top sixteen bits of its head.
-size_t bucketOf(QByteArrayView word, const unsigned char *lower)
-{
-    const size_t first = word.size() > 0 ? lower[static_cast<unsigned char>(word[0])] : 0;
-    const size_t second = word.size() > 1 ? lower[static_cast<unsigned char>(word[1])] : 0;
-    return first << 8 | second;
-}
+// Sorted positions per block of the minimum tree: the run's ends are looked at one by one, up to a
+// block's worth each, and the tree is a sixteenth of what one over single positions would be.
+constexpr qsizetype kBlock = 16;
 
 // Lexicographic comparison of the folded bytes of a and b.
 int compareFolded(QByteArrayView a, QByteArrayView b, const unsigned char *lower)
@@ -52,14 +28,47 @@ int compareFolded(QByteArrayView a, QByteArrayView b, const unsigned char *lower
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// The keys of the sort: the left words, folded to small letters.
+class FoldedWords
+{
+public:
+    FoldedWords(const PairList &pairs, const unsigned char *lower)
+        : m_pairs(pairs)
+        , m_lower(lower)
+    {
+    }
+
+    void load(KeySortEntry &entry, qsizetype depth) const
+    {
+        loadWord(m_pairs.left(entry.item), depth, entry);
+    }
+
+    void loadWord(QByteArrayView word, qsizetype depth, KeySortEntry &entry) const
+    {
+        unsigned char folded[16] = {};
+        const qsizetype n = std::clamp<qsizetype>(word.size() - depth, 0, 16);
+        const char *from = word.data() + depth;
+        for (qsizetype i = 0; i < n; ++i)
+            folded[i] = m_lower[static_cast<unsigned char>(from[i])];
+        entry.high = qFromBigEndian<quint64>(folded);
+        entry.low = qFromBigEndian<quint64>(folded + 8);
+    }
+
+private:
+    const PairList &m_pairs;
+    const unsigned char *m_lower;
+};
+
 } // namespace
 
 void CompletionIndex::clear()
 {
     m_pairs = nullptr;
-    m_tree.clear();
-    m_tree.shrink_to_fit();
-    m_count = 0;
+    m_sorted.clear();
+    m_sorted.shrink_to_fit();
+    m_blockTree.clear();
+    m_blockTree.shrink_to_fit();
+    m_blocks = 0;
 }
 
 void CompletionIndex::rebuild(const PairList &pairs)
@@ -71,59 +80,39 @@ void CompletionIndex::rebuild(const PairList &pairs)
     Q_ASSERT(n < qsizetype(std::numeric_limits<quint32>::max()));
     const unsigned char *lower = windows1250::lowerCaseTable();
 
-    std::vector<quint32> tree(size_t(2 * n));
+    std::vector<quint32> sorted;
+    sorted.reserve(size_t(n));
     {
-        // Bucket the words by their first two folded letters, then sort each bucket: small sorts that
-        // stay in the cache beat one sort of the whole list several times over at a million words.
-        // The words are read twice rather than their buckets kept, as reading them again is cheap.
-        constexpr int kBuckets = 1 << 16;
-        std::vector<quint32> bucketStart(kBuckets + 1, 0);
-        for (qsizetype i = 0; i < n; ++i)
-            ++bucketStart[bucketOf(pairs.left(i), lower) + 1];
-        for (int b = 0; b < kBuckets; ++b)
-            bucketStart[size_t(b + 1)] += bucketStart[size_t(b)];
-        std::vector<SortEntry> entries(static_cast<size_t>(n));
-        {
-            std::vector<quint32> next(bucketStart.begin(), bucketStart.end() - 1);
-            for (qsizetype i = 0; i < n; ++i) {
-                const QByteArrayView word = pairs.left(i);
-                entries[next[bucketOf(word, lower)]++] = SortEntry { foldedBytes(word, 0, lower),
-                    foldedBytes(word, 8, lower), quint32(i), quint32(word.size()) };
-            }
+        // No byte of a word folds to zero (a word never holds a NUL), as the sort requires. The
+        // entries are filled right away, so they are not cleared first: at a million words that pass
+        // alone costs a tenth of the whole build.
+        const FoldedWords words(pairs, lower);
+        const std::unique_ptr<KeySortEntry[]> entries(new KeySortEntry[size_t(n)]);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QByteArrayView word = pairs.left(i);
+            KeySortEntry &entry = entries[size_t(i)];
+            entry.item = quint32(i);
+            entry.length = quint32(word.size());
+            words.loadWord(word, 0, entry);
         }
-        const auto byHead = [](const SortEntry &a, const SortEntry &b) {
-            return a.head != b.head ? a.head < b.head : a.tail < b.tail;
-        };
-        const auto sameHead
-            = [](const SortEntry &a, const SortEntry &b) { return a.head == b.head && a.tail == b.tail; };
-        const auto byWord = [&pairs, lower](const SortEntry &a, const SortEntry &b) {
-            return compareFolded(pairs.left(a.item), pairs.left(b.item), lower) < 0;
-        };
-        const auto longerThanHead = [](const SortEntry &entry) { return entry.length > 16; };
-        for (int b = 0; b < kBuckets; ++b) {
-            const auto first = entries.begin() + bucketStart[size_t(b)];
-            const auto last = entries.begin() + bucketStart[size_t(b + 1)];
-            if (last - first < 2)
-                continue;
-            std::sort(first, last, byHead);
-            // Words that share their first sixteen letters are put in order run by run. Equal words
-            // may stay in any order: the tree finds the first of them.
-            for (auto run = first; run != last;) {
-                const auto runEnd = std::find_if(
-                    run + 1, last, [&](const SortEntry &entry) { return !sameHead(*run, entry); });
-                if (runEnd - run > 1 && std::any_of(run, runEnd, longerThanHead))
-                    std::sort(run, runEnd, byWord);
-                run = runEnd;
-            }
-        }
+        KeySorter<FoldedWords>(words).sort(entries.get(), entries.get() + n);
         for (qsizetype i = 0; i < n; ++i)
-            tree[size_t(n + i)] = entries[size_t(i)].item;
+            sorted.push_back(entries[size_t(i)].item);
     }
-    for (qsizetype k = n - 1; k > 0; --k)
+
+    const qsizetype blocks = (n + kBlock - 1) / kBlock;
+    std::vector<quint32> tree(static_cast<size_t>(2 * blocks));
+    for (qsizetype b = 0; b < blocks; ++b) {
+        const auto first = sorted.begin() + b * kBlock;
+        const auto last = sorted.begin() + std::min(n, (b + 1) * kBlock);
+        tree[size_t(blocks + b)] = *std::min_element(first, last);
+    }
+    for (qsizetype k = blocks - 1; k > 0; --k)
         tree[size_t(k)] = std::min(tree[size_t(2 * k)], tree[size_t(2 * k + 1)]);
 
-    m_tree = std::move(tree);
-    m_count = n;
+    m_sorted = std::move(sorted);
+    m_blockTree = std::move(tree);
+    m_blocks = blocks;
     m_pairs = &pairs;
 }
 
@@ -137,12 +126,13 @@ qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
 
 qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
-    if (foldedPrefix.isEmpty() || m_count == 0)
+    const qsizetype count = qsizetype(m_sorted.size());
+    if (foldedPrefix.isEmpty() || count == 0)
         return -1;
     const auto positionOf = [this](qsizetype low, qsizetype high, auto &&isBefore) {
         while (low < high) {
             const qsizetype middle = low + (high - low) / 2;
-            if (isBefore(m_tree[size_t(m_count + middle)]))
+            if (isBefore(m_sorted[size_t(middle)]))
                 low = middle + 1;
             else
                 high = middle;
@@ -150,9 +140,9 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
         return low;
     };
     const qsizetype first = positionOf(
-        qsizetype(0), m_count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
+        qsizetype(0), count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
     const qsizetype last
-        = positionOf(first, m_count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
+        = positionOf(first, count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
     if (first == last)
         return -1;
     return firstItemIn(first, last);
@@ -167,14 +157,31 @@ int CompletionIndex::compareWordStart(quint32 item, QByteArrayView prefix) const
 
 quint32 CompletionIndex::firstItemIn(qsizetype first, qsizetype last) const
 {
+    const auto smallestOf = [this](qsizetype from, qsizetype to) {
+        return *std::min_element(m_sorted.begin() + from, m_sorted.begin() + to);
+    };
+    const qsizetype firstWholeBlock = (first + kBlock - 1) / kBlock;
+    const qsizetype endOfWholeBlocks = last / kBlock;
+    if (firstWholeBlock >= endOfWholeBlocks)
+        return smallestOf(first, last);
+    quint32 best = firstItemInBlocks(firstWholeBlock, endOfWholeBlocks);
+    if (first < firstWholeBlock * kBlock)
+        best = std::min(best, smallestOf(first, firstWholeBlock * kBlock));
+    if (endOfWholeBlocks * kBlock < last)
+        best = std::min(best, smallestOf(endOfWholeBlocks * kBlock, last));
+    return best;
+}
+
+quint32 CompletionIndex::firstItemInBlocks(qsizetype first, qsizetype last) const
+{
     quint32 best = std::numeric_limits<quint32>::max();
-    qsizetype low = first + m_count;
-    qsizetype high = last + m_count;
+    qsizetype low = first + m_blocks;
+    qsizetype high = last + m_blocks;
     while (low < high) {
         if (low & 1)
-            best = std::min(best, m_tree[size_t(low++)]);
+            best = std::min(best, m_blockTree[size_t(low++)]);
         if (high & 1)
-            best = std::min(best, m_tree[size_t(--high)]);
+            best = std::min(best, m_blockTree[size_t(--high)]);
         low >>= 1;
         high >>= 1;
     }

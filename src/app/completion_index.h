@@ -13,8 +13,9 @@ class PairList;
 // words per keystroke; the index answers in O(log n) instead.
 //
 // The words are kept as item numbers sorted by their case-folded bytes, so the words that begin with a
-// text form one run of that order; a minimum tree over the run gives its first item in list order.
-// The sorted numbers are the tree's leaves, so the whole index costs two numbers per word.
+// text form one run of that order; the smallest item number of the run is its first item in list
+// order. A minimum tree over blocks of the sorted numbers, with the few numbers at the run's ends
+// looked at one by one, finds it; the whole index costs little more than one number per word.
 class CompletionIndex
 {
 public:
@@ -35,10 +36,13 @@ private:
     int compareWordStart(quint32 item, QByteArrayView prefix) const;
     // The smallest item number among sorted positions [first, last).
     quint32 firstItemIn(qsizetype first, qsizetype last) const;
+    quint32 firstItemInBlocks(qsizetype first, qsizetype last) const;
 
     const PairList *m_pairs = nullptr;
-    // m_tree[n + i] is the item at sorted position i; m_tree[k] for 0 < k < n is the smaller of
-    // m_tree[2k] and m_tree[2k + 1].
-    std::vector<quint32> m_tree;
-    qsizetype m_count = 0;
+    // The item numbers in the order of their folded left words; equal words in any order.
+    std::vector<quint32> m_sorted;
+    // m_blockTree[m_blocks + b] is the smallest item of the sorted positions of block b;
+    // m_blockTree[k] for 0 < k < m_blocks is the smaller of m_blockTree[2k] and m_blockTree[2k + 1].
+    std::vector<quint32> m_blockTree;
+    qsizetype m_blocks = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -12,6 +11,7 @@
 #include "widgets/accessible_names.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 
@@ -146,5 +146,8 @@ void TForm2::SaveChanges()
     // The memo's pairs are committed together with the working list but join it only through a
     // successful commit, so a failed write leaves the list as it was and confirming again adds each
     // pair once.
-    commitLines(pairs->isEmpty() ? workingList()->lines() : workingList()->linesWith(*pairs));
+    if (pairs->isEmpty())
+        commitLines(workingList()->lines());
+    else
+        commitLines(workingList()->linesWith(*pairs));
 }

@@ -7,7 +7,7 @@ class MainDictionary;
 class MultiEntryMemo;
 class QLabel;
 class QLineEdit;
-class QListView;
+class UniformListView;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -26,7 +26,7 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1;
     QWidget *TabSheet2;
-    QListView *ListBox1;
+    UniformListView *ListBox1;
     QLabel *Label1;
     QLabel *Label2;
     QLineEdit *Edit1;

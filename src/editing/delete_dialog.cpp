@@ -2,10 +2,10 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QTimer>
 
 #include "widgets/lb_speed_button.h"
+#include "widgets/uniform_list_view.h"
 
 TForm3::TForm3(MainDictionary *main, QWidget *parent)
     : EditingDialog(

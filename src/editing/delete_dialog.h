@@ -5,7 +5,7 @@
 class LbSpeedButton;
 class MainDictionary;
 class QLabel;
-class QListView;
+class UniformListView;
 class QTimer;
 
 // "Odstranit slovíčka": removes pairs from the working list, which keeps the order of the file, with
@@ -16,7 +16,7 @@ class TForm3 : public EditingDialog
 public:
     explicit TForm3(MainDictionary *main, QWidget *parent = nullptr);
 
-    QListView *ListBox1;
+    UniformListView *ListBox1;
     LbSpeedButton *LbSpeedButton1;
     LbSpeedButton *LbSpeedButton2;
     LbSpeedButton *LbSpeedButton3;

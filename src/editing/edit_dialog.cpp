@@ -2,13 +2,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QTimer>
 
 #include "editing/text_input.h"
 #include "storage/dictionary_text.h"
 #include "storage/windows1250.h"
 #include "widgets/lb_speed_button.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ class LbSpeedButton;
 class MainDictionary;
 class QLabel;
 class QLineEdit;
-class QListView;
+class UniformListView;
 class QTimer;
 
 // "Editovat slovíčka": the selected pair's two halves go into two edits; applying the change replaces
@@ -19,7 +19,7 @@ public:
 
     LbSpeedButton *LbSpeedButton1;
     LbSpeedButton *LbSpeedButton2;
-    QListView *ListBox1;
+    UniformListView *ListBox1;
     QLineEdit *Edit1;
     QLineEdit *Edit2;
     QLabel *Label1;

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QScreen>
@@ -21,6 +20,7 @@
 #include "storage/storage_error.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
+#include "widgets/uniform_list_view.h"
 #include "widgets/message_boxes.h"
 
 namespace {
@@ -32,8 +32,7 @@ constexpr int kItemHeight = 13;
 constexpr int kWordTypingLimit = 40;
 constexpr int kNoticeMilliseconds = 3000;
 
-// Every row of a working list is one line of text 13 pixels high; with uniform item sizes the view
-// asks for one row's size only, so a million rows lay out at once.
+// Every row of a working list is one line of text 13 pixels high.
 class WorkingListDelegate : public QStyledItemDelegate
 {
 public:
@@ -116,15 +115,14 @@ void EditingDialog::setUpWindow(const QString &caption, int clientWidth, int cli
     move(kDefaultLeft, kDefaultTop);
 }
 
-QListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
+UniformListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *view = new QListView(parent);
+    auto *view = new UniformListView(parent);
     view->setObjectName(name);
     view->setGeometry(geometry);
     view->setToolTip(QStringLiteral("Aktuální databáze"));
     // No label stands beside the working list; its hint says what it is.
     view->setAccessibleName(view->toolTip());
-    view->setUniformItemSizes(true);
     view->setItemDelegate(new WorkingListDelegate(view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -234,7 +232,7 @@ QTimer *EditingDialog::createNoticeTimer(const QString &name)
     return timer;
 }
 
-void EditingDialog::setSharedControls(QListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
+void EditingDialog::setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
 {
     m_view = list;
     m_confirm = confirm;
@@ -257,7 +255,7 @@ void EditingDialog::LoadWorkingList()
     {
         BusyCursor busy;
         try {
-            m_list->load(ReadDictionaryFile(kForwardDictionaryFile));
+            m_list->load(ReadDictionaryLines(kForwardDictionaryFile));
         } catch (const std::exception &) {
             m_loadFailed = true;
         }
@@ -291,7 +289,7 @@ void EditingDialog::SaveChanges()
     commitLines(m_list->lines());
 }
 
-bool EditingDialog::commitLines(const QByteArrayList &lines)
+bool EditingDialog::commitLines(const DictionaryLines &lines)
 {
     // The confirm button is never enabled after a failed load; this guards the files should a commit
     // be reached some other way.

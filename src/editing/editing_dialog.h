@@ -11,7 +11,7 @@ class LbSpeedButton;
 class MainDictionary;
 class QLabel;
 class QLineEdit;
-class QListView;
+class UniformListView;
 class QTimer;
 
 // What the add, delete and edit dialogs share: the window frame and look, the working list loaded from
@@ -36,7 +36,7 @@ protected:
     void setUpWindow(const QString &caption, int clientWidth, int clientHeight);
 
     // The controls as every dialog lays them out. Each gets name as its objectName.
-    QListView *createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry);
+    UniformListView *createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry);
     LbSpeedButton *createConfirmButton(QWidget *parent, const QString &name, const QRect &geometry);
     LbSpeedButton *createCancelButton(QWidget *parent, const QString &name, const QRect &geometry);
     LbSpeedButton *createActionButton(QWidget *parent, const QString &name, const QRect &geometry,
@@ -54,7 +54,7 @@ protected:
     QTimer *createNoticeTimer(const QString &name);
 
     // Tells the shared code which of the dialog's controls play the shared parts.
-    void setSharedControls(QListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer);
+    void setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer);
 
     virtual void FormActivate() = 0;
 
@@ -71,7 +71,7 @@ protected:
     // Writes lines as the forward dictionary and their reverse lines as the reverse dictionary, both
     // or neither, reloads the main window and closes the dialog. On failure shows the save failure
     // box, leaves the dialog open and returns false.
-    bool commitLines(const QByteArrayList &lines);
+    bool commitLines(const DictionaryLines &lines);
 
     // An editing action changed the working list: "Potvrdit" becomes enabled unless the list failed
     // to load at this opening.
@@ -81,7 +81,7 @@ protected:
     void showSuccessNotice();
     void Timer1Timer();
 
-    QListView *workingListView() const { return m_view; }
+    UniformListView *workingListView() const { return m_view; }
     // The selected row of the working list, or -1.
     qsizetype selectedRow() const;
     void clearSelection();
@@ -98,7 +98,7 @@ private:
     QString m_topKey;
     QString m_leftKey;
     bool m_loadFailed = false;
-    QListView *m_view = nullptr;
+    UniformListView *m_view = nullptr;
     LbSpeedButton *m_confirm = nullptr;
     QLabel *m_notice = nullptr;
     QTimer *m_timer = nullptr;

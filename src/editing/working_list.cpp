@@ -10,12 +10,12 @@ WorkingList::WorkingList(Order order, QObject *parent)
 
 int WorkingList::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_lines.count());
 }
 
 QVariant WorkingList::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_lines.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_lines.count())
         return QVariant();
     return windows1250::decode(m_lines.at(index.row()));
 }
@@ -29,7 +29,7 @@ void WorkingList::clear()
     endResetModel();
 }
 
-void WorkingList::load(QByteArrayList lines)
+void WorkingList::load(DictionaryLines lines)
 {
     // The collation follows the locale as it is at each opening, as the commit's sort does.
     m_collation = LineCollation();
@@ -43,10 +43,10 @@ void WorkingList::load(QByteArrayList lines)
     endResetModel();
 }
 
-qsizetype WorkingList::add(const QByteArray &line)
+qsizetype WorkingList::add(QByteArrayView line)
 {
     const qsizetype row
-        = m_order == Order::Sorted ? m_collation.insertionIndex(m_lines, line) : m_lines.size();
+        = m_order == Order::Sorted ? m_collation.insertionIndex(m_lines, line) : m_lines.count();
     beginInsertRows(QModelIndex(), int(row), int(row));
     m_lines.insert(row, line);
     endInsertRows();
@@ -55,23 +55,33 @@ qsizetype WorkingList::add(const QByteArray &line)
 
 void WorkingList::removeAt(qsizetype row)
 {
-    if (row < 0 || row >= m_lines.size())
+    if (row < 0 || row >= m_lines.count())
         return;
     beginRemoveRows(QModelIndex(), int(row), int(row));
     m_lines.removeAt(row);
     endRemoveRows();
 }
 
-QByteArrayList WorkingList::linesWith(const QByteArrayList &added) const
+DictionaryLines WorkingList::linesWith(const QByteArrayList &added) const
 {
-    if (m_order == Order::FileOrder)
-        return m_lines + added;
+    DictionaryLines result;
+    qsizetype bytes = 0;
+    for (qsizetype row = 0; row < m_lines.count(); ++row)
+        bytes += m_lines.at(row).size();
+    for (const QByteArray &line : added)
+        bytes += line.size();
+    result.reserve(m_lines.count() + added.size(), bytes);
+    if (m_order == Order::FileOrder) {
+        for (qsizetype row = 0; row < m_lines.count(); ++row)
+            result.append(m_lines.at(row));
+        for (const QByteArray &line : added)
+            result.append(line);
+        return result;
+    }
     QByteArrayList sortedAdded = added;
     m_collation.sort(sortedAdded);
     // Each added line goes after every line that is not greater than it, as add() would put it; the
     // places are found in the unchanged list and the result is built in one pass.
-    QByteArrayList result;
-    result.reserve(m_lines.size() + sortedAdded.size());
     qsizetype copied = 0;
     for (const QByteArray &line : std::as_const(sortedAdded)) {
         const qsizetype place = m_collation.insertionIndex(m_lines, line);
@@ -79,7 +89,7 @@ QByteArrayList WorkingList::linesWith(const QByteArrayList &added) const
             result.append(m_lines.at(copied));
         result.append(line);
     }
-    for (; copied < m_lines.size(); ++copied)
+    for (; copied < m_lines.count(); ++copied)
         result.append(m_lines.at(copied));
     return result;
 }

@@ -4,11 +4,12 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include "storage/dictionary_lines.h"
 #include "storage/line_collation.h"
 
 // The pair lines an editing dialog changes before a commit, shown by the dialog's list through this
-// model. The lines stay windows-1250 bytes; only the rows on screen are decoded. There is no second
-// copy: what this list holds is what a commit writes.
+// model. The lines stay windows-1250 bytes in one buffer; only the rows on screen are decoded. There is
+// no second copy: what this list holds is what a commit writes.
 class WorkingList : public QAbstractListModel
 {
     Q_OBJECT
@@ -27,25 +28,26 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    qsizetype count() const { return m_lines.size(); }
-    const QByteArrayList &lines() const { return m_lines; }
-    const QByteArray &line(qsizetype row) const { return m_lines.at(row); }
+    qsizetype count() const { return m_lines.count(); }
+    const DictionaryLines &lines() const { return m_lines; }
+    QByteArrayView line(qsizetype row) const { return m_lines.at(row); }
 
     void clear();
     // Replaces the content with the lines of a file in one batch. A sorted list sorts them once (unless
     // they are in order already), which gives the same order as putting each at its place as it
     // arrives.
-    void load(QByteArrayList lines);
+    void load(DictionaryLines lines);
+    void load(const QByteArrayList &lines) { load(DictionaryLines::fromList(lines)); }
     // Puts line at its sorted place, after every line that is not greater, or at the end of a list in
     // file order. Returns its row.
-    qsizetype add(const QByteArray &line);
+    qsizetype add(QByteArrayView line);
     void removeAt(qsizetype row);
 
     // The lines as they would stand with added put in at their places; the list itself is unchanged.
-    QByteArrayList linesWith(const QByteArrayList &added) const;
+    DictionaryLines linesWith(const QByteArrayList &added) const;
 
 private:
     Order m_order;
-    QByteArrayList m_lines;
+    DictionaryLines m_lines;
     LineCollation m_collation;
 };

@@ -45,24 +45,11 @@ Widget *place(Widget *widget, const char *name, int left, int top, int width, in
 
 // A plain-text document costs far more per paragraph than per character: a hundred thousand result
 // lines as a hundred thousand paragraphs take a second to show. Beyond kLinesShownSingly lines the
-// result is handed to the memo as paragraphs of several lines joined by line separators, which the
-// memo shows, wraps and copies exactly like one paragraph a line (toPlainText() gives back "\n").
-// Smaller results keep one paragraph a line, whose scroll bar follows the lines most evenly.
+// result comes as paragraphs of several lines joined by line separators, which the memo shows, wraps
+// and copies exactly like one paragraph a line (toPlainText() gives back "\n"). Smaller results keep
+// one paragraph a line, whose scroll bar follows the lines most evenly.
 constexpr qsizetype kLinesShownSingly = 10'000;
-constexpr int kLinesPerParagraph = 16;
-
-void joinLinesIntoParagraphs(QString &lines)
-{
-    int lineInParagraph = 0;
-    for (QChar &c : lines) {
-        if (c != QLatin1Char('\n'))
-            continue;
-        if (++lineInParagraph == kLinesPerParagraph)
-            lineInParagraph = 0;
-        else
-            c = QChar::LineSeparator;
-    }
-}
+constexpr int kLinesPerParagraph = 64;
 
 void showTooShortBox(QWidget *parent)
 {
@@ -203,15 +190,17 @@ void TForm5::LbSpeedButton2Click()
 
     static const PairList kNoPairs;
     const PairList &pairs = m_main ? m_main->forwardPairs() : kNoPairs;
-    SubstringSearchResult result = SearchPairs(
-        pairs, text, SubstringSearchOptions { CheckBox1->isChecked(), RadioButton1->isChecked() });
+    SubstringSearchOptions options;
+    options.caseSensitive = CheckBox1->isChecked();
+    options.czechFirst = RadioButton1->isChecked();
+    options.singleLinesUpTo = kLinesShownSingly;
+    options.linesPerParagraph = kLinesPerParagraph;
+    const SubstringSearchResult result = SearchPairs(pairs, text, options);
 
     if (result.count == 0) {
         Label3->setText(QStringLiteral("Výsledek hledání - ") + kNotFound);
         Memo1->setPlainText(kNotFound);
     } else {
-        if (result.count > kLinesShownSingly)
-            joinLinesIntoParagraphs(result.lines);
         Memo1->setPlainText(result.lines);
         Label3->setText(
             QStringLiteral("Výsledek hledání: Počet nalezených výrazů: ") + QString::number(result.count));

@@ -1,8 +1,15 @@
 #include "search/substring_search.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "storage/dictionary_text.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 
@@ -18,24 +25,12 @@ public:
     {
     }
 
-    qsizetype lineStart(qsizetype index) const { return m_pairs.left(index).data() - m_base; }
+    qsizetype lineStart(qsizetype index) const { return m_pairs.lineOffset(index); }
     qsizetype lineEnd(qsizetype index) const
     {
-        const QByteArrayView right = m_pairs.right(index);
-        return right.data() - m_base + right.size();
+        const QByteArrayView line = m_pairs.line(index);
+        return line.data() - m_base + line.size();
     }
-    // Whether [offset, offset + length) lies inside one of the two words of the pair.
-    bool insideWord(qsizetype index, qsizetype offset, qsizetype length) const
-    {
-        const QByteArrayView left = m_pairs.left(index);
-        const qsizetype leftStart = left.data() - m_base;
-        if (offset >= leftStart && offset + length <= leftStart + left.size())
-            return true;
-        const QByteArrayView right = m_pairs.right(index);
-        const qsizetype rightStart = right.data() - m_base;
-        return offset >= rightStart && offset + length <= rightStart + right.size();
-    }
-
     // The last pair at or after from whose line starts at or before offset. Hits come in ascending
     // order, so a gallop from the previous pair keeps both frequent and rare hits cheap.
     qsizetype pairAt(qsizetype from, qsizetype offset) const
@@ -63,6 +58,115 @@ private:
     const char *m_base;
 };
 
+// Finds a needle in a text, either byte for byte or ignoring letter case, without making a lower-cased
+// copy of the text: lower-casing a whole dictionary for every search costs more than the search itself.
+// Ignoring case, every byte of the needle stands for the set of bytes that lower-case to it (a letter
+// and its capital), and the text is scanned sixteen bytes at a time for places where the first two
+// bytes of the needle match; only those places are compared further.
+class NeedleFinder
+{
+public:
+    NeedleFinder(QByteArrayView text, QByteArrayView needle, bool caseSensitive)
+        : m_text(text.data())
+        , m_size(text.size())
+        , m_needle(caseSensitive ? needle.toByteArray() : windows1250::toLower(needle))
+        , m_caseSensitive(caseSensitive)
+        , m_lower(windows1250::lowerCaseTable())
+    {
+        if (m_caseSensitive || m_needle.isEmpty())
+            return;
+        // The bytes that lower-case to the needle's first two bytes. The code page pairs each small
+        // letter with at most one capital; a code page with more falls back to the plain loop.
+        const qsizetype lead = std::min<qsizetype>(m_needle.size(), 2);
+        for (qsizetype j = 0; j < lead; ++j) {
+            const unsigned char wanted = static_cast<unsigned char>(m_needle[j]);
+            int count = 0;
+            for (int byte = 0; byte < 256; ++byte) {
+                if (m_lower[byte] != wanted)
+                    continue;
+                if (count == 2) {
+                    m_vectorised = false;
+                    return;
+                }
+                m_variants[size_t(j)][size_t(count++)] = static_cast<unsigned char>(byte);
+            }
+            // A byte that only stands for itself is compared twice.
+            if (count == 1)
+                m_variants[size_t(j)][1] = m_variants[size_t(j)][0];
+        }
+        if (lead == 1)
+            m_variants[1] = m_variants[0];
+        m_vectorised = true;
+    }
+
+    // The first offset at or after from where the needle starts, or -1.
+    qsizetype next(qsizetype from) const
+    {
+        const qsizetype length = m_needle.size();
+        if (length == 0 || from + length > m_size)
+            return -1;
+        if (m_caseSensitive) {
+            const void *hit
+                = memmem(m_text + from, size_t(m_size - from), m_needle.constData(), size_t(length));
+            return hit ? static_cast<const char *>(hit) - m_text : -1;
+        }
+        qsizetype at = from;
+#if defined(__SSE2__)
+        if (m_vectorised) {
+            // The second byte is read one place further; a single-byte needle looks at its first byte
+            // twice, so the loop needs one byte more than a block in either case.
+            const qsizetype shift = length > 1 ? 1 : 0;
+            const __m128i first0 = _mm_set1_epi8(char(m_variants[0][0]));
+            const __m128i first1 = _mm_set1_epi8(char(m_variants[0][1]));
+            const __m128i second0 = _mm_set1_epi8(char(m_variants[1][0]));
+            const __m128i second1 = _mm_set1_epi8(char(m_variants[1][1]));
+            for (; at + 16 + shift <= m_size; at += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_text + at));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_text + at + shift));
+                const __m128i firstMatches
+                    = _mm_or_si128(_mm_cmpeq_epi8(block, first0), _mm_cmpeq_epi8(block, first1));
+                const __m128i secondMatches
+                    = _mm_or_si128(_mm_cmpeq_epi8(next, second0), _mm_cmpeq_epi8(next, second1));
+                unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(firstMatches, secondMatches)));
+                while (mask != 0) {
+                    const qsizetype candidate = at + __builtin_ctz(mask);
+                    if (candidate + length > m_size)
+                        return -1;
+                    if (matchesFrom(candidate, 2))
+                        return candidate;
+                    mask &= mask - 1;
+                }
+            }
+        }
+#endif
+        for (; at + length <= m_size; ++at) {
+            if (matchesFrom(at, 0))
+                return at;
+        }
+        return -1;
+    }
+
+private:
+    // Whether the text at offset matches the needle from its byte j on, ignoring case.
+    bool matchesFrom(qsizetype offset, qsizetype j) const
+    {
+        const char *text = m_text + offset;
+        for (; j < m_needle.size(); ++j) {
+            if (m_lower[static_cast<unsigned char>(text[j])] != static_cast<unsigned char>(m_needle[j]))
+                return false;
+        }
+        return true;
+    }
+
+    const char *m_text;
+    qsizetype m_size;
+    QByteArray m_needle;
+    bool m_caseSensitive;
+    const unsigned char *m_lower;
+    bool m_vectorised = false;
+    std::array<std::array<unsigned char, 2>, 2> m_variants {};
+};
+
 } // namespace
 
 std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive)
@@ -81,32 +185,30 @@ std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView
     const PairSpans spans(pairs);
     // Text after the last line (past a NUL byte) belongs to no pair and is not searched.
     const qsizetype end = spans.lineEnd(n - 1);
-    const QByteArrayView text = QByteArrayView(pairs.text()).first(end);
-
-    QByteArray loweredText;
-    QByteArray loweredNeedle;
-    const char *haystack = text.data();
-    const char *pattern = needle.data();
-    if (!caseSensitive) {
-        loweredText = windows1250::toLower(text);
-        loweredNeedle = windows1250::toLower(needle);
-        haystack = loweredText.constData();
-        pattern = loweredNeedle.constData();
-    }
+    const NeedleFinder finder(QByteArrayView(pairs.text()).first(end), needle, caseSensitive);
     const qsizetype length = needle.size();
 
+    const char *const base = pairs.text().constData();
     qsizetype position = 0;
     qsizetype pair = 0;
-    while (position + length <= end) {
-        const void *hit = memmem(haystack + position, size_t(end - position), pattern, size_t(length));
-        if (!hit)
+    for (;;) {
+        const qsizetype offset = finder.next(position);
+        if (offset < 0)
             break;
-        const qsizetype offset = static_cast<const char *>(hit) - haystack;
         pair = spans.pairAt(pair, offset);
-        if (spans.lineStart(pair) <= offset && spans.insideWord(pair, offset, length)) {
+        const QByteArrayView line = pairs.line(pair);
+        const qsizetype lineStart = line.data() - base;
+        const qsizetype lineEnd = lineStart + line.size();
+        // Inside the line, and not across its first "|" (further ones belong to the Rudlec word).
+        bool inside = offset >= lineStart && offset + length <= lineEnd;
+        if (inside) {
+            const qsizetype bar = line.indexOf('|');
+            inside = bar < 0 || offset + length <= lineStart + bar || offset > lineStart + bar;
+        }
+        if (inside) {
             found.push_back(pair);
             // One line a pair: the rest of this pair cannot add anything.
-            position = spans.lineEnd(pair);
+            position = lineEnd;
             if (++pair == n)
                 break;
         } else {
@@ -128,22 +230,41 @@ SubstringSearchResult SearchPairs(
     if (found.empty())
         return result;
 
-    static constexpr char kSeparator[] = " - ";
-    qsizetype size = 0;
+    // The text is decoded straight into its final place: no byte copy of the lines is made first.
+    // Each line of the result is its pair line with " - " instead of the "|" (or, without a "|", with
+    // " - " added), so the pair lines' lengths bound its size; what the bars leave over is cut off.
+    const qsizetype count = qsizetype(found.size());
+    qsizetype size = count - 1;
     for (const qsizetype index : found)
-        size += pairs.left(index).size() + pairs.right(index).size() + 4;
-    QByteArray bytes;
-    bytes.reserve(size);
+        size += pairs.line(index).size() + 3;
+    const bool paragraphs = count > options.singleLinesUpTo && options.linesPerParagraph > 1;
+    result.lines = QString(size, Qt::Uninitialized);
+    const char16_t *decode = windows1250::decodeTable();
+    char16_t *const start = reinterpret_cast<char16_t *>(result.lines.data());
+    char16_t *out = start;
+    const auto append = [&out, decode](QByteArrayView bytes) {
+        for (const char byte : bytes)
+            *out++ = decode[static_cast<unsigned char>(byte)];
+    };
+    int lineInParagraph = 0;
+    bool first = true;
     for (const qsizetype index : found) {
-        if (!bytes.isEmpty())
-            bytes.append('\n');
-        const QByteArrayView first = options.czechFirst ? pairs.left(index) : pairs.right(index);
-        const QByteArrayView second = options.czechFirst ? pairs.right(index) : pairs.left(index);
-        bytes.append(first);
-        bytes.append(kSeparator, 3);
-        bytes.append(second);
+        if (first) {
+            first = false;
+        } else if (paragraphs && ++lineInParagraph < options.linesPerParagraph) {
+            *out++ = QChar::LineSeparator;
+        } else {
+            *out++ = u'\n';
+            lineInParagraph = 0;
+        }
+        const PairHalves halves = SplitPairLine(pairs.line(index));
+        append(options.czechFirst ? halves.left : halves.right);
+        *out++ = u' ';
+        *out++ = u'-';
+        *out++ = u' ';
+        append(options.czechFirst ? halves.right : halves.left);
     }
-    result.lines = windows1250::decode(bytes);
-    result.count = qsizetype(found.size());
+    result.lines.truncate(out - start);
+    result.count = count;
     return result;
 }

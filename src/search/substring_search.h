@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include <QByteArrayView>
@@ -21,11 +22,17 @@ struct SubstringSearchOptions
     bool caseSensitive = false;
     // true: "Czech - Rudlec" lines; false: "Rudlec - Czech".
     bool czechFirst = true;
+    // A result of more lines than this is grouped into paragraphs of linesPerParagraph lines: inside a
+    // paragraph the lines are separated by QChar::LineSeparator instead of "\n". A text view shows,
+    // wraps and copies both alike, but takes a few large paragraphs far faster than many small ones.
+    qsizetype singleLinesUpTo = std::numeric_limits<qsizetype>::max();
+    int linesPerParagraph = 16;
 };
 
 struct SubstringSearchResult
 {
-    // The found pairs, one line each, "\n" between the lines, ready to be shown in one go.
+    // The found pairs, one line each, "\n" between the lines (or paragraphs, see the options), ready to
+    // be shown in one go.
     QString lines;
     qsizetype count = 0;
 };

@@ -164,7 +164,9 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize)
         throw StorageError(QStringLiteral("%1 is too large").arg(path));
     }
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    // One byte more than the file holds lets the read that finds its end land in the buffer, so a
+    // file read whole is never copied into a larger one just to learn that nothing follows.
+    bytes.resize(std::min<qsizetype>(qsizetype(st.st_size) + 1, maxSize));
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {

@@ -34,25 +34,44 @@ void WriteDictionaryFile(const QString &name, const QByteArrayList &lines)
     writeFileAtomically(name, compressText(joinDictionaryLines(lines)));
 }
 
-QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const LineCollation &collation)
+DictionaryLines ReadDictionaryLines(const QString &name)
 {
-    QByteArrayList reverse;
-    reverse.reserve(forwardLines.size());
-    for (const QByteArray &line : forwardLines) {
-        const PairHalves halves = SplitPairLine(line);
-        QByteArray swapped;
-        swapped.reserve(line.size() + 1);
+    return DictionaryLines::fromText(ReadDictionaryText(name));
+}
+
+DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const LineCollation &collation)
+{
+    DictionaryLines reverse;
+    qsizetype bytes = 0;
+    for (qsizetype row = 0; row < forwardLines.count(); ++row)
+        bytes += forwardLines.at(row).size() + 1;
+    reverse.reserve(forwardLines.count(), bytes);
+    QByteArray swapped;
+    for (qsizetype row = 0; row < forwardLines.count(); ++row) {
+        const PairHalves halves = SplitPairLine(forwardLines.at(row));
+        swapped.clear();
         swapped.append(halves.right).append('|').append(halves.left);
-        reverse.append(std::move(swapped));
+        reverse.append(swapped);
     }
     collation.sort(reverse);
     return reverse;
 }
 
+QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const LineCollation &collation)
+{
+    return DeriveReverseLines(DictionaryLines::fromList(forwardLines), collation).toList();
+}
+
+void WriteDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
+                         const QString &reverseName, const LineCollation &collation)
+{
+    QByteArray forward = compressText(forwardLines.joined());
+    QByteArray reverse = compressText(DeriveReverseLines(forwardLines, collation).joined());
+    replaceFilesTogether({{forwardName, std::move(forward)}, {reverseName, std::move(reverse)}});
+}
+
 void WriteDictionaryPair(const QByteArrayList &forwardLines, const QString &forwardName,
                          const QString &reverseName, const LineCollation &collation)
 {
-    QByteArray forward = compressText(joinDictionaryLines(forwardLines));
-    QByteArray reverse = compressText(joinDictionaryLines(DeriveReverseLines(forwardLines, collation)));
-    replaceFilesTogether({{forwardName, std::move(forward)}, {reverseName, std::move(reverse)}});
+    WriteDictionaryPair(DictionaryLines::fromList(forwardLines), forwardName, reverseName, collation);
 }

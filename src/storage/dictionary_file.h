@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include "storage/dictionary_lines.h"
 #include "storage/dictionary_text.h"
 #include "storage/line_collation.h"
 
@@ -17,6 +18,8 @@ QByteArray ReadDictionaryText(const QString &name);
 
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
 QByteArrayList ReadDictionaryFile(const QString &name);
+// The same lines in one buffer, for the large lists that the windows work on.
+DictionaryLines ReadDictionaryLines(const QString &name);
 
 // Replaces the file with the lines, each followed by CR LF, compressed. The old file stays as it was
 // when anything fails; a file without write permission bits is never replaced.
@@ -26,11 +29,17 @@ void WriteDictionaryFile(const QString &name, const QByteArrayList &lines);
 // line comparison. Duplicates stay.
 QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines,
                                   const LineCollation &collation = LineCollation());
+DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
+                                   const LineCollation &collation = LineCollation());
 
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
 // fails, neither file has changed.
 void WriteDictionaryPair(const QByteArrayList &forwardLines,
+                         const QString &forwardName = kForwardDictionaryFile,
+                         const QString &reverseName = kReverseDictionaryFile,
+                         const LineCollation &collation = LineCollation());
+void WriteDictionaryPair(const DictionaryLines &forwardLines,
                          const QString &forwardName = kForwardDictionaryFile,
                          const QString &reverseName = kReverseDictionaryFile,
                          const LineCollation &collation = LineCollation());

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QByteArrayList>
 #include <QByteArrayView>
-#include <QCollator>
 #include <QLocale>
+
+class CollationTable;
+class DictionaryLines;
+struct UCollator;
 
 // The order of dictionary lines: whole lines (left word, "|", right word) compared by the collation of
 // the user's locale, ignoring letter case and nothing else, so diacritics count (in Czech, "ch" comes
 // after "h"). Lines are windows-1250 bytes and are decoded for the comparison only.
+//
+// The collation is ICU's, set up as QCollator sets it up for a case-insensitive comparison. ICU is
+// called directly because big sorts need the bytes of the sort keys: a million lines are sorted by
+// their keys in one buffer, byte by byte, instead of through a million separately allocated key
+// objects compared pairwise.
 class LineCollation
 {
 public:
@@ -18,11 +29,29 @@ public:
 
     // Sorts lines in ascending order; lines that compare equal may end in either order.
     void sort(QByteArrayList &lines) const;
+    void sort(DictionaryLines &lines) const;
     bool isSorted(const QByteArrayList &lines) const;
+    bool isSorted(const DictionaryLines &lines) const;
 
     // Where line goes in the sorted list: after every line that is not greater than it.
     qsizetype insertionIndex(const QByteArrayList &sorted, QByteArrayView line) const;
+    qsizetype insertionIndex(const DictionaryLines &sorted, QByteArrayView line) const;
+
+    // The rows of lines in ascending order: row order[i] is the i-th smallest line.
+    std::vector<quint32> sortedOrder(const DictionaryLines &lines) const;
+
+    // The key that big sorts order line by: keys compared byte by byte (a key that is a beginning of
+    // another first) order lines as compare() does. No key holds a zero byte.
+    QByteArray sortKey(QByteArrayView line) const;
 
 private:
-    QCollator m_collator;
+    template <typename Lines> std::vector<quint32> sortedOrderOf(const Lines &lines) const;
+    template <typename Lines> std::vector<quint32> sortedByKeys(const Lines &lines, bool fromTable) const;
+    template <typename Lines> bool isSortedList(const Lines &lines) const;
+    template <typename Lines> qsizetype insertionIndexIn(const Lines &sorted, QByteArrayView line) const;
+
+    std::shared_ptr<UCollator> m_collator;
+    // Keys without a call to ICU per line; null when the collation has something a table cannot
+    // follow.
+    std::shared_ptr<const CollationTable> m_table;
 };

@@ -1,27 +1,11 @@
 #include "storage/pair_list.h"
 
+#include <cstring>
 #include <limits>
 
 #include "storage/dictionary_text.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
-
-QByteArrayView PairList::left(qsizetype index) const
-{
-    const Pair &pair = m_pairs[size_t(index)];
-    if (pair.leftLength == kNoBar)
-        return QByteArrayView(m_text.constData() + pair.lineOffset, 0);
-    return QByteArrayView(m_text.constData() + pair.lineOffset, pair.leftLength);
-}
-
-QByteArrayView PairList::right(qsizetype index) const
-{
-    const Pair &pair = m_pairs[size_t(index)];
-    if (pair.leftLength == kNoBar)
-        return QByteArrayView(m_text.constData() + pair.lineOffset, pair.lineLength);
-    return QByteArrayView(m_text.constData() + pair.lineOffset + pair.leftLength + 1,
-                          pair.lineLength - pair.leftLength - 1);
-}
 
 QString PairList::leftText(qsizetype index) const
 {
@@ -35,6 +19,8 @@ QString PairList::rightText(qsizetype index) const
 
 void PairList::appendText(QByteArray text)
 {
+    if (const void *nul = std::memchr(text.constData(), 0, size_t(text.size())))
+        text.truncate(static_cast<const char *>(nul) - text.constData());
     if (text.isEmpty())
         return;
     const qsizetype base = m_text.size();
@@ -44,18 +30,20 @@ void PairList::appendText(QByteArray text)
         m_text = std::move(text);
     else
         m_text.append(text);
-    const QByteArrayView appended = QByteArrayView(m_text).sliced(base);
+    if (!m_starts.empty())
+        m_starts.pop_back();
+    // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the vector its
+    // copies while it grows, and the pages it does not use are never touched.
+    m_starts.reserve(m_starts.size() + size_t((m_text.size() - base) / 12) + 2);
     const char *const start = m_text.constData();
-    forEachDictionaryLine(appended, [this, start](QByteArrayView line) {
-        const qsizetype bar = line.indexOf('|');
-        m_pairs.push_back(Pair{quint32(line.data() - start), quint32(line.size()),
-                               bar < 0 ? kNoBar : quint32(bar)});
-    });
+    forEachDictionaryLine(QByteArrayView(m_text).sliced(base),
+        [this, start](QByteArrayView line) { m_starts.push_back(quint32(line.data() - start)); });
+    m_starts.push_back(quint32(m_text.size()));
 }
 
 void PairList::clear()
 {
     m_text = QByteArray();
-    m_pairs.clear();
-    m_pairs.shrink_to_fit();
+    m_starts.clear();
+    m_starts.shrink_to_fit();
 }

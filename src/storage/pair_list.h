@@ -8,20 +8,24 @@
 
 // One direction of the in-memory dictionary: the left words (shown in a lookup pane) and the right
 // words at the same positions, in file order, duplicates and empty words kept. The decompressed file
-// text is kept whole and each pair points into it, so a million pairs cost one buffer and one small
-// record each.
+// text is kept whole and each pair is only the offset of its line in it, so a million pairs cost one
+// buffer and four bytes each; a line's end and its "|" are found again when the pair is read.
 class PairList
 {
 public:
-    qsizetype count() const { return qsizetype(m_pairs.size()); }
-    bool isEmpty() const { return m_pairs.empty(); }
+    qsizetype count() const { return m_starts.empty() ? 0 : qsizetype(m_starts.size()) - 1; }
+    bool isEmpty() const { return count() == 0; }
 
+    // The whole pair line, without its line end, and where it begins in text().
+    QByteArrayView line(qsizetype index) const;
+    qsizetype lineOffset(qsizetype index) const { return qsizetype(m_starts[size_t(index)]); }
     QByteArrayView left(qsizetype index) const;
     QByteArrayView right(qsizetype index) const;
     QString leftText(qsizetype index) const;
     QString rightText(qsizetype index) const;
 
-    // Appends the pairs of every line of a dictionary text, cut at each line's first "|".
+    // Appends the pairs of every line of a dictionary text, cut at each line's first "|". The text is
+    // taken over; what follows a NUL byte is no line and is dropped.
     void appendText(QByteArray text);
     void clear();
 
@@ -29,15 +33,35 @@ public:
     const QByteArray &text() const { return m_text; }
 
 private:
-    struct Pair
-    {
-        quint32 lineOffset;
-        quint32 lineLength;
-        // Length of the left word, or kNoBar when the line has no "|" (all of it is the right word).
-        quint32 leftLength;
-    };
-    static constexpr quint32 kNoBar = 0xffffffffu;
-
     QByteArray m_text;
-    std::vector<Pair> m_pairs;
+    // m_starts[i] is the offset of line i in m_text; a last entry, the size of m_text, closes the
+    // last line. Between a line and the next start lies the line's end: CR, LF, CR LF or, at the end
+    // of an appended text without one, nothing. No line holds CR or LF, so the end is plain to see.
+    std::vector<quint32> m_starts;
 };
+
+inline QByteArrayView PairList::line(qsizetype index) const
+{
+    const char *text = m_text.constData();
+    const quint32 start = m_starts[size_t(index)];
+    quint32 end = m_starts[size_t(index) + 1];
+    if (end > start && text[end - 1] == '\n')
+        --end;
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    return QByteArrayView(text + start, end - start);
+}
+
+inline QByteArrayView PairList::left(qsizetype index) const
+{
+    const QByteArrayView whole = line(index);
+    const qsizetype bar = whole.indexOf('|');
+    return whole.first(bar < 0 ? 0 : bar);
+}
+
+inline QByteArrayView PairList::right(qsizetype index) const
+{
+    const QByteArrayView whole = line(index);
+    const qsizetype bar = whole.indexOf('|');
+    return bar < 0 ? whole : whole.sliced(bar + 1);
+}

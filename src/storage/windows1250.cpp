@@ -54,13 +54,23 @@ QChar decodeByte(unsigned char byte)
     return QChar(tables().toUnicode[byte]);
 }
 
-QString decode(QByteArrayView bytes)
+const char16_t *decodeTable()
+{
+    return tables().toUnicode.data();
+}
+
+QChar *decodeTo(QByteArrayView bytes, QChar *out)
 {
     const auto &map = tables().toUnicode;
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = QChar(map[static_cast<unsigned char>(bytes[i])]);
+    return out + bytes.size();
+}
+
+QString decode(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    decodeTo(bytes, text.data());
     return text;
 }
 

@@ -14,6 +14,10 @@
 namespace windows1250 {
 
 QString decode(QByteArrayView bytes);
+// Decodes bytes into out, which has room for bytes.size() characters; returns the end of what it wrote.
+QChar *decodeTo(QByteArrayView bytes, QChar *out);
+// The UTF-16 code unit of every byte, for loops that decode many short pieces.
+const char16_t *decodeTable();
 QChar decodeByte(unsigned char byte);
 
 // The bytes of text, or nothing when a character has no windows-1250 byte.

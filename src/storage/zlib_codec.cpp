@@ -143,12 +143,17 @@ void DecompressStream(MemoryStream &source, MemoryStream &target, qsizetype maxT
 {
     const qsizetype remaining = source.data.size() - source.position;
     if (remaining > 0) {
-        const QByteArray text = decompressText(
+        QByteArray text = decompressText(
             QByteArrayView(source.data).sliced(source.position, remaining), maxTextSize);
-        if (target.position > target.data.size())
-            target.data.resize(target.position, '\0');
-        target.data.replace(target.position, std::min(text.size(), target.data.size() - target.position),
-                            text);
+        if (target.position == 0 && target.data.isEmpty()) {
+            // The usual case, an empty target: the text becomes its content without a copy.
+            target.data = std::move(text);
+        } else {
+            if (target.position > target.data.size())
+                target.data.resize(target.position, '\0');
+            target.data.replace(target.position,
+                                std::min(text.size(), target.data.size() - target.position), text);
+        }
         source.position = source.data.size();
     }
     target.position = 0;

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QScrollBar>
+
+#include "widgets/uniform_list_view.h"
 
 class SimpleComboBox::Edit : public QLineEdit
 {
@@ -89,7 +91,7 @@ QAccessibleInterface *accessibleSimpleComboBox(const QString &className, QObject
 SimpleComboBox::SimpleComboBox(QWidget *parent)
     : QWidget(parent)
     , m_edit(new Edit(this))
-    , m_list(new QListView(this))
+    , m_list(new UniformListView(this))
 {
     static const bool accessible = (QAccessible::installFactory(accessibleSimpleComboBox), true);
     Q_UNUSED(accessible);
@@ -98,10 +100,8 @@ SimpleComboBox::SimpleComboBox(QWidget *parent)
     // The list belongs to the edit: clicks pick an item, but the keyboard stays in the edit.
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideNone);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);

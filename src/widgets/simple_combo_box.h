@@ -9,7 +9,7 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListView;
+class UniformListView;
 
 // A combo box in the "simple" style: an edit with its list always visible below it, completing what
 // the user types from the list.
@@ -54,7 +54,7 @@ public:
     void setCaptionLabel(QLabel *label);
 
     QLineEdit *lineEdit() const { return m_edit; }
-    QListView *listView() const { return m_list; }
+    UniformListView *listView() const { return m_list; }
 
     // The height of the edit part above the list.
     static constexpr int kEditHeight = 21;
@@ -84,7 +84,7 @@ private:
     void listCurrentChanged(int row);
 
     QLineEdit *m_edit;
-    QListView *m_list;
+    UniformListView *m_list;
     PrefixFinder m_finder;
     int m_current = -1;
     int m_currentBeforeReset = -1;

@@ -77,12 +77,23 @@ private slots:
         QCOMPARE(index.firstItemWithPrefix(typed), expected);
     }
 
-    void agreesWithScanningTheList()
+    void agreesWithScanningTheList_data()
     {
+        QTest::addColumn<QStringList>("stems");
         // Few letters, both cases and accents, and long shared beginnings (some past sixteen letters),
         // so that words repeat and differ only late.
+        QTest::newRow("beginnings up to sixteen letters")
+            << QStringList { "", "", "nejnebezpečnějš", "NEJNEBEZPEČNĚJŠÍ", "nejnebezpečnější" };
+        // Beginnings far longer than what the sort carries of each word at once.
+        const QString longStem = QStringLiteral("přeskakovaný").repeated(8);
+        QTest::newRow("beginnings of a hundred letters")
+            << QStringList { "", longStem, longStem.toUpper(), longStem + "a", longStem.left(70) };
+    }
+
+    void agreesWithScanningTheList()
+    {
+        QFETCH(QStringList, stems);
         const QString letters = QStringLiteral("aAbčČšŠ");
-        const QStringList stems { "", "", "nejnebezpečnějš", "NEJNEBEZPEČNĚJŠÍ", "nejnebezpečnější" };
         QRandomGenerator random(20261215);
         const auto randomWord = [&](int maxLength) {
             QString word = stems.at(random.bounded(int(stems.size())));

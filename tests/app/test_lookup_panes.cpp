@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/simple_combo_box.h"
+#include "widgets/uniform_list_view.h"
 
 // The panes are driven key by key through the real widgets, as a user types.
 class TestLookupPanes : public QObject
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(m_form->ComboBox1->currentIndex(), 0);
         QCOMPARE(m_form->LabelRUD1->text(), "plechovka");
 
-        QListView *list = m_form->ComboBox1->listView();
+        QAbstractItemView *list = m_form->ComboBox1->listView();
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(m_form->ComboBox1->currentIndex(), 1);

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -22,6 +21,7 @@
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 #include "support/modal.h"
+#include "widgets/uniform_list_view.h"
 
 // The main window as the editing dialogs see it: it really reads both dictionary files when asked to
 // load, and records what it was asked to do.
@@ -110,7 +110,7 @@ inline void setReadOnly(const QString &path, bool readOnly)
                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 }
 
-inline QStringList listedLines(const QListView *view)
+inline QStringList listedLines(const QAbstractItemView *view)
 {
     QStringList lines;
     const QAbstractItemModel *model = view->model();
@@ -119,7 +119,7 @@ inline QStringList listedLines(const QListView *view)
     return lines;
 }
 
-inline void clickRow(QListView *view, int row)
+inline void clickRow(QAbstractItemView *view, int row)
 {
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);

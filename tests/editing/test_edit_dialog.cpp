@@ -17,7 +17,7 @@ const QString kLongWord = QStringLiteral("přeloženo") + QString(41, QLatin1Cha
 const QStringList kFixture = { "hrad|chalupa", "chata|hnízdo", "bez svislice", "cibule|cibet", "a|b|c",
     "|nalevo nic", "hrad|" + kLongWord };
 
-int rowOf(QListView *view, const QString &line)
+int rowOf(QAbstractItemView *view, const QString &line)
 {
     return int(listedLines(view).indexOf(line));
 }

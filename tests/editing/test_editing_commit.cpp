@@ -24,7 +24,7 @@ const QStringList kFixture = { "hrad|chalupa", "chata|hnízdo", "cibule|cibet" }
 struct DialogUnderTest
 {
     std::unique_ptr<EditingDialog> dialog;
-    QListView *list = nullptr;
+    QAbstractItemView *list = nullptr;
     LbSpeedButton *confirm = nullptr;
     LbSpeedButton *cancel = nullptr;
     QLabel *notice = nullptr;

@@ -68,7 +68,7 @@ private slots:
         WorkingList inserted(WorkingList::Order::Sorted);
         for (const QByteArray &line : lines)
             inserted.add(line);
-        QCOMPARE(loaded.lines(), inserted.lines());
+        QCOMPARE(loaded.lines().toList(), inserted.lines().toList());
         QVERIFY(LineCollation().isSorted(loaded.lines()));
     }
 
@@ -87,11 +87,11 @@ private slots:
         list.load(cp1250Lines({ "cibule|c", "hrad|h", "chata|ch" }));
         const QByteArrayList added = cp1250Lines({ "dům|d", "a|a", "dům|d", "žába|z" });
         WorkingList expected(WorkingList::Order::Sorted);
-        expected.load(list.lines());
+        expected.load(list.lines().toList());
         for (const QByteArray &line : added)
             expected.add(line);
 
-        QCOMPARE(list.linesWith(added), expected.lines());
+        QCOMPARE(list.linesWith(added).toList(), expected.lines().toList());
         QCOMPARE(shown(list), QStringList({ "cibule|c", "hrad|h", "chata|ch" }));
     }
 

@@ -159,6 +159,23 @@ private slots:
         QCOMPARE(result.count, 2);
     }
 
+    void groupsLargeResultsIntoParagraphs()
+    {
+        const FakeDictionary dictionary({ "a1|x", "a2|x", "a3|x", "a4|x", "a5|x" });
+        SubstringSearchOptions options;
+        options.singleLinesUpTo = 4;
+        options.linesPerParagraph = 2;
+        const QString lineSeparator(QChar::LineSeparator);
+        const SubstringSearchResult grouped = SearchPairs(dictionary.forwardPairs(), u"x", options);
+        QCOMPARE(grouped.count, 5);
+        QCOMPARE(grouped.lines,
+            "a1 - x" + lineSeparator + "a2 - x\na3 - x" + lineSeparator + "a4 - x\na5 - x");
+
+        options.singleLinesUpTo = 5;
+        QCOMPARE(SearchPairs(dictionary.forwardPairs(), u"x", options).lines,
+            QStringLiteral("a1 - x\na2 - x\na3 - x\na4 - x\na5 - x"));
+    }
+
     void textOutsideTheCodePageFindsNothing()
     {
         const FakeDictionary dictionary({ "pes|hafan" });

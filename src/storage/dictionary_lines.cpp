@@ -1,0 +1,130 @@
+#include "storage/dictionary_lines.h"
+
+#include <cstring>
+#include <limits>
+
+#include "storage/dictionary_text.h"
+#include "storage/storage_error.h"
+
+namespace {
+
+// Offsets and lengths are 32-bit; a buffer never comes near that, as texts are limited far below.
+constexpr qsizetype kMaxBufferSize = qsizetype(std::numeric_limits<quint32>::max()) - 1;
+
+} // namespace
+
+DictionaryLines DictionaryLines::fromText(QByteArray text)
+{
+    if (text.size() > kMaxBufferSize)
+        throw StorageError("The dictionary is too large to be held in memory");
+    DictionaryLines lines;
+    lines.m_text = std::move(text);
+    // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the list its
+    // copies while it grows, and pages it does not use are never touched.
+    lines.m_spans.reserve(size_t(lines.m_text.size() / 12 + 1));
+    const char *const base = lines.m_text.constData();
+    forEachDictionaryLine(lines.m_text, [&lines, base](QByteArrayView line) {
+        lines.m_spans.push_back(Span { quint32(line.data() - base), quint32(line.size()) });
+    });
+    return lines;
+}
+
+DictionaryLines DictionaryLines::fromList(const QByteArrayList &list)
+{
+    DictionaryLines lines;
+    qsizetype bytes = 0;
+    for (const QByteArray &line : list)
+        bytes += line.size();
+    lines.reserve(list.size(), bytes);
+    for (const QByteArray &line : list)
+        lines.append(line);
+    return lines;
+}
+
+QByteArrayList DictionaryLines::toList() const
+{
+    QByteArrayList list;
+    list.reserve(count());
+    for (qsizetype row = 0; row < count(); ++row)
+        list.append(at(row).toByteArray());
+    return list;
+}
+
+DictionaryLines::Span DictionaryLines::store(QByteArrayView line)
+{
+    if (m_text.size() + line.size() > kMaxBufferSize)
+        throw StorageError("The dictionary is too large to be held in memory");
+    const Span span { quint32(m_text.size()), quint32(line.size()) };
+    m_text.append(line.data(), line.size());
+    return span;
+}
+
+void DictionaryLines::append(QByteArrayView line)
+{
+    m_spans.push_back(store(line));
+}
+
+void DictionaryLines::insert(qsizetype row, QByteArrayView line)
+{
+    m_spans.insert(m_spans.begin() + row, store(line));
+}
+
+void DictionaryLines::removeAt(qsizetype row)
+{
+    m_spans.erase(m_spans.begin() + row);
+}
+
+void DictionaryLines::clear()
+{
+    m_text = QByteArray();
+    m_spans = std::vector<Span>();
+}
+
+void DictionaryLines::reserve(qsizetype lines, qsizetype bytes)
+{
+    m_spans.reserve(size_t(lines));
+    m_text.reserve(m_text.size() + bytes);
+}
+
+void DictionaryLines::reorder(const std::vector<quint32> &order)
+{
+    // Gathered into a new list rather than moved round in cycles: the reads then do not wait for each
+    // other, which at a million spans scattered over the list is what the pass costs.
+    constexpr size_t kAhead = 16;
+    std::vector<Span> spans;
+    spans.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size())
+            __builtin_prefetch(m_spans.data() + order[i + kAhead]);
+        spans.push_back(m_spans[order[i]]);
+    }
+    m_spans = std::move(spans);
+}
+
+QByteArray DictionaryLines::joined() const
+{
+    qsizetype size = 0;
+    for (const Span &span : m_spans)
+        size += qsizetype(span.length) + 2;
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    const char *base = m_text.constData();
+    for (const Span &span : m_spans) {
+        std::memcpy(out, base + span.offset, span.length);
+        out += span.length;
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return text;
+}
+
+bool operator==(const DictionaryLines &a, const DictionaryLines &b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (qsizetype row = 0; row < a.count(); ++row) {
+        if (a.at(row) != b.at(row))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+// A one-column list whose rows all have the height of the first: where each row lies follows from its
+// number, so a model of a million rows is shown, scrolled and clicked at once. A QListView, even with
+// uniform item sizes, visits every row when it lays the list out and keeps two numbers per row.
+//
+// It scrolls by whole rows, shows no horizontal scroll bar (texts longer than the list is wide are
+// cut as the delegate cuts them), and draws every row through the item delegate, so it looks like a
+// list view in the same style.
+class UniformListView : public QAbstractItemView
+{
+    Q_OBJECT
+public:
+    explicit UniformListView(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void doItemsLayout() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
+private:
+    int rowCount() const;
+    int rowHeight() const;
+    // The first row shown at the top.
+    int firstRow() const;
+    // Rows that fit the viewport whole, at least one.
+    int rowsShown() const;
+    int rowAt(int y) const;
+    void rowsChanged();
+
+    int m_rowHeight = 0;
+};
