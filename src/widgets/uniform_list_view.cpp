@@ -2,13 +2,45 @@
 
 #include <algorithm>
 
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+namespace {
+
+// Screen readers meet the view as a list: its name is the caption it was given and its value the
+// text of the current row. (Qt's own list interface belongs to QListView and would walk every row.)
+class AccessibleUniformListView : public QAccessibleWidget
+{
+public:
+    explicit AccessibleUniformListView(UniformListView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const UniformListView *>(widget())->currentIndex().data().toString();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleUniformListView(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("UniformListView") && object && object->isWidgetType())
+        return new AccessibleUniformListView(static_cast<UniformListView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 UniformListView::UniformListView(QWidget *parent)
     : QAbstractItemView(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleUniformListView), true);
+    Q_UNUSED(accessible);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
