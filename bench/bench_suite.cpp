@@ -21,6 +21,8 @@
 #include "search/search_dialog.h"
 #include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
+#include "storage/dictionary_lines.h"
+#include "storage/line_collation.h"
 #include "storage/settings.h"
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
@@ -34,6 +36,9 @@ struct Fixture
     QTemporaryDir dir;
     QByteArray forwardText;
     QByteArray reverseText;
+    // The forward text as a commit from the edit dialog writes it: in the order of its sorted working
+    // list.
+    QByteArray sortedForwardText;
     std::unique_ptr<TForm1> form1;
 };
 
@@ -51,6 +56,9 @@ Fixture &fixture(int pairs)
         bench::writeDictionaryFiles(slot->dir.path(), bench::generatePairLines(pairs));
         slot->forwardText = decompressText(readWholeFile(slot->dir.filePath(kForwardDictionaryFile)));
         slot->reverseText = decompressText(readWholeFile(slot->dir.filePath(kReverseDictionaryFile)));
+        DictionaryLines sorted = DictionaryLines::fromText(slot->forwardText);
+        LineCollation().sort(sorted);
+        slot->sortedForwardText = sorted.joined();
     }
     QDir::setCurrent(slot->dir.path());
     setSettingsDirectory(slot->dir.path());
@@ -197,11 +205,14 @@ void CommitFromEditDialog(benchmark::State &state)
     }
 }
 
+// The two texts that the measured commit writes: the forward text in the order of the edit dialog's
+// sorted working list (deflate takes longer over sorted lines than over the generated order) and the
+// reverse text.
 void CommitFloor(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+        benchmark::DoNotOptimize(compressText(f.sortedForwardText, 9));
         benchmark::DoNotOptimize(compressText(f.reverseText, 9));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,9 @@
 #include "storage/windows1250.h"
 
 namespace {
+
+// Sorted positions between two entries of the fence.
+constexpr qsizetype kFenceStep = 64;
 
 // Sorted positions per block of the minimum tree: the run's ends are looked at one by one, up to a
 // block's worth each, and the tree is a sixteenth of what one over single positions would be.
@@ -68,6 +72,8 @@ void CompletionIndex::clear()
     m_sorted.shrink_to_fit();
     m_blockTree.clear();
     m_blockTree.shrink_to_fit();
+    m_fence.clear();
+    m_fence.shrink_to_fit();
     m_blocks = 0;
 }
 
@@ -110,7 +116,19 @@ void CompletionIndex::rebuild(const PairList &pairs)
     for (qsizetype k = blocks - 1; k > 0; --k)
         tree[size_t(k)] = std::min(tree[size_t(2 * k)], tree[size_t(2 * k + 1)]);
 
+    std::vector<quint64> fence;
+    fence.reserve(size_t(n / kFenceStep + 1));
+    {
+        const FoldedWords words(pairs, lower);
+        for (qsizetype position = 0; position < n; position += kFenceStep) {
+            KeySortEntry entry;
+            words.loadWord(pairs.left(sorted[size_t(position)]), 0, entry);
+            fence.push_back(entry.high);
+        }
+    }
+
     m_sorted = std::move(sorted);
+    m_fence = std::move(fence);
     m_blockTree = std::move(tree);
     m_blocks = blocks;
     m_pairs = &pairs;
@@ -129,6 +147,25 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
     const qsizetype count = qsizetype(m_sorted.size());
     if (foldedPrefix.isEmpty() || count == 0)
         return -1;
+
+    // The fence narrows both searches to a few blocks first, by the first eight letters, without
+    // reading a word; a prefix of up to eight letters is decided by them.
+    const qsizetype keyLength = std::min<qsizetype>(foldedPrefix.size(), 8);
+    unsigned char keyBytes[8] = {};
+    std::memcpy(keyBytes, foldedPrefix.data(), size_t(keyLength));
+    const quint64 key = qFromBigEndian<quint64>(keyBytes);
+    const quint64 mask = keyLength == 8 ? ~quint64(0) : ~(~quint64(0) >> (8 * keyLength));
+    const bool decidedByFence = foldedPrefix.size() <= 8;
+    const auto fenceCount = [this](auto &&before) {
+        return qsizetype(std::partition_point(m_fence.begin(), m_fence.end(), before) - m_fence.begin());
+    };
+    const qsizetype below = fenceCount([&](quint64 head) { return (head & mask) < key; });
+    const qsizetype notAbove = fenceCount([&](quint64 head) { return (head & mask) <= key; });
+    const qsizetype fences = qsizetype(m_fence.size());
+    const auto afterFence = [](qsizetype fence) { return fence == 0 ? 0 : (fence - 1) * kFenceStep + 1; };
+    const auto atFence
+        = [fences, count](qsizetype fence) { return fence < fences ? fence * kFenceStep : count; };
+
     const auto positionOf = [this](qsizetype low, qsizetype high, auto &&isBefore) {
         while (low < high) {
             const qsizetype middle = low + (high - low) / 2;
@@ -139,10 +176,10 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
         }
         return low;
     };
-    const qsizetype first = positionOf(
-        qsizetype(0), count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
-    const qsizetype last
-        = positionOf(first, count, [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
+    const qsizetype first = positionOf(afterFence(below), atFence(decidedByFence ? below : notAbove),
+        [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
+    const qsizetype last = positionOf(std::max(first, afterFence(decidedByFence ? notAbove : below)),
+        atFence(notAbove), [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
     if (first == last)
         return -1;
     return firstItemIn(first, last);

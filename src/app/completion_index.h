@@ -45,4 +45,6 @@ private:
     // m_blockTree[k] for 0 < k < m_blocks is the smaller of m_blockTree[2k] and m_blockTree[2k + 1].
     std::vector<quint32> m_blockTree;
     qsizetype m_blocks = 0;
+    // The first eight folded letters of every 64th sorted word, most significant first.
+    std::vector<quint64> m_fence;
 };

@@ -1,5 +1,7 @@
 #include "storage/dictionary_file.h"
 
+#include <cstring>
+
 #include <QFileInfo>
 
 #include "storage/atomic_file.h"
@@ -12,6 +14,22 @@ namespace {
 // be one and is not read into memory.
 constexpr qsizetype kMaxCompressedSize = kMaxDictionaryTextSize;
 
+// The two files of the last commit, with the text each was compressed from. A commit is followed by a
+// reload of both files; when a file still holds exactly the bytes the commit wrote, its text is known
+// and is not inflated again. Each text is handed out once.
+struct WrittenFile
+{
+    QString path;
+    QByteArray compressed;
+    QByteArray text;
+};
+
+std::vector<WrittenFile> &lastWrittenFiles()
+{
+    static std::vector<WrittenFile> files;
+    return files;
+}
+
 } // namespace
 
 QByteArray ReadDictionaryText(const QString &name)
@@ -19,6 +37,18 @@ QByteArray ReadDictionaryText(const QString &name)
     finishPendingReplacement(QFileInfo(name).absolutePath());
     MemoryStream file;
     file.data = readWholeFile(name, kMaxCompressedSize);
+    std::vector<WrittenFile> &written = lastWrittenFiles();
+    const QString path = QFileInfo(name).absoluteFilePath();
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        if (it->path != path)
+            continue;
+        const bool unchanged = it->compressed == file.data;
+        QByteArray text = std::move(it->text);
+        written.erase(it);
+        if (unchanged)
+            return text;
+        break;
+    }
     MemoryStream text;
     DecompressStream(file, text);
     return std::move(text.data);
@@ -46,12 +76,12 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const Li
     for (qsizetype row = 0; row < forwardLines.count(); ++row)
         bytes += forwardLines.at(row).size() + 1;
     reverse.reserve(forwardLines.count(), bytes);
-    QByteArray swapped;
     for (qsizetype row = 0; row < forwardLines.count(); ++row) {
         const PairHalves halves = SplitPairLine(forwardLines.at(row));
-        swapped.clear();
-        swapped.append(halves.right).append('|').append(halves.left);
-        reverse.append(swapped);
+        char *out = reverse.appendSpace(halves.right.size() + 1 + halves.left.size());
+        std::memcpy(out, halves.right.data(), size_t(halves.right.size()));
+        out[halves.right.size()] = '|';
+        std::memcpy(out + halves.right.size() + 1, halves.left.data(), size_t(halves.left.size()));
     }
     collation.sort(reverse);
     return reverse;
@@ -65,9 +95,14 @@ QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const Line
 void WriteDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
                          const QString &reverseName, const LineCollation &collation)
 {
-    QByteArray forward = compressText(forwardLines.joined());
-    QByteArray reverse = compressText(DeriveReverseLines(forwardLines, collation).joined());
-    replaceFilesTogether({{forwardName, std::move(forward)}, {reverseName, std::move(reverse)}});
+    QByteArray forwardText = forwardLines.joined();
+    const QByteArray forward = compressText(forwardText);
+    QByteArray reverseText = DeriveReverseLines(forwardLines, collation).joined();
+    const QByteArray reverse = compressText(reverseText);
+    lastWrittenFiles().clear();
+    replaceFilesTogether({{forwardName, forward}, {reverseName, reverse}});
+    lastWrittenFiles() = {{QFileInfo(forwardName).absoluteFilePath(), forward, std::move(forwardText)},
+                          {QFileInfo(reverseName).absoluteFilePath(), reverse, std::move(reverseText)}};
 }
 
 void WriteDictionaryPair(const QByteArrayList &forwardLines, const QString &forwardName,

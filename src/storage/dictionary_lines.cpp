@@ -64,6 +64,16 @@ void DictionaryLines::append(QByteArrayView line)
     m_spans.push_back(store(line));
 }
 
+char *DictionaryLines::appendSpace(qsizetype length)
+{
+    if (m_text.size() + length > kMaxBufferSize)
+        throw StorageError("The dictionary is too large to be held in memory");
+    const qsizetype offset = m_text.size();
+    m_spans.push_back(Span { quint32(offset), quint32(length) });
+    m_text.resize(offset + length);
+    return m_text.data() + offset;
+}
+
 void DictionaryLines::insert(qsizetype row, QByteArrayView line)
 {
     m_spans.insert(m_spans.begin() + row, store(line));

@@ -38,6 +38,8 @@ public:
     }
 
     void append(QByteArrayView line);
+    // Appends a line of length bytes and returns where to write them.
+    char *appendSpace(qsizetype length);
     void insert(qsizetype row, QByteArrayView line);
     void removeAt(qsizetype row);
     void clear();

@@ -68,6 +68,8 @@ int UniformListView::rowCount() const
 
 int UniformListView::rowHeight() const
 {
+    if (m_rowHeight <= 0)
+        measureRowHeight();
     return std::max(1, m_rowHeight);
 }
 
@@ -101,7 +103,8 @@ void UniformListView::scrollTo(const QModelIndex &index, ScrollHint hint)
     if (!index.isValid() || index.parent() != rootIndex())
         return;
     // The model may have changed since the last layout; the range must know its rows now.
-    updateGeometries();
+    if (rowCount() != m_rowsInRange)
+        updateGeometries();
     const int row = index.row();
     const int shown = rowsShown();
     int first = firstRow();
@@ -135,7 +138,7 @@ QModelIndex UniformListView::indexAt(const QPoint &point) const
 
 void UniformListView::doItemsLayout()
 {
-    updateGeometries();
+    m_rowHeight = 0;
     QAbstractItemView::doItemsLayout();
 }
 
@@ -223,15 +226,21 @@ QRegion UniformListView::visualRegionForSelection(const QItemSelection &selectio
     return region;
 }
 
-void UniformListView::updateGeometries()
+void UniformListView::measureRowHeight() const
 {
-    const int rows = rowCount();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QModelIndex first = rows > 0 ? model()->index(0, 0, rootIndex()) : QModelIndex();
+    const QModelIndex first = rowCount() > 0 ? model()->index(0, 0, rootIndex()) : QModelIndex();
     const QSize hint = itemDelegate() ? itemDelegate()->sizeHint(option, first) : QSize();
     m_rowHeight = hint.height() > 0 ? hint.height() : fontMetrics().height();
+}
 
+void UniformListView::updateGeometries()
+{
+    // The delegate is asked once per layout, not at every scroll: sizing a row's text costs more
+    // than everything else a step through the list does.
+    const int rows = rowCount();
+    m_rowsInRange = rows;
     const int shown = rowsShown();
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, std::max(0, rows - shown));
@@ -239,6 +248,13 @@ void UniformListView::updateGeometries()
     bar->setSingleStep(1);
     horizontalScrollBar()->setRange(0, 0);
     QAbstractItemView::updateGeometries();
+}
+
+void UniformListView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_rowHeight = 0;
+    QAbstractItemView::changeEvent(event);
 }
 
 void UniformListView::scrollContentsBy(int, int)

@@ -32,6 +32,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int rowCount() const;
@@ -42,6 +43,9 @@ private:
     int rowsShown() const;
     int rowAt(int y) const;
     void rowsChanged();
+    void measureRowHeight() const;
 
-    int m_rowHeight = 0;
+    // Measured from the first row when first needed after a layout or a change of font or style.
+    mutable int m_rowHeight = 0;
+    int m_rowsInRange = -1;
 };

@@ -251,6 +251,22 @@ private slots:
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
     }
 
+    // The reload after a commit may take the committed text without inflating it again, but only
+    // while the file holds what the commit wrote.
+    void readsWhatTheFilesHoldAfterACommit()
+    {
+        WriteDictionaryPair({"a|1", "b|2"});
+        WriteDictionaryFile(kForwardDictionaryFile, {"changed|since"});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"changed|since"}));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
+
+        WriteDictionaryPair({"c|3"});
+        QFile::remove(kReverseDictionaryFile);
+        QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kReverseDictionaryFile));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"c|3"}));
+    }
+
 private:
     std::unique_ptr<TestFolder> m_folder;
 };
