@@ -233,10 +233,11 @@ SubstringSearchResult SearchPairs(
     // The text is decoded straight into its final place: no byte copy of the lines is made first.
     // Each line of the result is its pair line with " - " instead of the "|" (or, without a "|", with
     // " - " added), so the pair lines' lengths bound its size; what the bars leave over is cut off.
+    // The distance to the next line's start bounds a line's length without reading the line.
     const qsizetype count = qsizetype(found.size());
     qsizetype size = count - 1;
     for (const qsizetype index : found)
-        size += pairs.line(index).size() + 3;
+        size += pairs.lineOffset(index + 1) - pairs.lineOffset(index) + 3;
     const bool paragraphs = count > options.singleLinesUpTo && options.linesPerParagraph > 1;
     result.lines = QString(size, Qt::Uninitialized);
     const char16_t *decode = windows1250::decodeTable();

@@ -16,7 +16,8 @@ public:
     qsizetype count() const { return m_starts.empty() ? 0 : qsizetype(m_starts.size()) - 1; }
     bool isEmpty() const { return count() == 0; }
 
-    // The whole pair line, without its line end, and where it begins in text().
+    // The whole pair line, without its line end, and where it begins in text(); lineOffset(count())
+    // is where the last line's end ends.
     QByteArrayView line(qsizetype index) const;
     qsizetype lineOffset(qsizetype index) const { return qsizetype(m_starts[size_t(index)]); }
     QByteArrayView left(qsizetype index) const;
