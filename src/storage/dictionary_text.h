@@ -14,6 +14,9 @@
 template<typename Visit>
 void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
 {
+    // An empty view may have no data at all, which memchr must not be given.
+    if (text.isEmpty())
+        return;
     if (const void *nul = std::memchr(text.data(), 0, size_t(text.size())))
         text = text.first(static_cast<const char *>(nul) - text.data());
     const char *const data = text.data();

@@ -62,7 +62,7 @@ public:
 private:
     static constexpr int kKeyBytes = 16;
     // Ranges this small are sorted by comparison; a radix pass over them would cost more.
-    static constexpr qsizetype kSmallRange = 48;
+    static constexpr qsizetype kSmallRange = 96;
     // Keys that still tie this far in are sorted by comparison, which loops rather than recurses, so
     // the stack stays small whatever the keys.
     static constexpr qsizetype kMaxRadixDepth = 64;

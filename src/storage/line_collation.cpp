@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <QVarLengthArray>
 
@@ -388,7 +390,18 @@ LineCollation::LineCollation(const QLocale &locale)
     ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     if (U_FAILURE(status))
         throw StorageError("The collation for sorting the dictionary cannot be set up");
-    m_table = CollationTable::build(collator);
+    // Reading the contractions of a collation takes milliseconds; every line collation of a locale
+    // shares one table, made at its first use.
+    static std::mutex tablesLock;
+    static std::map<QByteArray, std::shared_ptr<const CollationTable>> tables;
+    const std::lock_guard<std::mutex> lock(tablesLock);
+    const auto known = tables.find(name);
+    if (known != tables.end()) {
+        m_table = known->second;
+    } else {
+        m_table = CollationTable::build(collator);
+        tables.emplace(name, m_table);
+    }
 }
 
 int LineCollation::compare(QByteArrayView a, QByteArrayView b) const
