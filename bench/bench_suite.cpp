@@ -1,6 +1,7 @@
 // The program's speed at 10 000, 100 000 and 1 000 000 pairs, each figure measured through the code
 // the windows run and set beside its floor, measured in the same run, so that the closing table shows
 // the ratios. Run it with scripts/run-benchmarks.sh.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -9,15 +10,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/application.h"
 #include "app/main_window.h"
+#include "app/program_windows.h"
 #include "editing/edit_dialog.h"
 #include "generated_dictionary.h"
+#include "platform/desktop_opener.h"
 #include "search/search_dialog.h"
 #include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
@@ -63,6 +68,19 @@ Fixture &fixture(int pairs)
     QDir::setCurrent(slot->dir.path());
     setSettingsDirectory(slot->dir.path());
     return *slot;
+}
+
+// A folder whose two dictionary files hold no pairs.
+QString emptyDictionaryFolder()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        for (const QString &name : {kForwardDictionaryFile, kReverseDictionaryFile})
+            writeFileAtomically(folder.filePath(name), compressText(QByteArray()));
+        return true;
+    }();
+    Q_UNUSED(written);
+    return folder.path();
 }
 
 TForm1 &mainWindow(Fixture &f)
@@ -217,32 +235,89 @@ void CommitFloor(benchmark::State &state)
     }
 }
 
+// The program started as a process of its own (this executable in its start mode, which does what
+// the program's main() does), timed from the launch to the main window shown: the process, Qt, the six
+// windows and the load of the dictionary.
 void Start(benchmark::State &state)
 {
-    fixture(int(state.range(0)));
+    Fixture &f = fixture(int(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
     for (auto _ : state) {
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        QCoreApplication::processEvents();
+        QProcess child;
+        child.start(self, {QStringLiteral("--start"), f.dir.path()});
+        if (!child.waitForReadyRead(-1)) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
         state.PauseTiming();
-        form.reset();
-        QCoreApplication::processEvents();
+        child.waitForFinished(-1);
         state.ResumeTiming();
     }
 }
 
+// What the program's main() does up to its main window shown, then a line on standard output.
+int startChild(int &argc, char **argv, const QString &directory)
+{
+    QDir::setCurrent(directory);
+    setSettingsDirectory(directory);
+    Application application(argc, argv);
+    SystemDesktopOpener desktop;
+    ProgramWindows windows(&desktop);
+    windows.mainWindow().show();
+    QCoreApplication::processEvents();
+    std::puts("shown");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The floor of the start: LoadDictionary alone, as the first load of a process of its own, so that it
+// meets memory as fresh as the started program's load does (a load repeated in one process reuses
+// pages it has touched before, which on some systems costs a fraction of touching new ones). The
+// child makes its main window over an empty dictionary, then loads the dictionary into it and prints
+// how long that took.
 void StartFloor(benchmark::State &state)
 {
-    Load(state);
+    Fixture &f = fixture(int(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        QProcess child;
+        child.start(self, {QStringLiteral("--first-load"), emptyDictionaryFolder(), f.dir.path()});
+        child.waitForFinished(-1);
+        bool ok = false;
+        const double milliseconds = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok) {
+            state.SkipWithError("the first load did not run");
+            break;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+    }
+}
+
+int firstLoadChild(int &argc, char **argv, const QString &emptyFolder, const QString &directory)
+{
+    QApplication application(argc, argv);
+    QDir::setCurrent(emptyFolder);
+    setSettingsDirectory(emptyFolder);
+    TForm1 form;
+    QDir::setCurrent(directory);
+    QElapsedTimer timer;
+    timer.start();
+    form.LoadDictionary();
+    const qint64 nanoseconds = timer.nsecsElapsed();
+    if (form.forwardPairs().isEmpty())
+        return 1;
+    std::printf("%.6f\n", double(nanoseconds) / 1e6);
+    return 0;
 }
 
 // Registers a measure and its floor for the three sizes.
-void measure(const char *name, void (*function)(benchmark::State &), int iterations = 0)
+benchmark::internal::Benchmark *measure(const char *name, void (*function)(benchmark::State &), int iterations = 0)
 {
     auto *b = benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
     b->Arg(10000)->Arg(100000)->Arg(1000000);
     if (iterations > 0)
         b->Iterations(iterations);
+    return b;
 }
 
 void measureWith(const char *name, void (*function)(benchmark::State &, const char *), const char *text)
@@ -266,11 +341,18 @@ public:
         for (const Run &run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            // "Commit/10000/iterations:3/real_time" is filed as "Commit/10000/real_time".
+            // "Commit/10000/iterations:3/real_time" and "Start/10000/min_time:2.000/real_time" are
+            // filed as "Commit/10000/real_time" and "Start/10000/real_time".
             std::string name = run.benchmark_name();
-            const auto fixed = name.find("/iterations:");
-            if (fixed != std::string::npos)
-                name.erase(fixed, name.find('/', fixed + 1) - fixed);
+            for (const char *setting : {"/iterations:", "/min_time:"}) {
+                const auto fixed = name.find(setting);
+                if (fixed != std::string::npos)
+                    name.erase(fixed, name.find('/', fixed + 1) - fixed);
+            }
+            // A floor timed by its child process reports manual time; the table files it like the rest.
+            const auto manual = name.find("/manual_time");
+            if (manual != std::string::npos)
+                name.replace(manual, std::strlen("/manual_time"), "/real_time");
             milliseconds[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -359,6 +441,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    if (argc == 4 && std::strcmp(argv[1], "--first-load") == 0)
+        return firstLoadChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
+        return startChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
         return peakMemoryChild(QString::fromLocal8Bit(argv[2]));
@@ -375,8 +461,15 @@ int main(int argc, char **argv)
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);
     measure("CommitFloor", CommitFloor, 3);
-    measure("Start", Start);
-    measure("StartFloor", StartFloor);
+    measure("Start", Start)->MinTime(2.0);
+    // Each start is a process of its own; a few of them at every size even out the system's noise.
+    benchmark::RegisterBenchmark("StartFloor", StartFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(2.0)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000);
 
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;

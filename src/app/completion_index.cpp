@@ -77,7 +77,28 @@ void CompletionIndex::clear()
     m_blocks = 0;
 }
 
+CompletionIndexWorkspace::CompletionIndexWorkspace() = default;
+CompletionIndexWorkspace::~CompletionIndexWorkspace() = default;
+
+KeySortEntry *CompletionIndexWorkspace::entries(qsizetype count)
+{
+    if (count > m_capacity) {
+        // The entries are filled right away by the build, so they are not cleared first: at a million
+        // words that pass alone costs a tenth of the whole build.
+        m_entries.reset();
+        m_entries.reset(new KeySortEntry[size_t(count)]);
+        m_capacity = count;
+    }
+    return m_entries.get();
+}
+
 void CompletionIndex::rebuild(const PairList &pairs)
+{
+    CompletionIndexWorkspace workspace;
+    rebuild(pairs, workspace);
+}
+
+void CompletionIndex::rebuild(const PairList &pairs, CompletionIndexWorkspace &workspace)
 {
     clear();
     const qsizetype n = pairs.count();
@@ -89,11 +110,9 @@ void CompletionIndex::rebuild(const PairList &pairs)
     std::vector<quint32> sorted;
     sorted.reserve(size_t(n));
     {
-        // No byte of a word folds to zero (a word never holds a NUL), as the sort requires. The
-        // entries are filled right away, so they are not cleared first: at a million words that pass
-        // alone costs a tenth of the whole build.
+        // No byte of a word folds to zero (a word never holds a NUL), as the sort requires.
         const FoldedWords words(pairs, lower);
-        const std::unique_ptr<KeySortEntry[]> entries(new KeySortEntry[size_t(n)]);
+        KeySortEntry *const entries = workspace.entries(n);
         for (qsizetype i = 0; i < n; ++i) {
             const QByteArrayView word = pairs.left(i);
             KeySortEntry &entry = entries[size_t(i)];
@@ -101,7 +120,7 @@ void CompletionIndex::rebuild(const PairList &pairs)
             entry.length = quint32(word.size());
             words.loadWord(word, 0, entry);
         }
-        KeySorter<FoldedWords>(words).sort(entries.get(), entries.get() + n);
+        KeySorter<FoldedWords>(words).sort(entries, entries + n);
         for (qsizetype i = 0; i < n; ++i)
             sorted.push_back(entries[size_t(i)].item);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <system_error>
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -94,12 +96,13 @@ QWidget *boxParent(QWidget *mainWindow)
 class DirectionChange
 {
 public:
-    DirectionChange(
-        PairWordsModel &left, PairWordsModel &right, CompletionIndex &index, const PairList &pairs)
+    DirectionChange(PairWordsModel &left, PairWordsModel &right, CompletionIndex &index, const PairList &pairs,
+        CompletionIndexWorkspace *workspace = nullptr)
         : m_left(left)
         , m_right(right)
         , m_index(index)
         , m_pairs(pairs)
+        , m_workspace(workspace)
     {
         m_left.beginChange();
         m_right.beginChange();
@@ -107,7 +110,10 @@ public:
     }
     ~DirectionChange()
     {
-        m_index.rebuild(m_pairs);
+        if (m_workspace)
+            m_index.rebuild(m_pairs, *m_workspace);
+        else
+            m_index.rebuild(m_pairs);
         m_right.endChange();
         m_left.endChange();
     }
@@ -119,6 +125,7 @@ private:
     PairWordsModel &m_right;
     CompletionIndex &m_index;
     const PairList &m_pairs;
+    CompletionIndexWorkspace *m_workspace;
 };
 
 // Qt presents a top-level plain widget as a client area; to assistive technology the main window is the
@@ -274,19 +281,30 @@ void TForm1::setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog 
     m_about = about;
 }
 
-void TForm1::loadDirection(const QString &fileName, PairList &pairs, PairWordsModel &left,
-    PairWordsModel &right, CompletionIndex &index)
+void TForm1::appendDirection(QByteArray text, PairList &pairs, PairWordsModel &left, PairWordsModel &right,
+    CompletionIndex &index, CompletionIndexWorkspace &workspace)
 {
-    QByteArray text = ReadDictionaryText(fileName);
-    DirectionChange change(left, right, index, pairs);
+    DirectionChange change(left, right, index, pairs, &workspace);
     pairs.appendText(std::move(text));
 }
 
 void TForm1::LoadDictionary()
 {
     try {
-        loadDirection(kForwardDictionaryFile, m_forward, m_forwardLeft, m_forwardRight, m_forwardIndex);
-        loadDirection(kReverseDictionaryFile, m_reverse, m_reverseLeft, m_reverseRight, m_reverseIndex);
+        // The reverse file is read and inflated on a second thread while the forward one is read,
+        // split and indexed here (without a second thread it is read afterwards). When the forward
+        // file fails, the reverse thread is waited for and its text dropped.
+        std::future<QByteArray> reverseText;
+        try {
+            reverseText = std::async(std::launch::async, [] { return ReadDictionaryText(kReverseDictionaryFile); });
+        } catch (const std::system_error &) {
+        }
+        // Both indexes are built in the same memory, one after the other.
+        CompletionIndexWorkspace workspace;
+        appendDirection(ReadDictionaryText(kForwardDictionaryFile), m_forward, m_forwardLeft, m_forwardRight,
+            m_forwardIndex, workspace);
+        appendDirection(reverseText.valid() ? reverseText.get() : ReadDictionaryText(kReverseDictionaryFile),
+            m_reverse, m_reverseLeft, m_reverseRight, m_reverseIndex, workspace);
     } catch (const std::exception &) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
         messages::showErrorBox(boxParent(this), messages::kLoadFailed);

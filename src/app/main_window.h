@@ -92,9 +92,9 @@ private:
     void ApplicationHint();
     void restorePlacement();
     void savePlacement();
-    // Reads one dictionary file and appends its pairs to one direction; throws on failure.
-    void loadDirection(const QString &fileName, PairList &pairs, PairWordsModel &left, PairWordsModel &right,
-        CompletionIndex &index);
+    // Appends the pairs of one dictionary text to one direction and indexes them.
+    void appendDirection(QByteArray text, PairList &pairs, PairWordsModel &left, PairWordsModel &right,
+        CompletionIndex &index, CompletionIndexWorkspace &workspace);
     void showResult(
         const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation);
     void openDialog(QDialog *dialog);

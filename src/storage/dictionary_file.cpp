@@ -1,6 +1,7 @@
 #include "storage/dictionary_file.h"
 
 #include <cstring>
+#include <mutex>
 
 #include <QFileInfo>
 
@@ -30,24 +31,36 @@ std::vector<WrittenFile> &lastWrittenFiles()
     return files;
 }
 
+// The dictionary may be read on several threads at once (the main window reads its two files side by
+// side); finishing a pending replacement and the last commit's texts are shared by all of them, as is
+// a commit that replaces the files.
+std::mutex &dictionaryFilesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 QByteArray ReadDictionaryText(const QString &name)
 {
-    finishPendingReplacement(QFileInfo(name).absolutePath());
     MemoryStream file;
-    file.data = readWholeFile(name, kMaxCompressedSize);
-    std::vector<WrittenFile> &written = lastWrittenFiles();
-    const QString path = QFileInfo(name).absoluteFilePath();
-    for (auto it = written.begin(); it != written.end(); ++it) {
-        if (it->path != path)
-            continue;
-        const bool unchanged = it->compressed == file.data;
-        QByteArray text = std::move(it->text);
-        written.erase(it);
-        if (unchanged)
-            return text;
-        break;
+    {
+        const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
+        finishPendingReplacement(QFileInfo(name).absolutePath());
+        file.data = readWholeFile(name, kMaxCompressedSize);
+        std::vector<WrittenFile> &written = lastWrittenFiles();
+        const QString path = QFileInfo(name).absoluteFilePath();
+        for (auto it = written.begin(); it != written.end(); ++it) {
+            if (it->path != path)
+                continue;
+            const bool unchanged = it->compressed == file.data;
+            QByteArray text = std::move(it->text);
+            written.erase(it);
+            if (unchanged)
+                return text;
+            break;
+        }
     }
     MemoryStream text;
     DecompressStream(file, text);
@@ -99,6 +112,7 @@ void WriteDictionaryPair(const DictionaryLines &forwardLines, const QString &for
     const QByteArray forward = compressText(forwardText);
     QByteArray reverseText = DeriveReverseLines(forwardLines, collation).joined();
     const QByteArray reverse = compressText(reverseText);
+    const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
     lastWrittenFiles().clear();
     replaceFilesTogether({{forwardName, forward}, {reverseName, reverse}});
     lastWrittenFiles() = {{QFileInfo(forwardName).absoluteFilePath(), forward, std::move(forwardText)},

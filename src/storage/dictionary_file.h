@@ -13,7 +13,8 @@ inline const QString kForwardDictionaryFile = QStringLiteral("csdat.vrn");
 inline const QString kReverseDictionaryFile = QStringLiteral("ruddat.vrn");
 
 // The decompressed text of a dictionary file. A 0-byte file gives the empty text. Throws StorageError
-// when the file cannot be read or is not one valid zlib stream.
+// when the file cannot be read or is not one valid zlib stream. Files may be read on several threads
+// at once.
 QByteArray ReadDictionaryText(const QString &name);
 
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).

@@ -128,6 +128,30 @@ private slots:
         index.clear();
         QCOMPARE(index.firstItemWithPrefix(u"kos"), qsizetype(-1));
     }
+
+    // The two directions of a load are indexed in one workspace, the larger list first; neither index
+    // may depend on what the other left in it.
+    void indexesSharingAWorkspaceAnswerEachForItsOwnList()
+    {
+        QStringList forwardWords;
+        QStringList reverseWords;
+        for (int i = 0; i < 400; ++i) {
+            forwardWords << QStringLiteral("slovo%1").arg((i * 7919) % 400);
+            if (i % 3 == 0)
+                reverseWords << QStringLiteral("SLOVO%1").arg(i % 50);
+        }
+        const PairList forward = pairsOf(forwardWords);
+        const PairList reverse = pairsOf(reverseWords);
+        CompletionIndexWorkspace workspace;
+        CompletionIndex forwardIndex;
+        CompletionIndex reverseIndex;
+        forwardIndex.rebuild(forward, workspace);
+        reverseIndex.rebuild(reverse, workspace);
+        for (const QString typed : { "slovo1", "Slovo12", "SLOVO39", "slovo399", "slovo4", "x" }) {
+            QCOMPARE(forwardIndex.firstItemWithPrefix(typed), scanForPrefix(forward, typed));
+            QCOMPARE(reverseIndex.firstItemWithPrefix(typed), scanForPrefix(reverse, typed));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompletionIndex)

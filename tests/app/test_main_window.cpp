@@ -162,7 +162,7 @@ private slots:
         QTest::addColumn<int>("reverseCount");
 
         QTest::newRow("both missing") << FileState::Missing << FileState::Missing << 1 << 0 << 0;
-        QTest::newRow("forward damaged, reverse never read")
+        QTest::newRow("forward damaged, reverse dropped")
             << FileState::Damaged << FileState::Good << 1 << 0 << 0;
         QTest::newRow("reverse missing") << FileState::Good << FileState::Missing << 1 << 2 << 0;
         QTest::newRow("reverse damaged") << FileState::Good << FileState::Damaged << 1 << 2 << 0;

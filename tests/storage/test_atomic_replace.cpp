@@ -1,3 +1,4 @@
+#include <future>
 #include <optional>
 #include <set>
 
@@ -201,6 +202,30 @@ private slots:
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList { "b|2" });
         QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList { "2|b" });
         QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
+    }
+
+    // The main window reads its two files on two threads at once; whichever comes first finishes the
+    // interrupted commit, and both see its files.
+    void readersOnTwoThreadsFinishAnInterruptedCommitTogether()
+    {
+        for (int round = 0; round < 50; ++round) {
+            const QByteArray word = QByteArray::number(round);
+            {
+                int renames = 0;
+                setFaultInjector([&renames](FileOperation op, const QString &path) {
+                    return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
+                        && ++renames <= 2;
+                });
+                QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "slovo|" + word }));
+                setFaultInjector({});
+            }
+            QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
+            auto reverse = std::async(std::launch::async, [] { return ReadDictionaryText(kReverseDictionaryFile); });
+            const QByteArray forward = ReadDictionaryText(kForwardDictionaryFile);
+            QCOMPARE(forward, "slovo|" + word + "\r\n");
+            QCOMPARE(reverse.get(), word + "|slovo\r\n");
+            QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
+        }
     }
 
 private:
