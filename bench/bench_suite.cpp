@@ -1,6 +1,7 @@
 // The program's speed at 10 000, 100 000 and 1 000 000 pairs, each figure measured through the code
 // the windows run and set beside its floor, measured in the same run, so that the closing table shows
 // the ratios. Run it with scripts/run-benchmarks.sh.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -422,6 +423,7 @@ void printTable(const TableReporter &reporter, const QString &self)
                         row.target, holds ? "yes" : "NO");
         }
     }
+    std::map<int, std::pair<double, double>> memory; // pairs -> peak and text bytes
     for (int pairs : {10000, 100000, 1000000}) {
         Fixture &f = fixture(pairs);
         QProcess child;
@@ -430,9 +432,49 @@ void printTable(const TableReporter &reporter, const QString &self)
         const double peak = child.readAllStandardOutput().trimmed().toDouble();
         const double text = double(f.forwardText.size() + f.reverseText.size());
         const double ratio = peak / text;
+        memory[pairs] = {peak, text};
         std::printf("%-32s %9d %10.1f MiB %10.1f MiB %10.2f %16s %6s\n", "peak memory after load", pairs,
                     peak / 1048576.0, text / 1048576.0, ratio, "<= 3.0", ratio <= 3.0 ? "yes" : "NO");
     }
+
+    // How each cost grows with ten times the pairs, beside what n log n allows for that step. Caches
+    // and fresh memory make even linear work grow faster than ten times at the larger step, so a growth
+    // no faster than the measure's own floor (linear work) in the same run also holds.
+    std::printf("\n%-32s %17s %10s %10s %10s %6s\n", "growth with 10 x pairs", "pairs", "time", "floor",
+                "n log n", "holds");
+    const auto timeOf = [&reporter](const std::string &name, int pairs) {
+        const auto found = reporter.milliseconds.find(name + "/" + std::to_string(pairs) + "/real_time");
+        return found == reporter.milliseconds.end() ? -1.0 : found->second;
+    };
+    for (const Row &row : rows) {
+        for (int pairs : {10000, 100000}) {
+            const int next = pairs * 10;
+            const double before = timeOf(row.measure, pairs);
+            const double after = timeOf(row.measure, next);
+            const double floorBefore = timeOf(row.floor, pairs);
+            const double floorAfter = timeOf(row.floor, next);
+            if (before <= 0 || after <= 0 || floorBefore <= 0 || floorAfter <= 0)
+                continue;
+            const double growth = after / before;
+            const double floorGrowth = floorAfter / floorBefore;
+            const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
+            const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
+            std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", row.title, step.c_str(), growth, floorGrowth,
+                        allowed, growth <= std::max(allowed, floorGrowth) ? "yes" : "NO");
+        }
+    }
+    for (int pairs : {10000, 100000}) {
+        const int next = pairs * 10;
+        if (memory[pairs].first <= 0 || memory[next].first <= 0)
+            continue;
+        const double growth = memory[next].first / memory[pairs].first;
+        const double textGrowth = memory[next].second / memory[pairs].second;
+        const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
+        const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
+        std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", "peak memory after load", step.c_str(), growth,
+                    textGrowth, allowed, growth <= std::max(allowed, textGrowth) ? "yes" : "NO");
+    }
+    std::printf("\n");
 }
 
 } // namespace
