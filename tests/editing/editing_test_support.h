@@ -160,12 +160,16 @@ inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
     state->clock.start();
     auto seen = std::shared_ptr<std::vector<SeenBox>>(state, &state->seen);
     auto poll = std::make_shared<std::function<void()>>();
+    // Each timer runs a copy of the stored function; once no further look is due, the stored one is
+    // dropped, and with it the reference it holds to itself.
     *poll = [state, poll, timeoutMs]() {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         const bool fresh = box && !(state->anyAnswered && state->answered && box == state->answered.data());
         if (!fresh) {
             if (state->clock.elapsed() < timeoutMs)
                 QTimer::singleShot(10, *poll);
+            else
+                *poll = nullptr;
             return;
         }
         SeenBox record;
@@ -187,6 +191,8 @@ inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
         const QString answer = state->answers.takeFirst();
         if (!state->answers.isEmpty())
             QTimer::singleShot(0, *poll);
+        else
+            *poll = nullptr;
         for (QAbstractButton *button : buttons) {
             if (button->text() == answer) {
                 button->click();

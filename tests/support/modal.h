@@ -32,13 +32,18 @@ inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int tim
     auto deadline = std::make_shared<QElapsedTimer>();
     deadline->start();
     auto poll = std::make_shared<std::function<void()>>();
+    // Each timer runs a copy of the stored function; once no further look is due, the stored one is
+    // dropped, and with it the reference it holds to itself.
     *poll = [seen, buttonText, deadline, poll, timeoutMs]() {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
             if (deadline->elapsed() < timeoutMs)
                 QTimer::singleShot(10, *poll);
+            else
+                *poll = nullptr;
             return;
         }
+        *poll = nullptr;
         seen->shown = true;
         seen->title = box->windowTitle();
         seen->text = box->text();
