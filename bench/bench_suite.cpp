@@ -261,6 +261,7 @@ int startChild(int &argc, char **argv, const QString &directory)
 {
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
+    readDictionaryAhead();
     Application application(argc, argv);
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop);

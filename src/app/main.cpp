@@ -4,6 +4,7 @@
 
 int main(int argc, char *argv[])
 {
+    readDictionaryAhead();
     Application application(argc, argv);
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop);

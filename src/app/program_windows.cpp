@@ -1,5 +1,13 @@
 #include "app/program_windows.h"
 
+#include "storage/dictionary_file.h"
+
+void readDictionaryAhead()
+{
+    ReadDictionaryTextAhead(kForwardDictionaryFile);
+    ReadDictionaryTextAhead(kReverseDictionaryFile);
+}
+
 ProgramWindows::ProgramWindows(DesktopOpener *desktop)
     : m_form2(&m_form1, &m_form1)
     , m_form3(&m_form1, &m_form1)

@@ -9,6 +9,10 @@
 
 class DesktopOpener;
 
+// Starts reading both dictionary files in the working directory, so that they are read and inflated
+// while Qt and the windows start up; the main window's load then takes their texts.
+void readDictionaryAhead();
+
 // The program's six windows, made once when it starts. The main window comes first: creating it
 // restores its placement and loads the dictionary, so a load failure is reported before any other
 // window exists. The dialogs are destroyed before it.

@@ -1,8 +1,14 @@
 #include "storage/dictionary_file.h"
 
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 
 #include "storage/atomic_file.h"
@@ -32,22 +38,66 @@ std::vector<WrittenFile> &lastWrittenFiles()
 }
 
 // The dictionary may be read on several threads at once (the main window reads its two files side by
-// side); finishing a pending replacement and the last commit's texts are shared by all of them, as is
-// a commit that replaces the files.
+// side, and the program reads them ahead while it starts); finishing a pending replacement, the reads
+// ahead and the last commit's texts are shared by all of them, as is a commit that replaces the files.
 std::mutex &dictionaryFilesMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-} // namespace
+// What tells one version of a file from another: a file replaced by a commit is a new inode, and a file
+// written in place changes its size or its time of change.
+struct FileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed {};
 
-QByteArray ReadDictionaryText(const QString &name)
+    bool operator==(const FileVersion &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileVersion> versionOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileVersion {st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+}
+
+// A dictionary text read before it was asked for, with the version of the file it came from.
+struct TextReadAhead
+{
+    std::optional<FileVersion> version;
+    QByteArray text;
+};
+
+struct ReadAhead
+{
+    QString path;
+    std::future<TextReadAhead> result;
+};
+
+std::vector<ReadAhead> &readsAhead()
+{
+    static std::vector<ReadAhead> reads;
+    return reads;
+}
+
+// Reads and inflates a dictionary file; version, when given, receives the version of the file read.
+QByteArray readDictionaryTextNow(const QString &name, std::optional<FileVersion> *version)
 {
     MemoryStream file;
     {
         const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
         finishPendingReplacement(QFileInfo(name).absolutePath());
+        if (version)
+            *version = versionOf(name);
         file.data = readWholeFile(name, kMaxCompressedSize);
         std::vector<WrittenFile> &written = lastWrittenFiles();
         const QString path = QFileInfo(name).absoluteFilePath();
@@ -65,6 +115,70 @@ QByteArray ReadDictionaryText(const QString &name)
     MemoryStream text;
     DecompressStream(file, text);
     return std::move(text.data);
+}
+
+} // namespace
+
+QByteArray ReadDictionaryText(const QString &name)
+{
+    const QString path = QFileInfo(name).absoluteFilePath();
+    std::future<TextReadAhead> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
+        std::vector<ReadAhead> &reads = readsAhead();
+        for (auto it = reads.begin(); it != reads.end(); ++it) {
+            if (it->path == path) {
+                ahead = std::move(it->result);
+                reads.erase(it);
+                break;
+            }
+        }
+    }
+    if (ahead.valid()) {
+        try {
+            TextReadAhead result = ahead.get();
+            std::optional<FileVersion> now;
+            {
+                const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
+                finishPendingReplacement(QFileInfo(path).absolutePath());
+                now = versionOf(path);
+            }
+            if (result.version && now && *result.version == *now)
+                return std::move(result.text);
+        } catch (const std::exception &) {
+            // Read again below, so that a failure reported is the file's failure now.
+        }
+    }
+    return readDictionaryTextNow(name, nullptr);
+}
+
+void ReadDictionaryTextAhead(const QString &name)
+{
+    const QString path = QFileInfo(name).absoluteFilePath();
+    std::future<TextReadAhead> result;
+    try {
+        result = std::async(std::launch::async, [path] {
+            TextReadAhead ahead;
+            ahead.text = readDictionaryTextNow(path, &ahead.version);
+            return ahead;
+        });
+    } catch (const std::system_error &) {
+        return; // No thread to spare: the file is read when it is asked for.
+    }
+    std::future<TextReadAhead> replaced;
+    {
+        const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
+        std::vector<ReadAhead> &reads = readsAhead();
+        for (auto it = reads.begin(); it != reads.end(); ++it) {
+            if (it->path == path) {
+                replaced = std::move(it->result);
+                reads.erase(it);
+                break;
+            }
+        }
+        reads.push_back({path, std::move(result)});
+    }
+    // A read replaced here is waited for outside the lock, which its thread may still need.
 }
 
 QByteArrayList ReadDictionaryFile(const QString &name)

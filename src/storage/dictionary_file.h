@@ -17,6 +17,11 @@ inline const QString kReverseDictionaryFile = QStringLiteral("ruddat.vrn");
 // at once.
 QByteArray ReadDictionaryText(const QString &name);
 
+// Starts reading and inflating a dictionary file on a thread of its own, so that the next
+// ReadDictionaryText of that file finds its text ready. The text read ahead is used only while the
+// file is still the version it came from; otherwise, and after any failure, the file is read again.
+void ReadDictionaryTextAhead(const QString &name);
+
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
 QByteArrayList ReadDictionaryFile(const QString &name);
 // The same lines in one buffer, for the large lists that the windows work on.
