@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,28 +172,50 @@ private:
 
 } // namespace
 
-std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive)
-{
-    std::vector<qsizetype> found;
-    const qsizetype n = pairs.count();
-    if (n == 0)
-        return found;
-    if (needle.isEmpty()) {
-        found.reserve(size_t(n));
-        for (qsizetype i = 0; i < n; ++i)
-            found.push_back(i);
-        return found;
-    }
+namespace {
 
-    const PairSpans spans(pairs);
-    // Text after the last line (past a NUL byte) belongs to no pair and is not searched.
-    const qsizetype end = spans.lineEnd(n - 1);
+// Runs part(first, last) on the two halves of [0, count): the second half on a thread of its own when
+// split is set and a thread can be had, the first one here.
+template<typename Part>
+void inTwoHalves(qsizetype count, bool split, Part &&part)
+{
+    const qsizetype middle = count / 2;
+    std::future<void> second;
+    if (split && middle > 0) {
+        try {
+            second = std::async(std::launch::async, [&part, middle, count] { part(middle, count); });
+        } catch (const std::system_error &) {
+        }
+    }
+    if (!second.valid()) {
+        part(0, count);
+        return;
+    }
+    // The second half is waited for even when the first one fails: it uses what this frame holds.
+    std::exception_ptr failure;
+    try {
+        part(0, middle);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    second.wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    second.get();
+}
+
+// The pairs of [first, last) that contain needle, appended to found in ascending order.
+void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView needle, bool caseSensitive,
+    qsizetype first, qsizetype last, std::vector<qsizetype> &found)
+{
+    // Text after the range's last line (past a NUL byte, or the next range) is not searched.
+    const qsizetype end = spans.lineEnd(last - 1);
     const NeedleFinder finder(QByteArrayView(pairs.text()).first(end), needle, caseSensitive);
     const qsizetype length = needle.size();
 
     const char *const base = pairs.text().constData();
-    qsizetype position = 0;
-    qsizetype pair = 0;
+    qsizetype position = spans.lineStart(first);
+    qsizetype pair = first;
     for (;;) {
         const qsizetype offset = finder.next(position);
         if (offset < 0)
@@ -209,13 +234,37 @@ std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView
             found.push_back(pair);
             // One line a pair: the rest of this pair cannot add anything.
             position = lineEnd;
-            if (++pair == n)
+            if (++pair == last)
                 break;
         } else {
             // The hit runs across the "|" or a line end: look again one character further.
             position = offset + 1;
         }
     }
+}
+
+} // namespace
+
+std::vector<qsizetype> FindPairsContaining(
+    const PairList &pairs, QByteArrayView needle, bool caseSensitive, qsizetype twoThreadsFrom)
+{
+    std::vector<qsizetype> found;
+    const qsizetype n = pairs.count();
+    if (n == 0)
+        return found;
+    if (needle.isEmpty()) {
+        found.reserve(size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            found.push_back(i);
+        return found;
+    }
+
+    const PairSpans spans(pairs);
+    std::vector<qsizetype> secondHalf;
+    inTwoHalves(n, pairs.text().size() >= twoThreadsFrom, [&](qsizetype first, qsizetype last) {
+        findInPairs(pairs, spans, needle, caseSensitive, first, last, first == 0 ? found : secondHalf);
+    });
+    found.insert(found.end(), secondHalf.begin(), secondHalf.end());
     return found;
 }
 
@@ -226,46 +275,58 @@ SubstringSearchResult SearchPairs(
     const std::optional<QByteArray> needle = windows1250::encode(text);
     if (!needle)
         return result;
-    const std::vector<qsizetype> found = FindPairsContaining(pairs, *needle, options.caseSensitive);
+    const std::vector<qsizetype> found
+        = FindPairsContaining(pairs, *needle, options.caseSensitive, options.twoThreadsFrom);
     if (found.empty())
         return result;
 
     // The text is decoded straight into its final place: no byte copy of the lines is made first.
     // Each line of the result is its pair line with " - " instead of the "|" (or, without a "|", with
     // " - " added), so the pair lines' lengths bound its size; what the bars leave over is cut off.
-    // The distance to the next line's start bounds a line's length without reading the line.
+    // The distance to the next line's start bounds a line's length without reading the line. A large
+    // result is built in two halves at once, the second one from the first one's bound on, and moved
+    // down to where the first one ended.
     const qsizetype count = qsizetype(found.size());
-    qsizetype size = count - 1;
-    for (const qsizetype index : found)
-        size += pairs.lineOffset(index + 1) - pairs.lineOffset(index) + 3;
+    const auto boundOf = [&pairs, &found](qsizetype first, qsizetype last) {
+        qsizetype size = last - first; // a separator before every line but the very first
+        for (qsizetype k = first; k < last; ++k)
+            size += pairs.lineOffset(found[size_t(k)] + 1) - pairs.lineOffset(found[size_t(k)]) + 3;
+        return size;
+    };
     const bool paragraphs = count > options.singleLinesUpTo && options.linesPerParagraph > 1;
-    result.lines = QString(size, Qt::Uninitialized);
+    const qsizetype middle = count / 2;
+    const qsizetype firstBound = boundOf(0, middle);
+    result.lines = QString(firstBound + boundOf(middle, count), Qt::Uninitialized);
     const char16_t *decode = windows1250::decodeTable();
     char16_t *const start = reinterpret_cast<char16_t *>(result.lines.data());
-    char16_t *out = start;
-    const auto append = [&out, decode](QByteArrayView bytes) {
-        for (const char byte : bytes)
-            *out++ = decode[static_cast<unsigned char>(byte)];
-    };
-    int lineInParagraph = 0;
-    bool first = true;
-    for (const qsizetype index : found) {
-        if (first) {
-            first = false;
-        } else if (paragraphs && ++lineInParagraph < options.linesPerParagraph) {
-            *out++ = QChar::LineSeparator;
-        } else {
-            *out++ = u'\n';
-            lineInParagraph = 0;
+    std::array<char16_t *, 2> ends {};
+    inTwoHalves(count, pairs.text().size() >= options.twoThreadsFrom, [&](qsizetype first, qsizetype last) {
+        char16_t *out = start + (first == 0 ? 0 : firstBound);
+        const auto append = [&out, decode](QByteArrayView bytes) {
+            for (const char byte : bytes)
+                *out++ = decode[static_cast<unsigned char>(byte)];
+        };
+        for (qsizetype k = first; k < last; ++k) {
+            // Lines are grouped by their place in the whole result, whichever half builds them.
+            if (k > 0)
+                *out++ = paragraphs && k % options.linesPerParagraph != 0 ? char16_t(QChar::LineSeparator) : u'\n';
+            const PairHalves halves = SplitPairLine(pairs.line(found[size_t(k)]));
+            append(options.czechFirst ? halves.left : halves.right);
+            *out++ = u' ';
+            *out++ = u'-';
+            *out++ = u' ';
+            append(options.czechFirst ? halves.right : halves.left);
         }
-        const PairHalves halves = SplitPairLine(pairs.line(index));
-        append(options.czechFirst ? halves.left : halves.right);
-        *out++ = u' ';
-        *out++ = u'-';
-        *out++ = u' ';
-        append(options.czechFirst ? halves.right : halves.left);
+        ends[first == 0 ? 0 : 1] = out;
+    });
+    char16_t *end = ends[0];
+    if (ends[1]) {
+        // Built in two halves: the second one follows the first one's end.
+        const qsizetype secondSize = ends[1] - (start + firstBound);
+        std::memmove(end, start + firstBound, size_t(secondSize) * sizeof(char16_t));
+        end += secondSize;
     }
-    result.lines.truncate(out - start);
+    result.lines.truncate(end - start);
     result.count = count;
     return result;
 }

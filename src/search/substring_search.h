@@ -12,10 +12,16 @@ class PairList;
 // measured alone. A pair is found when its Czech word or its Rudlec word contains the search text
 // as a plain run of characters (no wildcards, no trimming); each pair is found at most once.
 
+// A dictionary text of at least this many bytes is searched, and its result text built, in two halves
+// on two threads.
+constexpr qsizetype kTwoThreadSearchBytes = qsizetype(1) << 20;
+
 // Indices of the pairs whose left or right word contains needle, ascending (file order). Without
 // caseSensitive both the words and needle are lower-cased by the windows-1250 rules first, so "č"
-// finds "Č". The whole text is searched in one pass, not word by word.
-std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive);
+// finds "Č". The whole text is searched in one pass, not word by word; from twoThreadsFrom bytes on,
+// in two halves at once.
+std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
+    qsizetype twoThreadsFrom = kTwoThreadSearchBytes);
 
 struct SubstringSearchOptions
 {
@@ -27,6 +33,8 @@ struct SubstringSearchOptions
     // wraps and copies both alike, but takes a few large paragraphs far faster than many small ones.
     qsizetype singleLinesUpTo = std::numeric_limits<qsizetype>::max();
     int linesPerParagraph = 16;
+    // From this many bytes of dictionary text on, the search and the result text are split in two.
+    qsizetype twoThreadsFrom = kTwoThreadSearchBytes;
 };
 
 struct SubstringSearchResult

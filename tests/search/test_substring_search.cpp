@@ -134,6 +134,8 @@ private slots:
                         expected.push_back(i);
                 }
                 QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive) == expected, needle.constData());
+                // The same list searched in two halves at once.
+                QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive, 0) == expected, needle.constData());
             }
         }
     }
@@ -159,10 +161,19 @@ private slots:
         QCOMPARE(result.count, 2);
     }
 
+    void groupsLargeResultsIntoParagraphs_data()
+    {
+        QTest::addColumn<qsizetype>("twoThreadsFrom");
+        QTest::newRow("built in one piece") << kTwoThreadSearchBytes;
+        QTest::newRow("built in two halves") << qsizetype(0);
+    }
+
     void groupsLargeResultsIntoParagraphs()
     {
+        QFETCH(qsizetype, twoThreadsFrom);
         const FakeDictionary dictionary({ "a1|x", "a2|x", "a3|x", "a4|x", "a5|x" });
         SubstringSearchOptions options;
+        options.twoThreadsFrom = twoThreadsFrom;
         options.singleLinesUpTo = 4;
         options.linesPerParagraph = 2;
         const QString lineSeparator(QChar::LineSeparator);
