@@ -89,6 +89,21 @@ std::vector<ReadAhead> &readsAhead()
     return reads;
 }
 
+// The read ahead of the file at path, taken out of the list (no result when there is none). The caller
+// holds the lock.
+std::future<TextReadAhead> takeReadAhead(const QString &path)
+{
+    std::vector<ReadAhead> &reads = readsAhead();
+    for (auto it = reads.begin(); it != reads.end(); ++it) {
+        if (it->path == path) {
+            std::future<TextReadAhead> result = std::move(it->result);
+            reads.erase(it);
+            return result;
+        }
+    }
+    return {};
+}
+
 // Reads and inflates a dictionary file; version, when given, receives the version of the file read.
 QByteArray readDictionaryTextNow(const QString &name, std::optional<FileVersion> *version)
 {
@@ -125,14 +140,7 @@ QByteArray ReadDictionaryText(const QString &name)
     std::future<TextReadAhead> ahead;
     {
         const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
-        std::vector<ReadAhead> &reads = readsAhead();
-        for (auto it = reads.begin(); it != reads.end(); ++it) {
-            if (it->path == path) {
-                ahead = std::move(it->result);
-                reads.erase(it);
-                break;
-            }
-        }
+        ahead = takeReadAhead(path);
     }
     if (ahead.valid()) {
         try {
@@ -168,15 +176,8 @@ void ReadDictionaryTextAhead(const QString &name)
     std::future<TextReadAhead> replaced;
     {
         const std::lock_guard<std::mutex> lock(dictionaryFilesMutex());
-        std::vector<ReadAhead> &reads = readsAhead();
-        for (auto it = reads.begin(); it != reads.end(); ++it) {
-            if (it->path == path) {
-                replaced = std::move(it->result);
-                reads.erase(it);
-                break;
-            }
-        }
-        reads.push_back({path, std::move(result)});
+        replaced = takeReadAhead(path);
+        readsAhead().push_back({path, std::move(result)});
     }
     // A read replaced here is waited for outside the lock, which its thread may still need.
 }
