@@ -443,6 +443,13 @@ void printTable(const TableReporter &reporter, const QString &self)
     // no faster than the measure's own floor (linear work) in the same run also holds.
     std::printf("\n%-32s %17s %10s %10s %10s %6s\n", "growth with 10 x pairs", "pairs", "time", "floor",
                 "n log n", "holds");
+    const auto printGrowth = [](const char *title, int pairs, double growth, double floorGrowth) {
+        const int next = pairs * 10;
+        const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
+        const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
+        std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", title, step.c_str(), growth, floorGrowth, allowed,
+                    growth <= std::max(allowed, floorGrowth) ? "yes" : "NO");
+    };
     const auto timeOf = [&reporter](const std::string &name, int pairs) {
         const auto found = reporter.milliseconds.find(name + "/" + std::to_string(pairs) + "/real_time");
         return found == reporter.milliseconds.end() ? -1.0 : found->second;
@@ -454,26 +461,15 @@ void printTable(const TableReporter &reporter, const QString &self)
             const double after = timeOf(row.measure, next);
             const double floorBefore = timeOf(row.floor, pairs);
             const double floorAfter = timeOf(row.floor, next);
-            if (before <= 0 || after <= 0 || floorBefore <= 0 || floorAfter <= 0)
-                continue;
-            const double growth = after / before;
-            const double floorGrowth = floorAfter / floorBefore;
-            const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
-            const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
-            std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", row.title, step.c_str(), growth, floorGrowth,
-                        allowed, growth <= std::max(allowed, floorGrowth) ? "yes" : "NO");
+            if (before > 0 && after > 0 && floorBefore > 0 && floorAfter > 0)
+                printGrowth(row.title, pairs, after / before, floorAfter / floorBefore);
         }
     }
     for (int pairs : {10000, 100000}) {
-        const int next = pairs * 10;
-        if (memory[pairs].first <= 0 || memory[next].first <= 0)
-            continue;
-        const double growth = memory[next].first / memory[pairs].first;
-        const double textGrowth = memory[next].second / memory[pairs].second;
-        const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
-        const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
-        std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", "peak memory after load", step.c_str(), growth,
-                    textGrowth, allowed, growth <= std::max(allowed, textGrowth) ? "yes" : "NO");
+        const auto &[peak, text] = memory[pairs];
+        const auto &[nextPeak, nextText] = memory[pairs * 10];
+        if (peak > 0 && nextPeak > 0)
+            printGrowth("peak memory after load", pairs, nextPeak / peak, nextText / text);
     }
     std::printf("\n");
 }
