@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "editing/edit_dialog.h"
 #include "editing/working_list.h"
 #include "generated_dictionary.h"

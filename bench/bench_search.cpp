@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "generated_dictionary.h"
 #include "search/search_dialog.h"
 #include "search/substring_search.h"

@@ -159,7 +159,7 @@ void Search(benchmark::State &state, const char *text)
     TForm1 &form = mainWindow(f);
     auto &dialog = dialogs[&form];
     if (!dialog)
-        dialog = std::make_unique<TForm5>(&form);
+        dialog = std::make_unique<TForm5>(&form.dictionary());
     dialog->Edit1->setText(QString::fromLatin1(text));
     for (auto _ : state)
         dialog->LbSpeedButton2Click();
@@ -261,10 +261,10 @@ int startChild(int &argc, char **argv, const QString &directory)
 {
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
-    readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead();
     Application application(argc, argv);
     SystemDesktopOpener desktop;
-    ProgramWindows windows(&desktop);
+    ProgramWindows windows(&desktop, std::move(readAhead));
     windows.mainWindow().show();
     QCoreApplication::processEvents();
     std::puts("shown");

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/completion_index.h"
+#include "dictionary/completion_index.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 

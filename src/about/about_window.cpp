@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "about/update_list.h"
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "platform/busy_cursor.h"
 #include "platform/desktop_opener.h"
 #include "storage/maker_settings.h"

@@ -4,10 +4,10 @@
 
 int main(int argc, char *argv[])
 {
-    readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead();
     Application application(argc, argv);
     SystemDesktopOpener desktop;
-    ProgramWindows windows(&desktop);
+    ProgramWindows windows(&desktop, std::move(readAhead));
     windows.mainWindow().show();
     return application.exec();
 }

@@ -1,9 +1,6 @@
 #include "app/main_window.h"
 
 #include <algorithm>
-#include <exception>
-#include <future>
-#include <system_error>
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -19,7 +16,6 @@
 #include "app/application_hint.h"
 #include "app/main_layout.h"
 #include "app/status_bar.h"
-#include "storage/dictionary_file.h"
 #include "storage/maker_settings.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
@@ -92,42 +88,6 @@ QWidget *boxParent(QWidget *mainWindow)
     return mainWindow->isVisible() ? mainWindow : nullptr;
 }
 
-// Resets both models of a direction around a change of its pair list, also when the change throws.
-class DirectionChange
-{
-public:
-    DirectionChange(PairWordsModel &left, PairWordsModel &right, CompletionIndex &index, const PairList &pairs,
-        CompletionIndexWorkspace *workspace = nullptr)
-        : m_left(left)
-        , m_right(right)
-        , m_index(index)
-        , m_pairs(pairs)
-        , m_workspace(workspace)
-    {
-        m_left.beginChange();
-        m_right.beginChange();
-        m_index.clear();
-    }
-    ~DirectionChange()
-    {
-        if (m_workspace)
-            m_index.rebuild(m_pairs, *m_workspace);
-        else
-            m_index.rebuild(m_pairs);
-        m_right.endChange();
-        m_left.endChange();
-    }
-    DirectionChange(const DirectionChange &) = delete;
-    DirectionChange &operator=(const DirectionChange &) = delete;
-
-private:
-    PairWordsModel &m_left;
-    PairWordsModel &m_right;
-    CompletionIndex &m_index;
-    const PairList &m_pairs;
-    CompletionIndexWorkspace *m_workspace;
-};
-
 // Qt presents a top-level plain widget as a client area; to assistive technology the main window is the
 // program's window, named by its caption.
 QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *object)
@@ -139,8 +99,10 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     : QWidget(parent)
+    , m_ownDictionary(dictionary ? nullptr : std::make_unique<LoadedDictionary>())
+    , m_dictionary(dictionary ? dictionary : m_ownDictionary.get())
 {
     static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessible);
@@ -152,6 +114,8 @@ TForm1::TForm1(QWidget *parent)
     resize(main_layout::kMinimumClientSize);
     move(143, 92);
     createControls();
+    connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
+    connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
     FormResize();
     FormCreate();
     ComboBox1->setFocus();
@@ -213,15 +177,15 @@ void TForm1::createControls()
 
     ComboBox1 = new SimpleComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setModel(&m_forwardLeft);
+    ComboBox1->setModel(m_dictionary->forwardWords());
     ComboBox1->setPrefixFinder(
-        [this](const QString &text) { return m_forwardIndex.firstItemWithPrefix(text); });
+        [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text); });
     ComboBox1->setGeometry(8, 24, 218, 185);
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setModel(&m_reverseLeft);
+    ComboBox2->setModel(m_dictionary->reverseWords());
     ComboBox2->setPrefixFinder(
-        [this](const QString &text) { return m_reverseIndex.firstItemWithPrefix(text); });
+        [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text); });
     ComboBox2->setGeometry(351, 24, 218, 185);
     QWidget::setTabOrder(ComboBox1, ComboBox2);
 
@@ -233,8 +197,8 @@ void TForm1::createControls()
     Label3->setBuddy(LabelRUD2);
     Label4->setBuddy(LabelCZ2);
 
-    ListBox1 = makeHiddenList(this, "ListBox1", &m_forwardRight, QRect(560, 0, 9, 9));
-    ListBox2 = makeHiddenList(this, "ListBox2", &m_reverseRight, QRect(568, 0, 9, 9));
+    ListBox1 = makeHiddenList(this, "ListBox1", m_dictionary->forwardTranslations(), QRect(560, 0, 9, 9));
+    ListBox2 = makeHiddenList(this, "ListBox2", m_dictionary->reverseTranslations(), QRect(568, 0, 9, 9));
 
     StatusBar1 = new StatusPanelBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -281,62 +245,41 @@ void TForm1::setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog 
     m_about = about;
 }
 
-void TForm1::appendDirection(QByteArray text, PairList &pairs, PairWordsModel &left, PairWordsModel &right,
-    CompletionIndex &index, CompletionIndexWorkspace &workspace)
-{
-    DirectionChange change(left, right, index, pairs, &workspace);
-    pairs.appendText(std::move(text));
-}
-
 void TForm1::LoadDictionary()
 {
-    try {
-        // The reverse file is read and inflated on a second thread while the forward one is read,
-        // split and indexed here (without a second thread it is read afterwards). When the forward
-        // file fails, the reverse thread is waited for and its text dropped.
-        std::future<QByteArray> reverseText;
-        try {
-            reverseText = std::async(std::launch::async, [] { return ReadDictionaryText(kReverseDictionaryFile); });
-        } catch (const std::system_error &) {
-        }
-        // Both indexes are built in the same memory, one after the other.
-        CompletionIndexWorkspace workspace;
-        appendDirection(ReadDictionaryText(kForwardDictionaryFile), m_forward, m_forwardLeft, m_forwardRight,
-            m_forwardIndex, workspace);
-        appendDirection(reverseText.valid() ? reverseText.get() : ReadDictionaryText(kReverseDictionaryFile),
-            m_reverse, m_reverseLeft, m_reverseRight, m_reverseIndex, workspace);
-    } catch (const std::exception &) {
-        // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
+    m_dictionary->LoadDictionary();
+}
+
+void TForm1::ClearDictionary()
+{
+    m_dictionary->ClearDictionary();
+}
+
+void TForm1::dictionaryCleared()
+{
+    ComboBox1->clear();
+    ComboBox2->clear();
+    for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
+        label->clear();
+}
+
+void TForm1::dictionaryLoaded(bool succeeded)
+{
+    if (!succeeded) {
         messages::showErrorBox(boxParent(this), messages::kLoadFailed);
         return;
     }
     StatusBar1->refresh();
 }
 
-void TForm1::ClearDictionary()
-{
-    ComboBox1->clear();
-    {
-        DirectionChange change(m_forwardLeft, m_forwardRight, m_forwardIndex, m_forward);
-        m_forward.clear();
-    }
-    ComboBox2->clear();
-    {
-        DirectionChange change(m_reverseLeft, m_reverseRight, m_reverseIndex, m_reverse);
-        m_reverse.clear();
-    }
-    for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
-        label->clear();
-}
-
 void TForm1::ComboBox1Change()
 {
-    showResult(ComboBox1, m_forward, LabelCZ1, LabelRUD1);
+    showResult(ComboBox1, forwardPairs(), LabelCZ1, LabelRUD1);
 }
 
 void TForm1::ComboBox2Change()
 {
-    showResult(ComboBox2, m_reverse, LabelRUD2, LabelCZ2);
+    showResult(ComboBox2, reversePairs(), LabelRUD2, LabelCZ2);
 }
 
 void TForm1::showResult(

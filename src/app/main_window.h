@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
-#include "app/completion_index.h"
-#include "app/main_dictionary.h"
-#include "app/pair_words_model.h"
+#include "dictionary/loaded_dictionary.h"
 #include "storage/pair_list.h"
 
 class ApplicationHintTracker;
@@ -20,26 +20,33 @@ class StatusPanelBar;
 // The main window: the two lookup panes over the in-memory dictionary, the buttons that open the other
 // windows, and the status bar with the word count and the hint of the control under the pointer.
 //
-// The window owns the dictionary for the whole run. Each direction is one pair list: its left words
-// are the items of the pane's combo box (ComboBox1 forward, ComboBox2 reverse) and its right words the
-// items of the hidden list at the same positions (ListBox1, ListBox2); the four controls show the
-// lists through models, so nothing is copied per word.
-class TForm1 : public QWidget, public MainDictionary
+// The window shows the loaded dictionary: the left words of each direction are the items of the
+// pane's combo box (ComboBox1 forward, ComboBox2 reverse) and its right words the items of the hidden
+// list at the same positions (ListBox1, ListBox2); the four controls show the pair lists through the
+// dictionary's models, so nothing is copied per word.
+class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the window and runs FormCreate: the hint handler, the tooltip colour, the placement from
-    // data.ini and the loading of both dictionary files (a failure is reported before this returns).
-    explicit TForm1(QWidget *parent = nullptr);
+    // Builds the window over dictionary (a dictionary of its own when none is given, which it then
+    // owns) and runs FormCreate: the hint handler, the tooltip colour, the placement from data.ini and
+    // the loading of both dictionary files (a failure is reported before this returns). The
+    // dictionary outlives the window.
+    explicit TForm1(LoadedDictionary *dictionary = nullptr, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The windows that the five buttons open, each modally; any of them may be null.
     void setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog *form5, QDialog *about);
 
-    const PairList &forwardPairs() const override { return m_forward; }
-    const PairList &reversePairs() const override { return m_reverse; }
-    void ClearDictionary() override;
-    void LoadDictionary() override;
+    LoadedDictionary &dictionary() const { return *m_dictionary; }
+    const PairList &forwardPairs() const { return m_dictionary->forwardPairs(); }
+    const PairList &reversePairs() const { return m_dictionary->reversePairs(); }
+    qsizetype wordCount() const { return m_dictionary->wordCount(); }
+    // Empty both directions (and with them both edits and the four result labels) and load both
+    // dictionary files again, reporting a failure in a box; the dictionary does the work and tells
+    // the window through its signals, also when a dialog reloads it after a commit.
+    void ClearDictionary();
+    void LoadDictionary();
 
     // The text of status panel 0.
     QString WordCountText() const;
@@ -92,21 +99,14 @@ private:
     void ApplicationHint();
     void restorePlacement();
     void savePlacement();
-    // Appends the pairs of one dictionary text to one direction and indexes them.
-    void appendDirection(QByteArray text, PairList &pairs, PairWordsModel &left, PairWordsModel &right,
-        CompletionIndex &index, CompletionIndexWorkspace &workspace);
+    void dictionaryCleared();
+    void dictionaryLoaded(bool succeeded);
     void showResult(
         const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation);
     void openDialog(QDialog *dialog);
 
-    PairList m_forward;
-    PairList m_reverse;
-    PairWordsModel m_forwardLeft { m_forward, PairWordsModel::Side::Left };
-    PairWordsModel m_forwardRight { m_forward, PairWordsModel::Side::Right };
-    PairWordsModel m_reverseLeft { m_reverse, PairWordsModel::Side::Left };
-    PairWordsModel m_reverseRight { m_reverse, PairWordsModel::Side::Right };
-    CompletionIndex m_forwardIndex;
-    CompletionIndex m_reverseIndex;
+    std::unique_ptr<LoadedDictionary> m_ownDictionary;
+    LoadedDictionary *m_dictionary;
 
     ApplicationHintTracker *m_hints = nullptr;
     QDialog *m_form2 = nullptr;

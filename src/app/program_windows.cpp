@@ -1,19 +1,18 @@
 #include "app/program_windows.h"
 
-#include "storage/dictionary_file.h"
-
-void readDictionaryAhead()
+DictionaryReadAhead readDictionaryAhead()
 {
-    ReadDictionaryTextAhead(kForwardDictionaryFile);
-    ReadDictionaryTextAhead(kReverseDictionaryFile);
+    return DictionaryReadAhead::start();
 }
 
-ProgramWindows::ProgramWindows(DesktopOpener *desktop)
-    : m_form2(&m_form1, &m_form1)
-    , m_form3(&m_form1, &m_form1)
-    , m_form4(&m_form1, &m_form1)
-    , m_form5(&m_form1, &m_form1)
-    , m_aboutForm(&m_form1, desktop, &m_form1)
+ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)
+    : m_dictionary(std::move(readAhead))
+    , m_form1(&m_dictionary)
+    , m_form2(&m_dictionary, &m_form1)
+    , m_form3(&m_dictionary, &m_form1)
+    , m_form4(&m_dictionary, &m_form1)
+    , m_form5(&m_dictionary, &m_form1)
+    , m_aboutForm(&m_dictionary, desktop, &m_form1)
 {
     m_form1.setDialogs(&m_form2, &m_form3, &m_form4, &m_form5, &m_aboutForm);
 }

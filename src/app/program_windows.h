@@ -2,6 +2,7 @@
 
 #include "about/about_window.h"
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
@@ -10,20 +11,23 @@
 class DesktopOpener;
 
 // Starts reading both dictionary files in the working directory, so that they are read and inflated
-// while Qt and the windows start up; the main window's load then takes their texts.
-void readDictionaryAhead();
+// while Qt and the windows start up; the dictionary of the program windows takes the reads over.
+DictionaryReadAhead readDictionaryAhead();
 
-// The program's six windows, made once when it starts. The main window comes first: creating it
-// restores its placement and loads the dictionary, so a load failure is reported before any other
-// window exists. The dialogs are destroyed before it.
+// The loaded dictionary and the program's six windows over it, made once when it starts. The main
+// window comes first: creating it restores its placement and loads the dictionary, so a load failure
+// is reported before any other window exists. The dialogs are destroyed before it, and the dictionary
+// after every window.
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(DesktopOpener *desktop);
+    explicit ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead = {});
 
     TForm1 &mainWindow() { return m_form1; }
+    LoadedDictionary &dictionary() { return m_dictionary; }
 
 private:
+    LoadedDictionary m_dictionary;
     TForm1 m_form1;
     TForm2 m_form2;
     TForm3 m_form3;

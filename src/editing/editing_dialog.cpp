@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "editing/text_input.h"
 #include "platform/busy_cursor.h"
 #include "storage/dictionary_file.h"
@@ -295,14 +295,14 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
     // be reached some other way.
     if (m_loadFailed)
         return false;
+    WrittenDictionaryPair written;
     try {
-        WriteDictionaryPair(lines);
+        written = WriteDictionaryPair(lines);
     } catch (const std::exception &) {
         messages::showErrorBox(this, messages::kSaveFailed);
         return false;
     }
-    m_main->ClearDictionary();
-    m_main->LoadDictionary();
+    m_main->reloadAfterCommit(written);
     accept();
     return true;
 }

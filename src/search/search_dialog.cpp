@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "search/substring_search.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"

@@ -4,13 +4,13 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <optional>
-#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/dictionary_text.h"
 #include "storage/pair_list.h"
@@ -174,23 +174,24 @@ private:
 
 namespace {
 
-// Runs part(first, last) on the two halves of [0, count): the second half on a thread of its own when
-// split is set and a thread can be had, the first one here.
+// Runs part(first, last) on the two halves of [0, count): the second half on a pool thread when split
+// is set, the first one here. A failure of either half is rethrown as it was thrown.
 template<typename Part>
 void inTwoHalves(qsizetype count, bool split, Part &&part)
 {
     const qsizetype middle = count / 2;
-    std::future<void> second;
-    if (split && middle > 0) {
-        try {
-            second = std::async(std::launch::async, [&part, middle, count] { part(middle, count); });
-        } catch (const std::system_error &) {
-        }
-    }
-    if (!second.valid()) {
+    if (!split || middle == 0) {
         part(0, count);
         return;
     }
+    std::exception_ptr secondFailure;
+    QFuture<void> second = QtConcurrent::run([&part, &secondFailure, middle, count] {
+        try {
+            part(middle, count);
+        } catch (...) {
+            secondFailure = std::current_exception();
+        }
+    });
     // The second half is waited for even when the first one fails: it uses what this frame holds.
     std::exception_ptr failure;
     try {
@@ -198,10 +199,11 @@ void inTwoHalves(qsizetype count, bool split, Part &&part)
     } catch (...) {
         failure = std::current_exception();
     }
-    second.wait();
+    second.waitForFinished();
     if (failure)
         std::rethrow_exception(failure);
-    second.get();
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
 }
 
 // The pairs of [first, last) that contain needle, appended to found in ascending order.

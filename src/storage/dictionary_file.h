@@ -1,5 +1,10 @@
 #pragma once
 
+#include <ctime>
+#include <optional>
+
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -12,15 +17,58 @@
 inline const QString kForwardDictionaryFile = QStringLiteral("csdat.vrn");
 inline const QString kReverseDictionaryFile = QStringLiteral("ruddat.vrn");
 
+// What tells one version of a file from another: a file replaced by a commit is a new inode, and a
+// file written in place changes its size or its time of change.
+struct DictionaryFileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed {};
+
+    bool operator==(const DictionaryFileVersion &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The version of a dictionary file now, once a commit that was interrupted in its folder is finished;
+// none when the file cannot be looked at (it is missing, say).
+std::optional<DictionaryFileVersion> dictionaryFileVersion(const QString &name);
+
+// A dictionary file as a commit wrote it: the bytes put down and the text they were compressed from.
+struct WrittenDictionaryFile
+{
+    QString path; // absolute
+    QByteArray compressed;
+    QByteArray text;
+};
+
+// The two files of one commit.
+struct WrittenDictionaryPair
+{
+    WrittenDictionaryFile forward;
+    WrittenDictionaryFile reverse;
+};
+
+// A dictionary text with the version of the file it came from (none when the file changed while it
+// was read).
+struct VersionedDictionaryText
+{
+    QByteArray text;
+    std::optional<DictionaryFileVersion> version;
+};
+
 // The decompressed text of a dictionary file. A 0-byte file gives the empty text. Throws StorageError
-// when the file cannot be read or is not one valid zlib stream. Files may be read on several threads
-// at once.
+// when the file cannot be read or is not one valid zlib stream. A commit that was interrupted in the
+// file's folder is finished first. Files may be read on several threads at once.
 QByteArray ReadDictionaryText(const QString &name);
 
-// Starts reading and inflating a dictionary file on a thread of its own, so that the next
-// ReadDictionaryText of that file finds its text ready. The text read ahead is used only while the
-// file is still the version it came from; otherwise, and after any failure, the file is read again.
-void ReadDictionaryTextAhead(const QString &name);
+// The same, with the version of the file read. When written is given and the file holds exactly the
+// bytes written (the reload right after a commit), its text is taken without inflating them again.
+VersionedDictionaryText readVersionedDictionaryText(
+    const QString &name, const WrittenDictionaryFile *written = nullptr);
 
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
 QByteArrayList ReadDictionaryFile(const QString &name);
@@ -40,12 +88,10 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
 
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
-// fails, neither file has changed.
-void WriteDictionaryPair(const QByteArrayList &forwardLines,
-                         const QString &forwardName = kForwardDictionaryFile,
-                         const QString &reverseName = kReverseDictionaryFile,
-                         const LineCollation &collation = LineCollation());
-void WriteDictionaryPair(const DictionaryLines &forwardLines,
-                         const QString &forwardName = kForwardDictionaryFile,
-                         const QString &reverseName = kReverseDictionaryFile,
-                         const LineCollation &collation = LineCollation());
+// fails, neither file has changed. Gives what it wrote, for the reload that follows.
+WrittenDictionaryPair WriteDictionaryPair(const QByteArrayList &forwardLines,
+    const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
+    const LineCollation &collation = LineCollation());
+WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines,
+    const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
+    const LineCollation &collation = LineCollation());

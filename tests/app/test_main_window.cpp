@@ -15,6 +15,7 @@
 #include "storage/settings.h"
 #include "storage/zlib_codec.h"
 #include "support/damaged_streams.h"
+#include "support/failing_allocations.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
@@ -200,6 +201,38 @@ private slots:
         QTEST(form.ComboBox2->count(), "reverseCount");
         QTEST(form.ListBox2->model()->rowCount(), "reverseCount");
         QCOMPARE(form.WordCountText(), QStringLiteral("Počet slovíček: %1").arg(form.ComboBox1->count()));
+    }
+
+    // Memory that runs out while the dictionary is indexed is a failed load, reported in the box of
+    // any failed load, and the window runs on.
+    void runningOutOfMemoryIsALoadFailure()
+    {
+        QStringList lines;
+        for (int i = 0; i < 20000; ++i)
+            lines << QStringLiteral("w%1|p%1").arg(i, 5, 10, QLatin1Char('0'));
+        fixture::writeDictionary(lines);
+
+        BoxRecorder recorder(QStringLiteral("OK"));
+        {
+            // Larger than anything else the load allocates at once: the completion index.
+            FailingAllocations failing(256 * 1024);
+            create();
+            QCOMPARE(failing.failures(), 1);
+        }
+        TForm1 &form = *m_form;
+        QTRY_COMPARE(recorder.boxes().size(), 1);
+        QCOMPARE(recorder.boxes().at(0).text, messages::kLoadFailed);
+        QCOMPARE(form.ComboBox1->count(), 0);
+        QCOMPARE(form.ComboBox2->count(), 0);
+        QCOMPARE(form.WordCountText(), "Počet slovíček: 0");
+
+        form.ClearDictionary();
+        form.LoadDictionary();
+        QCOMPARE(recorder.boxes().size(), 1);
+        QCOMPARE(form.ComboBox1->count(), 20000);
+        QCOMPARE(form.WordCountText(), "Počet slovíček: 20000");
+        typeText(form.ComboBox1->lineEdit(), QStringLiteral("w00002"));
+        QCOMPARE(form.ComboBox1->currentIndex(), 2);
     }
 
     void loadAppendsAndClearEmpties()

@@ -150,11 +150,11 @@ private slots:
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" });
         m_opener = std::make_unique<RecordingOpener>();
         m_form1 = std::make_unique<TForm1>();
-        m_form2 = new TForm2(m_form1.get(), m_form1.get());
-        m_form3 = new TForm3(m_form1.get(), m_form1.get());
-        m_form4 = new TForm4(m_form1.get(), m_form1.get());
-        m_form5 = new TForm5(m_form1.get(), m_form1.get());
-        m_about = new TAboutForm(m_form1.get(), m_opener.get(), m_form1.get());
+        m_form2 = new TForm2(&m_form1->dictionary(), m_form1.get());
+        m_form3 = new TForm3(&m_form1->dictionary(), m_form1.get());
+        m_form4 = new TForm4(&m_form1->dictionary(), m_form1.get());
+        m_form5 = new TForm5(&m_form1->dictionary(), m_form1.get());
+        m_about = new TAboutForm(&m_form1->dictionary(), m_opener.get(), m_form1.get());
         m_form1->setDialogs(m_form2, m_form3, m_form4, m_form5, m_about);
         m_form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));

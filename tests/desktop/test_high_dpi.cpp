@@ -131,8 +131,10 @@ private slots:
         m_opener = std::make_unique<RecordingOpener>();
         m_form1 = std::make_unique<TForm1>();
         TForm1 *main = m_form1.get();
-        m_windows = { main, new TForm2(main, main), new TForm3(main, main), new TForm4(main, main),
-            new TForm5(main, main), new TAboutForm(main, m_opener.get(), main) };
+        LoadedDictionary *dictionary = &main->dictionary();
+        m_windows = { main, new TForm2(dictionary, main), new TForm3(dictionary, main),
+            new TForm4(dictionary, main), new TForm5(dictionary, main),
+            new TAboutForm(dictionary, m_opener.get(), main) };
         for (QWidget *widget : m_windows) {
             widget->show();
             QVERIFY(QTest::qWaitForWindowExposed(widget));

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "storage/dictionary_file.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/main_dictionary.h"
+#include "dictionary/main_dictionary.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 

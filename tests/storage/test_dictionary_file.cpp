@@ -267,56 +267,6 @@ private slots:
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"c|3"}));
     }
 
-    // A text read ahead stands in for its file only while the file is still the one it came from;
-    // whatever happens to the file in between, the read gives what the file holds when it is asked for.
-    void readAheadGivesWhatTheFileHoldsWhenAskedFor_data()
-    {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QByteArrayList>("lines"); // what the read gives; none: it throws
-
-        const QByteArrayList oldLines {"a|1"};
-        const QByteArrayList newLines {"b|2", "c|3"};
-        QTest::newRow("unchanged") << "good" << "" << oldLines;
-        QTest::newRow("replaced by a commit") << "good" << "commit" << newLines;
-        QTest::newRow("rewritten in place") << "good" << "in place" << newLines;
-        QTest::newRow("created after the read ahead") << "missing" << "commit" << newLines;
-        QTest::newRow("removed after the read ahead") << "good" << "removed" << QByteArrayList();
-        QTest::newRow("damaged after the read ahead") << "good" << "damaged" << QByteArrayList();
-        QTest::newRow("damaged all along") << "damaged" << "" << QByteArrayList();
-        QTest::newRow("mended after the read ahead") << "damaged" << "in place" << newLines;
-    }
-
-    void readAheadGivesWhatTheFileHoldsWhenAskedFor()
-    {
-        QFETCH(QString, before);
-        QFETCH(QString, after);
-        QFETCH(QByteArrayList, lines);
-        const auto damage = [] { writeBytes(kForwardDictionaryFile, "this is no zlib stream"); };
-        if (before == "good")
-            WriteDictionaryFile(kForwardDictionaryFile, {"a|1"});
-        else if (before == "damaged")
-            damage();
-
-        ReadDictionaryTextAhead(kForwardDictionaryFile);
-        if (after == "commit")
-            WriteDictionaryPair({"b|2", "c|3"});
-        else if (after == "in place")
-            writeBytes(kForwardDictionaryFile, zlibStream("b|2\r\nc|3\r\n"));
-        else if (after == "removed")
-            QVERIFY(QFile::remove(kForwardDictionaryFile));
-        else if (after == "damaged")
-            damage();
-
-        if (lines.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kForwardDictionaryFile));
-        else
-            QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
-        // The text read ahead is used once; the next read is a read of the file.
-        if (!lines.isEmpty())
-            QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
-    }
-
 private:
     std::unique_ptr<TestFolder> m_folder;
 };

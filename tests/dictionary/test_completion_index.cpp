@@ -1,7 +1,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "app/completion_index.h"
+#include "dictionary/completion_index.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
 

@@ -1,4 +1,4 @@
-#include "app/pair_words_model.h"
+#include "dictionary/pair_words_model.h"
 
 #include <limits>
 

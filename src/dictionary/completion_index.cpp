@@ -1,4 +1,4 @@
-#include "app/completion_index.h"
+#include "dictionary/completion_index.h"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +85,9 @@ KeySortEntry *CompletionIndexWorkspace::entries(qsizetype count)
     if (count > m_capacity) {
         // The entries are filled right away by the build, so they are not cleared first: at a million
         // words that pass alone costs a tenth of the whole build.
+        // Should the allocation fail, the workspace is left empty rather than claiming the old room.
         m_entries.reset();
+        m_capacity = 0;
         m_entries.reset(new KeySortEntry[size_t(count)]);
         m_capacity = count;
     }

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+
+#include <QFuture>
+#include <QObject>
+
+#include "dictionary/completion_index.h"
+#include "dictionary/main_dictionary.h"
+#include "dictionary/pair_words_model.h"
+#include "storage/dictionary_file.h"
+#include "storage/pair_list.h"
+
+// Both dictionary files being read and inflated on threads of their own, started before anything
+// needs them (main() starts it before Qt and the windows start up). The dictionary that takes it over
+// uses a text read ahead only while its file is still the version the text came from.
+struct DictionaryReadAhead
+{
+    static DictionaryReadAhead start();
+
+    std::optional<QFuture<VersionedDictionaryText>> forward;
+    std::optional<QFuture<VersionedDictionaryText>> reverse;
+};
+
+// The dictionary as the program holds it in memory for the whole run: each direction is one pair list
+// (its left words are the items of a lookup pane, its right words the items of the hidden list at the
+// same positions), with a completion index over the left words and two list models that show the
+// words without copying them. The program makes one and hands it to the main window, which shows it,
+// and to the dialogs, which read it and reload it after a commit.
+//
+// The owner of the models' views listens to cleared() and loadFinished() to clear its edits and to
+// report a failed load; the dictionary itself shows nothing.
+class LoadedDictionary : public QObject, public MainDictionary
+{
+    Q_OBJECT
+public:
+    // The versions of the two files that the pairs were loaded from; a direction that holds no loaded
+    // file has none. A commit compares them with the files now, to tell whether another process has
+    // changed a file since.
+    struct FileVersions
+    {
+        std::optional<DictionaryFileVersion> forward;
+        std::optional<DictionaryFileVersion> reverse;
+    };
+
+    explicit LoadedDictionary(DictionaryReadAhead readAhead = {}, QObject *parent = nullptr);
+    ~LoadedDictionary() override;
+    LoadedDictionary(const LoadedDictionary &) = delete;
+    LoadedDictionary &operator=(const LoadedDictionary &) = delete;
+
+    const PairList &forwardPairs() const override { return m_forward.pairs; }
+    const PairList &reversePairs() const override { return m_reverse.pairs; }
+    const CompletionIndex &forwardIndex() const { return m_forward.index; }
+    const CompletionIndex &reverseIndex() const { return m_reverse.index; }
+    // The left and right words of each direction, as list models.
+    PairWordsModel *forwardWords() { return &m_forward.left; }
+    PairWordsModel *forwardTranslations() { return &m_forward.right; }
+    PairWordsModel *reverseWords() { return &m_reverse.left; }
+    PairWordsModel *reverseTranslations() { return &m_reverse.right; }
+
+    FileVersions loadedVersions() const { return { m_forward.version, m_reverse.version }; }
+
+    // Empties both directions, then emits cleared().
+    void ClearDictionary() override;
+    // Appends the pairs of both dictionary files, then emits loadFinished(). A forward file that
+    // cannot be loaded loads nothing; a reverse file that cannot be loaded leaves the forward direction
+    // loaded and the reverse one as it was. Running out of memory anywhere in the load is a failed load
+    // like any other, and a direction it hit is left empty.
+    void LoadDictionary() override;
+    void reloadAfterCommit(const WrittenDictionaryPair &written) override;
+
+signals:
+    void cleared();
+    void loadFinished(bool succeeded);
+
+private:
+    struct Direction
+    {
+        PairList pairs;
+        PairWordsModel left { pairs, PairWordsModel::Side::Left };
+        PairWordsModel right { pairs, PairWordsModel::Side::Right };
+        CompletionIndex index;
+        std::optional<DictionaryFileVersion> version;
+    };
+
+    bool load(const WrittenDictionaryPair *written);
+    template <typename Change>
+    static void changeDirection(Direction &direction, CompletionIndexWorkspace *workspace, Change &&change);
+
+    Direction m_forward;
+    Direction m_reverse;
+    DictionaryReadAhead m_readAhead;
+};
