@@ -199,7 +199,8 @@ namespace {
 
 // Runs part(first, last) on the two halves of [0, count): the second half on a thread of its own when
 // split is set and a thread can be had, the first one here.
-template <typename Part> void inTwoHalves(qsizetype count, bool split, Part &&part)
+template<typename Part>
+void inTwoHalves(qsizetype count, bool split, Part &&part)
 {
     const qsizetype middle = count / 2;
     std::future<void> second;
