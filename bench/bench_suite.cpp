@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,6 +161,22 @@ void Search(benchmark::State &state, const char *text)
     auto &dialog = dialogs[&form];
     if (!dialog)
         dialog = std::make_unique<TForm5>(&form.dictionary());
+    dialog->Edit1->setText(QString::fromLatin1(text));
+    for (auto _ : state)
+        dialog->LbSpeedButton2Click();
+}
+
+// The same search with "Ignorovat diakritiku" checked: "ko" then also stands for "kó", "kö" and
+// their capitals, the case where the scan can least narrow down the places it compares.
+void SearchIgnoringAccents(benchmark::State &state, const char *text)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    static std::map<TForm1 *, std::unique_ptr<TForm5>> dialogs;
+    TForm1 &form = mainWindow(f);
+    auto &dialog = dialogs[&form];
+    if (!dialog)
+        dialog = std::make_unique<TForm5>(&form);
+    dialog->CheckBox2->setChecked(true);
     dialog->Edit1->setText(QString::fromLatin1(text));
     for (auto _ : state)
         dialog->LbSpeedButton2Click();
@@ -404,6 +421,9 @@ void printTable(const TableReporter &reporter, const QString &self)
         {"one typed character", "Keystroke", "KeystrokeFloor", "scan >= 1000 x", true, 1000},
         {"search, frequent two letters", "Search/often", "SearchFloor/often", "<= 2.0", false, 2.0},
         {"search, no match", "Search/never", "SearchFloor/never", "<= 2.0", false, 2.0},
+        // Against the search that respects diacritics: ignoring them must cost about the same.
+        {"search without diacritics", "SearchAccents/often", "Search/often", "<= 1.3", false, 1.3},
+        {"search w/o diacritics, no match", "SearchAccents/never", "Search/never", "<= 1.3", false, 1.3},
         {"commit from the edit dialog", "CommitFromEditDialog", "CommitFloor", "<= 1.3", false, 1.3},
         {"opening the edit dialog", "OpenEditDialog", "OpenEditDialogFloor", "<= 2.0", false, 2.0},
         {"start to main window shown", "Start", "StartFloor", "<= 1.3", false, 1.3},
@@ -496,6 +516,8 @@ int main(int argc, char **argv)
     measureWith("SearchFloor/often", SearchFloor, "ko");
     measureWith("Search/never", Search, "qy");
     measureWith("SearchFloor/never", SearchFloor, "qy");
+    measureWith("SearchAccents/often", SearchIgnoringAccents, "ko");
+    measureWith("SearchAccents/never", SearchIgnoringAccents, "qy");
     measure("OpenEditDialog", OpenEditDialog);
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);

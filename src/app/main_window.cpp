@@ -23,6 +23,7 @@
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
+#include "widgets/pair_copy_menu.h"
 #include "widgets/simple_combo_box.h"
 
 namespace {
@@ -154,6 +155,8 @@ void TForm1::createControls()
     LabelRUD1 = makeHoverLabel(this, "LabelRUD1", look::blue(), QRect(12, 278, 209, 13));
     LabelRUD2 = makeHoverLabel(this, "LabelRUD2", Qt::black, QRect(356, 234, 209, 13));
     LabelCZ2 = makeHoverLabel(this, "LabelCZ2", look::blue(), QRect(356, 278, 209, 13));
+    addPairCopyMenu(LabelCZ1, LabelRUD1);
+    addPairCopyMenu(LabelRUD2, LabelCZ2);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

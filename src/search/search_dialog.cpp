@@ -29,8 +29,13 @@ const QString kTopKey = QStringLiteral("VYTop");
 const QString kLeftKey = QStringLiteral("VYLeft");
 const QString kCaseKey = QStringLiteral("mvp");
 const QString kOrderKey = QStringLiteral("sort");
+const QString kAccentsKey = QStringLiteral("bezdiakritiky");
 constexpr int kDefaultTop = 65;
 constexpr int kDefaultLeft = 306;
+// "Ignorovat diakritiku" is too wide for the room right of the order buttons, so it takes a row of
+// its own under the case option: the group box grows by that row, and the dialog with it, everything
+// below the group box moving down by the same amount.
+constexpr int kAccentsRow = 20;
 
 const QString kResultHeading = QStringLiteral("Výsledek hledání:");
 const QString kNotFound = QStringLiteral("Uvedený text nebyl nalezen");
@@ -68,7 +73,7 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Podrobné vyhledávání"));
     look::applyWindowLook(this);
-    setFixedSize(281, 362);
+    setFixedSize(281, 362 + kAccentsRow);
     move(kDefaultLeft, kDefaultTop);
 
     Label1 = place(new QLabel(this), "Label1", 8, 8, 265, 41);
@@ -91,7 +96,8 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     LbSpeedButton2->setPicture(QStringLiteral(":/images/find.svg"));
     LbSpeedButton2->useActionColors();
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Možnosti hledání"), this), "GroupBox1", 8, 88, 265, 89);
+    GroupBox1 = place(
+        new QGroupBox(QStringLiteral("Možnosti hledání"), this), "GroupBox1", 8, 88, 265, 89 + kAccentsRow);
     Label2 = place(new QLabel(QStringLiteral("Řazení:"), GroupBox1), "Label2", 16, 20, 37, 13);
     RadioButton1 = place(
         new QRadioButton(QStringLiteral("Česky - Rudlecem"), GroupBox1), "RadioButton1", 64, 20, 108, 17);
@@ -99,24 +105,26 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
         new QRadioButton(QStringLiteral("Rudlecem - Česky"), GroupBox1), "RadioButton2", 64, 40, 108, 17);
     CheckBox1 = place(new QCheckBox(QStringLiteral("Rozlišovat malá a velká písmena"), GroupBox1),
         "CheckBox1", 16, 62, 177, 17);
+    CheckBox2 = place(new QCheckBox(QStringLiteral("Ignorovat diakritiku"), GroupBox1), "CheckBox2", 16,
+        62 + kAccentsRow, 177, 17);
     RadioButton1->setChecked(true);
     // The label sizes itself to its text; the options keep their laid-out width unless the window
     // font needs more room for their captions.
     Label2->adjustSize();
     for (QWidget *option : { static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2),
-             static_cast<QWidget *>(CheckBox1) })
+             static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2) })
         option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
 
-    Label3 = place(new QLabel(kResultHeading, this), "Label3", 8, 184, 265, 13);
+    Label3 = place(new QLabel(kResultHeading, this), "Label3", 8, 184 + kAccentsRow, 265, 13);
 
-    Memo1 = place(new QPlainTextEdit(this), "Memo1", 8, 200, 265, 124);
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 8, 200 + kAccentsRow, 265, 124);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPalette(white);
 
-    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 332, 265, 23);
+    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 332 + kAccentsRow, 265, 23);
     LbSpeedButton1->setText(QStringLiteral("Zpět"));
     LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
     LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
@@ -128,7 +136,8 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
 
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, CheckBox1);
-    setTabOrder(CheckBox1, RadioButton1);
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
 
     connect(LbSpeedButton2, &QAbstractButton::clicked, this, &TForm5::LbSpeedButton2Click);
@@ -149,6 +158,7 @@ void TForm5::FormActivate()
     const int left = ReadIntegerSetting(kPosition, kLeftKey, kDefaultLeft);
     move(left, top);
     CheckBox1->setChecked(ReadBoolSetting(kFind, kCaseKey, false));
+    CheckBox2->setChecked(ReadBoolSetting(kFind, kAccentsKey, false));
     const bool czechFirst = ReadBoolSetting(kFind, kOrderKey, true);
     RadioButton1->setChecked(czechFirst);
     RadioButton2->setChecked(!czechFirst);
@@ -177,6 +187,7 @@ void TForm5::FormClose()
     WriteIntegerSetting(kPosition, kLeftKey, pos().x());
     WriteBoolSetting(kFind, kCaseKey, CheckBox1->isChecked());
     WriteBoolSetting(kFind, kOrderKey, RadioButton1->isChecked());
+    WriteBoolSetting(kFind, kAccentsKey, CheckBox2->isChecked());
 }
 
 void TForm5::LbSpeedButton2Click()
@@ -192,6 +203,7 @@ void TForm5::LbSpeedButton2Click()
     const PairList &pairs = m_main ? m_main->forwardPairs() : kNoPairs;
     SubstringSearchOptions options;
     options.caseSensitive = CheckBox1->isChecked();
+    options.ignoreAccents = CheckBox2->isChecked();
     options.czechFirst = RadioButton1->isChecked();
     options.singleLinesUpTo = kLinesShownSingly;
     options.linesPerParagraph = kLinesPerParagraph;

@@ -12,7 +12,7 @@ class QPlainTextEdit;
 class QRadioButton;
 
 // "Podrobné vyhledávání": lists every pair of the forward dictionary whose Czech or Rudlec word
-// contains a typed text. Created once and hidden between showings; its placement and its two options
+// contains a typed text. Created once and hidden between showings; its placement and its options
 // live in data.ini.
 class TForm5 : public QDialog
 {
@@ -28,6 +28,9 @@ public:
     QRadioButton *RadioButton1;
     QRadioButton *RadioButton2;
     QCheckBox *CheckBox1;
+    // "Ignorovat diakritiku": letters with and without diacritics count as the same (remembered as
+    // Find / bezdiakritiky).
+    QCheckBox *CheckBox2;
     QLabel *Label3;
     QPlainTextEdit *Memo1;
     LbSpeedButton *LbSpeedButton1;

@@ -61,44 +61,58 @@ private:
     const char *m_base;
 };
 
-// Finds a needle in a text, either byte for byte or ignoring letter case, without making a lower-cased
-// copy of the text: lower-casing a whole dictionary for every search costs more than the search itself.
-// Ignoring case, every byte of the needle stands for the set of bytes that lower-case to it (a letter
-// and its capital), and the text is scanned sixteen bytes at a time for places where the first two
-// bytes of the needle match; only those places are compared further.
+// Finds a needle in a text, either byte for byte or through a folding table (letter case, diacritics or
+// both ignored), without making a folded copy of the text: folding a whole dictionary for every search
+// costs more than the search itself. Folding, every byte of the needle stands for the set of bytes that
+// fold to it (a letter and its capital, or a letter with all its accented forms), and the text is
+// scanned sixteen bytes at a time for places where the first two bytes of the needle may match; only
+// those places are compared further. A set of at most two bytes is compared exactly; a larger one (a
+// letter whose accented forms count too) is its ASCII bytes plus any byte from 0x80 on, where every
+// accented letter of the code page lies.
 class NeedleFinder
 {
 public:
-    NeedleFinder(QByteArrayView text, QByteArrayView needle, bool caseSensitive)
+    NeedleFinder(QByteArrayView text, QByteArrayView needle, const unsigned char *fold)
         : m_text(text.data())
         , m_size(text.size())
-        , m_needle(caseSensitive ? needle.toByteArray() : windows1250::toLower(needle))
-        , m_caseSensitive(caseSensitive)
-        , m_lower(windows1250::lowerCaseTable())
+        , m_needle(fold ? windows1250::mapBytes(needle, fold) : needle.toByteArray())
+        , m_fold(fold)
     {
-        if (m_caseSensitive || m_needle.isEmpty())
+        if (!m_fold || m_needle.isEmpty())
             return;
-        // The bytes that lower-case to the needle's first two bytes. The code page pairs each small
-        // letter with at most one capital; a code page with more falls back to the plain loop.
         const qsizetype lead = std::min<qsizetype>(m_needle.size(), 2);
         for (qsizetype j = 0; j < lead; ++j) {
             const unsigned char wanted = static_cast<unsigned char>(m_needle[j]);
+            std::array<unsigned char, 256> all {};
             int count = 0;
+            int ascii = 0;
             for (int byte = 0; byte < 256; ++byte) {
-                if (m_lower[byte] != wanted)
+                if (m_fold[byte] != wanted)
                     continue;
-                if (count == 2) {
-                    m_vectorised = false;
-                    return;
-                }
-                m_variants[size_t(j)][size_t(count++)] = static_cast<unsigned char>(byte);
+                all[size_t(count++)] = static_cast<unsigned char>(byte);
+                if (byte < 0x80)
+                    ++ascii;
             }
-            // A byte that only stands for itself is compared twice.
-            if (count == 1)
-                m_variants[size_t(j)][1] = m_variants[size_t(j)][0];
+            auto &variants = m_variants[size_t(j)];
+            if (count <= 2) {
+                variants = { all[0], all[count == 2 ? 1 : 0] };
+                continue;
+            }
+            if (ascii == 0 || ascii > 2)
+                return; // not vectorised: the plain loop below
+            int taken = 0;
+            for (int k = 0; k < count; ++k) {
+                if (all[size_t(k)] < 0x80)
+                    variants[size_t(taken++)] = all[size_t(k)];
+            }
+            if (taken == 1)
+                variants[1] = variants[0];
+            m_anyHigh[size_t(j)] = true;
         }
-        if (lead == 1)
+        if (lead == 1) {
             m_variants[1] = m_variants[0];
+            m_anyHigh[1] = m_anyHigh[0];
+        }
         m_vectorised = true;
     }
 
@@ -108,7 +122,7 @@ public:
         const qsizetype length = m_needle.size();
         if (length == 0 || from + length > m_size)
             return -1;
-        if (m_caseSensitive) {
+        if (!m_fold) {
             const void *hit
                 = memmem(m_text + from, size_t(m_size - from), m_needle.constData(), size_t(length));
             return hit ? static_cast<const char *>(hit) - m_text : -1;
@@ -123,19 +137,27 @@ public:
             const __m128i first1 = _mm_set1_epi8(char(m_variants[0][1]));
             const __m128i second0 = _mm_set1_epi8(char(m_variants[1][0]));
             const __m128i second1 = _mm_set1_epi8(char(m_variants[1][1]));
+            // All ones where any byte from 0x80 on may stand for the needle's byte.
+            const __m128i firstHigh = m_anyHigh[0] ? _mm_set1_epi8(char(0xff)) : _mm_setzero_si128();
+            const __m128i secondHigh = m_anyHigh[1] ? _mm_set1_epi8(char(0xff)) : _mm_setzero_si128();
+            const __m128i zero = _mm_setzero_si128();
+            // Exact variants settle the first two bytes; "any byte from 0x80 on" does not.
+            const qsizetype verifiedLead = m_anyHigh[0] || m_anyHigh[1] ? 0 : 2;
             for (; at + 16 + shift <= m_size; at += 16) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_text + at));
                 const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_text + at + shift));
                 const __m128i firstMatches
-                    = _mm_or_si128(_mm_cmpeq_epi8(block, first0), _mm_cmpeq_epi8(block, first1));
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first0), _mm_cmpeq_epi8(block, first1)),
+                        _mm_and_si128(_mm_cmplt_epi8(block, zero), firstHigh));
                 const __m128i secondMatches
-                    = _mm_or_si128(_mm_cmpeq_epi8(next, second0), _mm_cmpeq_epi8(next, second1));
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, second0), _mm_cmpeq_epi8(next, second1)),
+                        _mm_and_si128(_mm_cmplt_epi8(next, zero), secondHigh));
                 unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(firstMatches, secondMatches)));
                 while (mask != 0) {
                     const qsizetype candidate = at + __builtin_ctz(mask);
                     if (candidate + length > m_size)
                         return -1;
-                    if (matchesFrom(candidate, 2))
+                    if (matchesFrom(candidate, verifiedLead))
                         return candidate;
                     mask &= mask - 1;
                 }
@@ -150,12 +172,12 @@ public:
     }
 
 private:
-    // Whether the text at offset matches the needle from its byte j on, ignoring case.
+    // Whether the text at offset matches the needle from its byte j on, folded.
     bool matchesFrom(qsizetype offset, qsizetype j) const
     {
         const char *text = m_text + offset;
         for (; j < m_needle.size(); ++j) {
-            if (m_lower[static_cast<unsigned char>(text[j])] != static_cast<unsigned char>(m_needle[j]))
+            if (m_fold[static_cast<unsigned char>(text[j])] != static_cast<unsigned char>(m_needle[j]))
                 return false;
         }
         return true;
@@ -164,10 +186,11 @@ private:
     const char *m_text;
     qsizetype m_size;
     QByteArray m_needle;
-    bool m_caseSensitive;
-    const unsigned char *m_lower;
+    // nullptr: byte for byte.
+    const unsigned char *m_fold;
     bool m_vectorised = false;
     std::array<std::array<unsigned char, 2>, 2> m_variants {};
+    std::array<bool, 2> m_anyHigh {};
 };
 
 } // namespace
@@ -207,12 +230,12 @@ void inTwoHalves(qsizetype count, bool split, Part &&part)
 }
 
 // The pairs of [first, last) that contain needle, appended to found in ascending order.
-void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView needle, bool caseSensitive,
-    qsizetype first, qsizetype last, std::vector<qsizetype> &found)
+void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView needle,
+    const unsigned char *fold, qsizetype first, qsizetype last, std::vector<qsizetype> &found)
 {
     // Text after the range's last line (past a NUL byte, or the next range) is not searched.
     const qsizetype end = spans.lineEnd(last - 1);
-    const NeedleFinder finder(QByteArrayView(pairs.text()).first(end), needle, caseSensitive);
+    const NeedleFinder finder(QByteArrayView(pairs.text()).first(end), needle, fold);
     const qsizetype length = needle.size();
 
     const char *const base = pairs.text().constData();
@@ -247,8 +270,15 @@ void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView n
 
 } // namespace
 
-std::vector<qsizetype> FindPairsContaining(
-    const PairList &pairs, QByteArrayView needle, bool caseSensitive, qsizetype twoThreadsFrom)
+const unsigned char *searchFoldTable(bool caseSensitive, bool ignoreAccents)
+{
+    if (ignoreAccents)
+        return caseSensitive ? windows1250::baseLetterTable() : windows1250::lowerBaseLetterTable();
+    return caseSensitive ? nullptr : windows1250::lowerCaseTable();
+}
+
+std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
+    qsizetype twoThreadsFrom, bool ignoreAccents)
 {
     std::vector<qsizetype> found;
     const qsizetype n = pairs.count();
@@ -262,9 +292,10 @@ std::vector<qsizetype> FindPairsContaining(
     }
 
     const PairSpans spans(pairs);
+    const unsigned char *fold = searchFoldTable(caseSensitive, ignoreAccents);
     std::vector<qsizetype> secondHalf;
     inTwoHalves(n, pairs.text().size() >= twoThreadsFrom, [&](qsizetype first, qsizetype last) {
-        findInPairs(pairs, spans, needle, caseSensitive, first, last, first == 0 ? found : secondHalf);
+        findInPairs(pairs, spans, needle, fold, first, last, first == 0 ? found : secondHalf);
     });
     found.insert(found.end(), secondHalf.begin(), secondHalf.end());
     return found;
@@ -277,8 +308,8 @@ SubstringSearchResult SearchPairs(
     const std::optional<QByteArray> needle = windows1250::encode(text);
     if (!needle)
         return result;
-    const std::vector<qsizetype> found
-        = FindPairsContaining(pairs, *needle, options.caseSensitive, options.twoThreadsFrom);
+    const std::vector<qsizetype> found = FindPairsContaining(
+        pairs, *needle, options.caseSensitive, options.twoThreadsFrom, options.ignoreAccents);
     if (found.empty())
         return result;
 
@@ -311,7 +342,8 @@ SubstringSearchResult SearchPairs(
         for (qsizetype k = first; k < last; ++k) {
             // Lines are grouped by their place in the whole result, whichever half builds them.
             if (k > 0)
-                *out++ = paragraphs && k % options.linesPerParagraph != 0 ? char16_t(QChar::LineSeparator) : u'\n';
+                *out++ = paragraphs && k % options.linesPerParagraph != 0 ? char16_t(QChar::LineSeparator)
+                                                                          : u'\n';
             const PairHalves halves = SplitPairLine(pairs.line(found[size_t(k)]));
             append(options.czechFirst ? halves.left : halves.right);
             *out++ = u' ';

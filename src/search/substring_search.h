@@ -18,10 +18,15 @@ constexpr qsizetype kTwoThreadSearchBytes = qsizetype(1) << 20;
 
 // Indices of the pairs whose left or right word contains needle, ascending (file order). Without
 // caseSensitive both the words and needle are lower-cased by the windows-1250 rules first, so "č"
-// finds "Č". The whole text is searched in one pass, not word by word; from twoThreadsFrom bytes on,
-// in two halves at once.
+// finds "Č". With ignoreAccents both sides lose their diacritics first as well, so "zluty" finds
+// "žlutý" (and, ignoring case, "ŽLUTÝ"). The whole text is searched in one pass, not word by word;
+// from twoThreadsFrom bytes on, in two halves at once.
 std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
-    qsizetype twoThreadsFrom = kTwoThreadSearchBytes);
+    qsizetype twoThreadsFrom = kTwoThreadSearchBytes, bool ignoreAccents = false);
+
+// The 256-entry table through which both the words and the search text pass before they are compared,
+// or nullptr when they are compared byte for byte.
+const unsigned char *searchFoldTable(bool caseSensitive, bool ignoreAccents);
 
 struct SubstringSearchOptions
 {
@@ -35,6 +40,8 @@ struct SubstringSearchOptions
     int linesPerParagraph = 16;
     // From this many bytes of dictionary text on, the search and the result text are split in two.
     qsizetype twoThreadsFrom = kTwoThreadSearchBytes;
+    // Letters with and without diacritics count as the same letter (č as c).
+    bool ignoreAccents = false;
 };
 
 struct SubstringSearchResult

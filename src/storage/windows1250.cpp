@@ -14,6 +14,8 @@ struct Tables
     // 0 marks a character without a byte; U+0000 itself is handled before the lookup.
     std::unique_ptr<unsigned char[]> fromUnicode{new unsigned char[65536]()};
     std::array<unsigned char, 256> lower{};
+    std::array<unsigned char, 256> base{};
+    std::array<unsigned char, 256> lowerBase{};
 
     Tables()
     {
@@ -38,6 +40,30 @@ struct Tables
                     lower[i] = fromUnicode[s];
             }
         }
+        for (int i = 0; i < 256; ++i)
+            base[i] = baseLetterOf(static_cast<unsigned char>(i));
+        for (int i = 0; i < 256; ++i)
+            lowerBase[i] = base[lower[i]];
+    }
+
+    // The letter that a letter with diacritics is written with, as a byte of the code page: the first
+    // character of its canonical decomposition (č is c + caron, ů is u + ring). The letters with a
+    // stroke have no decomposition and are mapped by hand (Ł, Đ). Everything else stands for itself.
+    unsigned char baseLetterOf(unsigned char byte) const
+    {
+        const QChar c(toUnicode[byte]);
+        if (!c.isLetter())
+            return byte;
+        char16_t letter = 0;
+        if (c.decompositionTag() == QChar::Canonical)
+            letter = c.decomposition().at(0).unicode();
+        else if (c == u'Ł' || c == u'ł')
+            letter = c == u'Ł' ? u'L' : u'l';
+        else if (c == u'Đ' || c == u'đ')
+            letter = c == u'Đ' ? u'D' : u'd';
+        if (letter == 0 || letter >= 0x80)
+            return byte;
+        return static_cast<unsigned char>(letter);
     }
 };
 
@@ -115,6 +141,25 @@ unsigned char toLowerByte(unsigned char byte)
 const unsigned char *lowerCaseTable()
 {
     return tables().lower.data();
+}
+
+const unsigned char *baseLetterTable()
+{
+    return tables().base.data();
+}
+
+const unsigned char *lowerBaseLetterTable()
+{
+    return tables().lowerBase.data();
+}
+
+QByteArray mapBytes(QByteArrayView bytes, const unsigned char *table)
+{
+    QByteArray result(bytes.size(), Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = char(table[static_cast<unsigned char>(bytes[i])]);
+    return result;
 }
 
 QByteArray toLower(QByteArrayView bytes)

@@ -33,4 +33,12 @@ QByteArray toLower(QByteArrayView bytes);
 // Table form of toLowerByte for tight loops.
 const unsigned char *lowerCaseTable();
 
+// Every letter of the code page with a diacritic mapped to its letter without it (č to c, Ů to U,
+// ł to l), byte for byte and keeping the case; every other byte stands for itself. The second table
+// lower-cases as well, so that "Zluty" and "žlutý" agree.
+const unsigned char *baseLetterTable();
+const unsigned char *lowerBaseLetterTable();
+// bytes with every byte replaced through a 256-entry table.
+QByteArray mapBytes(QByteArrayView bytes, const unsigned char *table);
+
 } // namespace windows1250

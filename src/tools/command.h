@@ -16,3 +16,4 @@ struct Command
 QList<Command> transferCommands(); // export, import
 QList<Command> consistencyCommands(); // check, repair
 QList<Command> statisticsCommands(); // stats
+QList<Command> lookupCommands(); // lookup, search

@@ -70,13 +70,24 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
             } else if (isLocaleOption(word)) {
                 takeLocale(words, i, invocation);
             } else if (command && !helpCommand) {
-                const bool known = std::any_of(command->options.begin(), command->options.end(),
-                    [&word](const OptionDescription &o) { return o.name == word; });
-                if (!known)
+                const qsizetype equals = word.indexOf(QLatin1Char('='));
+                const QString name = equals < 0 ? word : word.left(equals);
+                const auto option = std::find_if(command->options.begin(), command->options.end(),
+                    [&name](const OptionDescription &o) { return o.name == name; });
+                if (option == command->options.end() || (equals >= 0 && option->value.isEmpty()))
                     throw UsageError { QStringLiteral("%1 has no option %2").arg(command->name, word),
                         command->name };
-                if (!invocation.flags.contains(word))
-                    invocation.flags.append(word);
+                if (!option->value.isEmpty()) {
+                    QString value = equals >= 0 ? word.mid(equals + 1) : QString();
+                    if (equals < 0 && i + 1 < words.size())
+                        value = words.at(++i);
+                    if (value.isEmpty())
+                        throw UsageError { QStringLiteral("%1 needs %2").arg(name, option->value),
+                            command->name };
+                    invocation.values.insert(name, value);
+                }
+                if (!invocation.flags.contains(name))
+                    invocation.flags.append(name);
             } else {
                 throw UsageError { QStringLiteral("unknown option %1").arg(word), QString() };
             }
@@ -138,7 +149,8 @@ QString toolHelp(const QList<CommandDescription> &commands)
         "  -h, --help          show help\n"
         "  --version           show the version\n"
         "\n"
-        "Exit status: 0 success, 1 a check found a difference, 2 bad usage or a failed operation.\n"
+        "Exit status: 0 success, 1 a check found a difference or a lookup or search found nothing,\n"
+        "2 bad usage or a failed operation.\n"
         "Run 'vuvedida-db COMMAND --help' for the options of a command.\n");
     return text;
 }
@@ -152,8 +164,11 @@ QString commandHelp(const CommandDescription &command)
         usage += QLatin1Char(' ') + command.arguments;
     QString text = usage + QStringLiteral("\n\n") + command.details + QLatin1Char('\n');
     text += QStringLiteral("\nOptions:\n");
-    for (const OptionDescription &option : command.options)
-        text += QStringLiteral("  ") + padded(option.name, 18) + option.text + QLatin1Char('\n');
+    for (const OptionDescription &option : command.options) {
+        const QString name
+            = option.value.isEmpty() ? option.name : option.name + QLatin1Char(' ') + option.value;
+        text += QStringLiteral("  ") + padded(name, 18) + option.text + QLatin1Char('\n');
+    }
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
         + QStringLiteral("order lines by this locale instead of the user's\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("-h, --help"), 18)

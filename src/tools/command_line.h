@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,9 @@ struct OptionDescription
 {
     QString name; // "--raw"
     QString text;
+    // Not empty for an option that takes a value ("--format FORMAT" or "--format=FORMAT"): the value's
+    // name in the help.
+    QString value = {};
 };
 
 struct CommandDescription
@@ -30,11 +34,13 @@ struct Invocation
     QString command; // empty when no command was named
     QStringList arguments;
     QStringList flags; // the command's own options, as given
+    QMap<QString, QString> values; // the values of the options that take one, by option name
     QString locale; // --locale NAME; empty for the user's locale
     bool help = false;
     bool version = false;
 
     bool has(const QString &flag) const { return flags.contains(flag); }
+    QString value(const QString &option) const { return values.value(option); }
 };
 
 // A command line that asks for something the tool does not offer. command names the command whose

@@ -12,7 +12,7 @@ namespace {
 
 QList<Command> allCommands()
 {
-    return transferCommands() + consistencyCommands() + statisticsCommands();
+    return transferCommands() + consistencyCommands() + statisticsCommands() + lookupCommands();
 }
 
 QList<CommandDescription> descriptionsOf(const QList<Command> &commands)

@@ -5,12 +5,14 @@
 #include "storage/zlib_codec.h"
 #include "tools/command.h"
 #include "tools/pair_text.h"
+#include "tools/stardict_export.h"
 #include "tools/tool_io.h"
 
 namespace {
 
 const QString kRaw = QStringLiteral("--raw");
 const QString kTsv = QStringLiteral("--tsv");
+const QString kFormat = QStringLiteral("--format");
 
 PairTextForm formOf(const Invocation &invocation)
 {
@@ -25,6 +27,12 @@ PairTextForm formOf(const Invocation &invocation)
 
 int runExport(const Invocation &invocation)
 {
+    if (invocation.has(kFormat)) {
+        if (invocation.has(kRaw) || invocation.has(kTsv))
+            throw UsageError { QStringLiteral("--format cannot be used with --raw or --tsv"),
+                invocation.command };
+        return exportForOtherPrograms(invocation.value(kFormat), invocation.arguments.at(0));
+    }
     const PairTextForm form = formOf(invocation);
     const QString &name = invocation.arguments.at(0);
     const QByteArray text = readDictionaryText(name);
@@ -85,12 +93,22 @@ QList<Command> transferCommands()
     CommandDescription exportCommand {
         QStringLiteral("export"),
         QStringLiteral("FILE"),
-        QStringLiteral("print the pairs of a dictionary file as UTF-8 text"),
+        QStringLiteral("print a dictionary file as text, or the database for other programs"),
         QStringLiteral(
             "Prints the lines of the dictionary file FILE (csdat.vrn, ruddat.vrn or any other) in\n"
-            "the order of the file, as UTF-8, one \"left|right\" pair a line, each followed by LF."),
+            "the order of the file, as UTF-8, one \"left|right\" pair a line, each followed by LF.\n"
+            "\n"
+            "With --format stardict, FILE names a folder (made when missing) into which both\n"
+            "directions of the database in the current directory are written as StarDict\n"
+            "dictionaries that sdcv, GoldenDict and StarDict open: vuvedida-cs-rud (Czech to Rudlec,\n"
+            "from csdat.vrn) and vuvedida-rud-cs (Rudlec to Czech, from ruddat.vrn), each an .ifo,\n"
+            ".idx and .dict file in UTF-8, dated by the [Date] Update key of the data.ini beside this\n"
+            "tool. The translations of a word that several pairs share make one entry, one a line;\n"
+            "pairs with an empty word or translation are left out."),
         { { kTsv, QStringLiteral("print the two words of a pair separated by a tab") },
-            { kRaw, QStringLiteral("print the decompressed text exactly as stored (windows-1250, CR LF)") } },
+            { kRaw, QStringLiteral("print the decompressed text exactly as stored (windows-1250, CR LF)") },
+            { kFormat, QStringLiteral("write dictionaries in FORMAT into the folder FILE: stardict"),
+                QStringLiteral("FORMAT") } },
         1,
         1,
     };

@@ -255,6 +255,7 @@ private slots:
             { "search", "RadioButton1", QAccessible::RadioButton, "Česky - Rudlecem" },
             { "search", "RadioButton2", QAccessible::RadioButton, "Rudlecem - Česky" },
             { "search", "CheckBox1", QAccessible::CheckBox, "Rozlišovat malá a velká písmena" },
+            { "search", "CheckBox2", QAccessible::CheckBox, "Ignorovat diakritiku" },
             { "search", "Memo1", QAccessible::EditableText, "Výsledek hledání:" },
             { "search", "LbSpeedButton1", QAccessible::Button, "Zpět" },
             { "about", "", QAccessible::Dialog, "O aplikaci..." },

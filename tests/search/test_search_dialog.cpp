@@ -94,15 +94,16 @@ private slots:
         QTest::newRow("Edit1") << "Edit1" << QRect(8, 60, 161, 21) << true << "";
         QTest::newRow("LbSpeedButton2")
             << "LbSpeedButton2" << QRect(184, 59, 89, 23) << true << "Vyhledat text";
-        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(8, 88, 265, 89) << true << "";
+        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(8, 88, 265, 109) << true << "";
         QTest::newRow("Label2") << "Label2" << QRect(16, 20, 37, 13) << false << "";
         QTest::newRow("RadioButton1") << "RadioButton1" << QRect(64, 20, 108, 17) << false << "";
         QTest::newRow("RadioButton2") << "RadioButton2" << QRect(64, 40, 108, 17) << false << "";
         QTest::newRow("CheckBox1") << "CheckBox1" << QRect(16, 62, 177, 17) << false << "";
-        QTest::newRow("Label3") << "Label3" << QRect(8, 184, 265, 13) << true << "";
-        QTest::newRow("Memo1") << "Memo1" << QRect(8, 200, 265, 124) << true << "";
+        QTest::newRow("CheckBox2") << "CheckBox2" << QRect(16, 82, 177, 17) << false << "";
+        QTest::newRow("Label3") << "Label3" << QRect(8, 204, 265, 13) << true << "";
+        QTest::newRow("Memo1") << "Memo1" << QRect(8, 220, 265, 124) << true << "";
         QTest::newRow("LbSpeedButton1")
-            << "LbSpeedButton1" << QRect(8, 332, 265, 23) << true << "Zavřít okno";
+            << "LbSpeedButton1" << QRect(8, 352, 265, 23) << true << "Zavřít okno";
     }
 
     // Controls that size themselves to their captions keep their place and grow only as far as the
@@ -129,7 +130,7 @@ private slots:
     void isAFixedDialogWithoutTitleBarButtons()
     {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Podrobné vyhledávání"));
-        QCOMPARE(m_form->size(), QSize(281, 362));
+        QCOMPARE(m_form->size(), QSize(281, 382));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
@@ -216,6 +217,55 @@ private slots:
         search(text);
         QCOMPARE(memoLines(), lines);
         QCOMPARE(m_form->Label3->text(), countHeading(int(lines.size())));
+    }
+
+    void ignoresDiacriticsWhenAsked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("ignoreAccents");
+        QTest::addColumn<QStringList>("lines");
+
+        const QString notFound = QStringLiteral("Uvedený text nebyl nalezen");
+        QTest::newRow("off: plain letters miss accented ones")
+            << "zlut" << false << false << QStringList { "zlutá - fiala" };
+        QTest::newRow("on: plain letters find accented ones")
+            << "zlut" << false << true
+            << QStringList { "žlutý kůň - zluťák", "Žluťoučký - kaňour", "zlutá - fiala" };
+        QTest::newRow("on with case: a capital Ž is no z")
+            << "zlut" << true << true << QStringList { "žlutý kůň - zluťák", "zlutá - fiala" };
+        QTest::newRow("on: capitals without accents")
+            << "ZLUT" << false << true
+            << QStringList { "žlutý kůň - zluťák", "Žluťoučký - kaňour", "zlutá - fiala" };
+        QTest::newRow("on: accented text finds plain words")
+            << "žlutá" << false << true << QStringList { "žlutý kůň - zluťák", "zlutá - fiala" };
+        QTest::newRow("on: ů and ň") << "kun" << false << true << QStringList { "žlutý kůň - zluťák" };
+        QTest::newRow("on: Ř at the start") << "reka" << false << true << QStringList { "Řeka - voda" };
+        QTest::newRow("on with case: Ř is R, not r") << "reka" << true << true << QStringList { notFound };
+        QTest::newRow("on: Czech letters in the text")
+            << "čaj" << false << true << QStringList { "čaj - čajík", "ČAJOVNA - hospoda" };
+        QTest::newRow("off: Czech letters as before")
+            << "čaj" << true << false << QStringList { "čaj - čajík" };
+        QTest::newRow("on: Polish letters") << "lodz" << false << true << QStringList { "Łódź - město" };
+        QTest::newRow("on: Rudlec word only") << "mesto" << false << true << QStringList { "Łódź - město" };
+    }
+
+    void ignoresDiacriticsWhenAsked()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, ignoreAccents);
+        QFETCH(QStringList, lines);
+
+        m_dictionary->ClearDictionary();
+        m_dictionary->appendForward({ "žlutý kůň|zluťák", "Žluťoučký|kaňour", "zlutá|fiala", "Řeka|voda",
+            "čaj|čajík", "ČAJOVNA|hospoda", "Łódź|město" });
+        m_form->CheckBox1->setChecked(caseSensitive);
+        if (m_form->CheckBox2->isChecked() != ignoreAccents)
+            QTest::mouseClick(m_form->CheckBox2, Qt::LeftButton);
+        QCOMPARE(m_form->CheckBox2->isChecked(), ignoreAccents);
+        search(text);
+        QCOMPARE(memoLines(), lines);
     }
 
     void typedCzechLettersAreSearched()
@@ -336,6 +386,8 @@ private slots:
         QVERIFY(!QFile::exists(SettingsPath()));
         QCOMPARE(m_form->pos(), QPoint(306, 65));
         QVERIFY(!m_form->CheckBox1->isChecked());
+        QVERIFY(!m_form->CheckBox2->isChecked());
+        QCOMPARE(m_form->CheckBox2->text(), QStringLiteral("Ignorovat diakritiku"));
         QVERIFY(m_form->RadioButton1->isChecked());
         QVERIFY(!m_form->RadioButton2->isChecked());
         QCOMPARE(m_form->Label3->text(), kHeading);
@@ -354,6 +406,7 @@ private slots:
 
         m_form->move(412, 233);
         m_form->CheckBox1->setChecked(true);
+        m_form->CheckBox2->setChecked(true);
         m_form->RadioButton2->setChecked(true);
         if (byButton)
             QTest::mouseClick(m_form->LbSpeedButton1, Qt::LeftButton);
@@ -365,12 +418,14 @@ private slots:
         QCOMPARE(ReadIntegerSetting("Pozice", "VYLeft", 0), 412);
         QCOMPARE(ReadBoolSetting("Find", "mvp", false), true);
         QCOMPARE(ReadBoolSetting("Find", "sort", true), false);
+        QCOMPARE(ReadBoolSetting("Find", "bezdiakritiky", false), true);
 
         // A new start of the program: a new window reading the same file.
         TForm5 next(m_dictionary);
         next.show();
         QCOMPARE(next.pos(), QPoint(412, 233));
         QVERIFY(next.CheckBox1->isChecked());
+        QVERIFY(next.CheckBox2->isChecked());
         QVERIFY(next.RadioButton2->isChecked());
     }
 
@@ -378,8 +433,10 @@ private slots:
     {
         search("pes");
         m_form->hide();
-        writeSettings("[Pozice]\r\nVYTop=40\r\nVYLeft=50\r\n[Find]\r\nmvp=1\r\nsort=0\r\n");
+        writeSettings(
+            "[Pozice]\r\nVYTop=40\r\nVYLeft=50\r\n[Find]\r\nmvp=1\r\nsort=0\r\nbezdiakritiky=1\r\n");
         m_form->show();
+        QVERIFY(m_form->CheckBox2->isChecked());
 
         QCOMPARE(m_form->pos(), QPoint(50, 40));
         QVERIFY(m_form->CheckBox1->isChecked());

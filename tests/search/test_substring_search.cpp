@@ -20,6 +20,17 @@ QList<qsizetype> found(const PairList &pairs, const QString &needle, bool caseSe
     return QList<qsizetype>(indices.begin(), indices.end());
 }
 
+// The word as a reader sees it without diacritics: decomposed, the combining marks dropped.
+QString withoutMarks(const QString &word)
+{
+    QString plain;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    }
+    return plain;
+}
+
 } // namespace
 
 class TestSubstringSearch : public QObject
@@ -135,9 +146,79 @@ private slots:
                 }
                 QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive) == expected, needle.constData());
                 // The same list searched in two halves at once.
-                QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive, 0) == expected, needle.constData());
+                QVERIFY2(
+                    FindPairsContaining(pairs, needle, caseSensitive, 0) == expected, needle.constData());
             }
         }
+    }
+
+    // Letters with and without diacritics agree, in either direction, combined with either case rule;
+    // the SIMD scan (needles starting with a letter that has many accented forms) is checked against a
+    // word-by-word reference built on Unicode decomposition, not on the program's table.
+    void ignoresDiacriticsAsAReaderDoes()
+    {
+        const QString alphabet = QStringLiteral("aáäAÁcčČzžŽuůúÚ|eěÉ ");
+        std::mt19937 random(1992);
+        std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1);
+        auto randomText = [&](int minLength, int maxLength) {
+            QString text;
+            const int length = std::uniform_int_distribution<int>(minLength, maxLength)(random);
+            for (int i = 0; i < length; ++i)
+                text += alphabet[letter(random)];
+            return text;
+        };
+        QStringList lines;
+        // Long enough lines that the scan runs over full blocks of sixteen bytes.
+        for (int i = 0; i < 300; ++i)
+            lines << randomText(0, 40);
+        const FakeDictionary dictionary(lines);
+        const PairList &pairs = dictionary.forwardPairs();
+
+        for (int round = 0; round < 300; ++round) {
+            const QString needle = randomText(1, 3);
+            for (const bool caseSensitive : { true, false }) {
+                const auto plain = [caseSensitive](const QString &text) {
+                    return caseSensitive ? withoutMarks(text) : withoutMarks(text).toLower();
+                };
+                std::vector<qsizetype> expected;
+                for (qsizetype i = 0; i < pairs.count(); ++i) {
+                    if (plain(pairs.leftText(i)).contains(plain(needle))
+                        || plain(pairs.rightText(i)).contains(plain(needle)))
+                        expected.push_back(i);
+                }
+                const QByteArray encoded = bytes(needle);
+                QVERIFY2(FindPairsContaining(pairs, encoded, caseSensitive, kTwoThreadSearchBytes, true)
+                        == expected,
+                    qPrintable(needle));
+                QVERIFY2(FindPairsContaining(pairs, encoded, caseSensitive, 0, true) == expected,
+                    qPrintable(needle));
+            }
+        }
+    }
+
+    void foldsEveryAccentedLetterOfTheCodePage()
+    {
+        const unsigned char *base = windows1250::baseLetterTable();
+        const unsigned char *lowerBase = windows1250::lowerBaseLetterTable();
+        for (int byte = 0; byte < 256; ++byte) {
+            const QChar c = windows1250::decodeByte(static_cast<unsigned char>(byte));
+            QString expected = withoutMarks(QString(c));
+            if (c == u'Ł' || c == u'ł' || c == u'Đ' || c == u'đ')
+                expected = QString(QChar(c == u'Ł' ? u'L' : c == u'ł' ? u'l' : c == u'Đ' ? u'D' : u'd'));
+            if (expected.size() != 1 || !c.isLetter())
+                expected = QString(c);
+            const QString message = QStringLiteral("byte %1 (%2)").arg(byte).arg(QString(c));
+            QVERIFY2(windows1250::decodeByte(base[byte]) == expected.at(0), qPrintable(message));
+            QVERIFY2(windows1250::decodeByte(lowerBase[byte])
+                    == windows1250::decodeByte(
+                        base[windows1250::toLowerByte(static_cast<unsigned char>(byte))]),
+                qPrintable(message));
+        }
+        // The letters the users type most, spelled out.
+        QCOMPARE(windows1250::decode(windows1250::mapBytes(bytes("áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ"), base)),
+            QStringLiteral("acdeeinorstuuyzACDEEINORSTUUYZ"));
+        QCOMPARE(windows1250::decode(windows1250::mapBytes(bytes("ŁÓDŹ ĄĘ ŐŰ ÄÖÜ ß"), lowerBase)),
+            QStringLiteral("lodz ae ou aou ß"));
     }
 
     void buildsResultLines_data()
@@ -179,8 +260,8 @@ private slots:
         const QString lineSeparator(QChar::LineSeparator);
         const SubstringSearchResult grouped = SearchPairs(dictionary.forwardPairs(), u"x", options);
         QCOMPARE(grouped.count, 5);
-        QCOMPARE(grouped.lines,
-            "a1 - x" + lineSeparator + "a2 - x\na3 - x" + lineSeparator + "a4 - x\na5 - x");
+        QCOMPARE(
+            grouped.lines, "a1 - x" + lineSeparator + "a2 - x\na3 - x" + lineSeparator + "a4 - x\na5 - x");
 
         options.singleLinesUpTo = 5;
         QCOMPARE(SearchPairs(dictionary.forwardPairs(), u"x", options).lines,

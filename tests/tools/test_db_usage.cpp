@@ -22,7 +22,8 @@ void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("mentions");
 
-    const QStringList everyCommand { "export", "import", "check", "repair", "stats", "Exit status" };
+    const QStringList everyCommand { "export", "import", "check", "repair", "stats", "lookup", "search",
+        "Exit status" };
     QTest::newRow("--help") << QStringList { "--help" } << everyCommand;
     QTest::newRow("-h") << QStringList { "-h" } << everyCommand;
     QTest::newRow("help") << QStringList { "help" } << everyCommand;
@@ -36,6 +37,15 @@ void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
                                    << QStringList { "Usage: vuvedida-db repair" };
     QTest::newRow("stats --help") << QStringList { "stats", "--help" }
                                   << QStringList { "Usage: vuvedida-db stats", "data.ini" };
+    QTest::newRow("lookup --help") << QStringList { "lookup", "--help" }
+                                   << QStringList { "Usage: vuvedida-db lookup [OPTIONS] WORD", "--reverse",
+                                          "--first", "--ignore-accents", "lookup pane" };
+    QTest::newRow("help search") << QStringList { "help", "search" }
+                                 << QStringList { "Usage: vuvedida-db search [OPTIONS] TEXT",
+                                        "--case-sensitive", "--reverse", "--ignore-accents",
+                                        "detailed search" };
+    QTest::newRow("export --help, formats")
+        << QStringList { "export", "--help" } << QStringList { "--format FORMAT", "stardict", "sdcv" };
     QTest::newRow("--version") << QStringList { "--version" } << QStringList { "vuvedida-db 3.0" };
 }
 
@@ -76,6 +86,19 @@ void TestDbUsage::badUsageExitsWith2AndChangesNothing_data()
     QTest::newRow("raw and tsv") << QStringList { "import", "--raw", "--tsv", "-" }
                                  << QStringLiteral("--raw and --tsv cannot be used together")
                                  << QStringLiteral("Try 'vuvedida-db import --help'.");
+    QTest::newRow("--format without a format")
+        << QStringList { "export", "slovniky", "--format" } << QStringLiteral("--format needs FORMAT")
+        << QStringLiteral("Try 'vuvedida-db export --help'.");
+    QTest::newRow("--format= without a format")
+        << QStringList { "export", "--format=", "slovniky" } << QStringLiteral("--format needs FORMAT")
+        << QStringLiteral("Try 'vuvedida-db export --help'.");
+    QTest::newRow("--format with --tsv") << QStringList { "export", "--format=stardict", "--tsv", "slovniky" }
+                                         << QStringLiteral("--format cannot be used with --raw or --tsv")
+                                         << QStringLiteral("Try 'vuvedida-db export --help'.");
+    QTest::newRow("a value for an option that takes none")
+        << QStringList { "export", "--raw=yes", "csdat.vrn" }
+        << QStringLiteral("export has no option --raw=yes")
+        << QStringLiteral("Try 'vuvedida-db export --help'.");
     QTest::newRow("unknown option of a command")
         << QStringList { "import", "--force", "words.txt" } << QStringLiteral("import has no option --force")
         << QStringLiteral("Try 'vuvedida-db import --help'.");

@@ -1,0 +1,143 @@
+// lookup and search: the program's two ways of finding a word, from a terminal or a script.
+
+#include <optional>
+
+#include "search/substring_search.h"
+#include "storage/dictionary_file.h"
+#include "storage/pair_list.h"
+#include "storage/windows1250.h"
+#include "tools/command.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+const QString kReverse = QStringLiteral("--reverse");
+const QString kFirst = QStringLiteral("--first");
+const QString kIgnoreAccents = QStringLiteral("--ignore-accents");
+const QString kCaseSensitive = QStringLiteral("--case-sensitive");
+
+PairList readPairs(const QString &name)
+{
+    PairList pairs;
+    pairs.appendText(readDictionaryText(name));
+    return pairs;
+}
+
+// "word - translation" and a line end, as UTF-8.
+void appendPairLine(QByteArray &output, QByteArrayView first, QByteArrayView second)
+{
+    output += windows1250::decode(first).toUtf8();
+    output += " - ";
+    output += windows1250::decode(second).toUtf8();
+    output += '\n';
+}
+
+// Whether word begins with prefix once both have passed through fold (prefix is folded already).
+bool beginsWith(QByteArrayView word, QByteArrayView foldedPrefix, const unsigned char *fold)
+{
+    if (word.size() < foldedPrefix.size())
+        return false;
+    for (qsizetype i = 0; i < foldedPrefix.size(); ++i) {
+        if (fold[static_cast<unsigned char>(word[i])] != static_cast<unsigned char>(foldedPrefix[i]))
+            return false;
+    }
+    return true;
+}
+
+int reportNothingFound(const QString &what)
+{
+    finishOutput();
+    printError(what);
+    return kExitCheckFailed;
+}
+
+int runLookup(const Invocation &invocation)
+{
+    const QString &word = invocation.arguments.at(0);
+    if (word.isEmpty())
+        throw UsageError { QStringLiteral("lookup needs a WORD that is not empty"), invocation.command };
+    const bool reverse = invocation.has(kReverse);
+    const PairList pairs = readPairs(reverse ? kReverseDictionaryFile : kForwardDictionaryFile);
+
+    // The lookup pane ignores letter case, accented letters included; the option drops the diacritics
+    // too. One pass in file order: the first pair printed is the one the pane shows.
+    const unsigned char *fold = invocation.has(kIgnoreAccents) ? windows1250::lowerBaseLetterTable()
+                                                               : windows1250::lowerCaseTable();
+    const std::optional<QByteArray> prefix = windows1250::encode(word);
+    QByteArray output;
+    if (prefix) {
+        const QByteArray folded = windows1250::mapBytes(*prefix, fold);
+        const bool firstOnly = invocation.has(kFirst);
+        for (qsizetype i = 0; i < pairs.count(); ++i) {
+            if (!beginsWith(pairs.left(i), folded, fold))
+                continue;
+            appendPairLine(output, pairs.left(i), pairs.right(i));
+            if (firstOnly)
+                break;
+        }
+    }
+    if (output.isEmpty())
+        return reportNothingFound(QStringLiteral("no word begins with \"%1\"").arg(word));
+    writeOutput(QByteArrayView(output));
+    return kExitSuccess;
+}
+
+int runSearch(const Invocation &invocation)
+{
+    const QString &text = invocation.arguments.at(0);
+    // The detailed search asks for two characters at least; so does this command.
+    if (text.size() < 2)
+        throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
+            invocation.command };
+    const PairList pairs = readPairs(kForwardDictionaryFile);
+
+    SubstringSearchOptions options;
+    options.caseSensitive = invocation.has(kCaseSensitive);
+    options.ignoreAccents = invocation.has(kIgnoreAccents);
+    options.czechFirst = !invocation.has(kReverse);
+    const SubstringSearchResult result = SearchPairs(pairs, text, options);
+    if (result.count == 0)
+        return reportNothingFound(QStringLiteral("no pair contains \"%1\"").arg(text));
+    QByteArray output = result.lines.toUtf8();
+    output += '\n';
+    writeOutput(QByteArrayView(output));
+    return kExitSuccess;
+}
+
+} // namespace
+
+QList<Command> lookupCommands()
+{
+    const OptionDescription ignoreAccents { kIgnoreAccents,
+        QStringLiteral("letters with and without diacritics count as the same (c finds č)") };
+    CommandDescription lookup {
+        QStringLiteral("lookup"),
+        QStringLiteral("WORD"),
+        QStringLiteral("print the pairs whose Czech word begins with WORD"),
+        QStringLiteral(
+            "Prints, as UTF-8 \"word - translation\" lines, every pair of csdat.vrn in the current\n"
+            "directory whose Czech word begins with WORD, ignoring letter case as the lookup pane of\n"
+            "the program does, in the order of the file: the first line is the pair the pane shows.\n"
+            "Exits with 1 and a message when no word begins with WORD."),
+        { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
+            { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
+            ignoreAccents },
+        1,
+        1,
+    };
+    CommandDescription search {
+        QStringLiteral("search"),
+        QStringLiteral("TEXT"),
+        QStringLiteral("print every pair whose Czech or Rudlec word contains TEXT"),
+        QStringLiteral(
+            "Prints, as UTF-8 \"Czech - Rudlec\" lines in the order of csdat.vrn in the current\n"
+            "directory, every pair whose Czech or Rudlec word contains TEXT (at least 2 characters),\n"
+            "ignoring letter case, as the detailed search of the program does. Exits with 1 and a\n"
+            "message when no pair contains TEXT."),
+        { { kCaseSensitive, QStringLiteral("letter case counts") },
+            { kReverse, QStringLiteral("print \"Rudlec - Czech\" lines") }, ignoreAccents },
+        1,
+        1,
+    };
+    return { { lookup, runLookup }, { search, runSearch } };
+}
