@@ -30,7 +30,7 @@ struct Invocation
     QString command; // empty when no command was named
     QStringList arguments;
     QStringList flags; // the command's own options, as given
-    QString locale; // --locale NAME; empty for the user's locale
+    QString locale; // --locale NAME; empty for the Czech order
     bool help = false;
     bool version = false;
 
