@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -305,9 +306,10 @@ void TForm1::LoadDictionary()
             m_forwardIndex, workspace);
         appendDirection(reverseText.valid() ? reverseText.get() : ReadDictionaryText(kReverseDictionaryFile),
             m_reverse, m_reverseLeft, m_reverseRight, m_reverseIndex, workspace);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
-        messages::showErrorBox(boxParent(this), messages::kLoadFailed);
+        messages::showErrorBox(
+            boxParent(this), messages::kLoadFailed, messages::failureDetail(error, QDir::currentPath()));
         return;
     }
     StatusBar1->refresh();
@@ -479,7 +481,7 @@ void TForm1::FormClose()
         savePlacement();
     } catch (const StorageError &error) {
         // The window closes all the same; the keys after the failing one stay as they were.
-        messages::showEscapedError(error.message());
+        messages::showEscapedError(error.message(), messages::failureDetail(error));
     }
 }
 
