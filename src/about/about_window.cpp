@@ -1,6 +1,7 @@
 #include "about/about_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -35,9 +36,9 @@ const QString kHelpPage = QStringLiteral("Help/readme.htm");
 constexpr QSize kBannerSize(273, 66);
 // Inner width of a page of PageControl1, as laid out.
 constexpr int kPageWidth = 265;
-constexpr qint64 kMaxUpdateListBytes = qint64(1) << 20;
 
 const QString kConnectionFailed = QStringLiteral("CHYBA: Spojení selhalo, zkontrolujte připojení.");
+const QString kListNotSaved = QStringLiteral("CHYBA: Seznam aktualizací nelze uložit.");
 
 template <typename Widget>
 Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
@@ -76,16 +77,6 @@ protected:
         }
     }
 };
-
-// The downloaded list, or nothing when it cannot be read.
-QByteArray readUpdateFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.read(kMaxUpdateListBytes);
-    return file.error() == QFileDevice::NoError ? bytes : QByteArray();
-}
 
 } // namespace
 
@@ -343,9 +334,10 @@ void TAboutForm::LbSpeedButton3Click()
         m_opener->openDocument(kHelpPage);
 }
 
-void TAboutForm::setStatus(const QString &text)
+void TAboutForm::setStatus(const QString &text, const QString &detail)
 {
     Label6->setText(text);
+    Label6->setToolTip(detail);
     Label6->adjustSize();
 }
 
@@ -356,13 +348,13 @@ QString TAboutForm::UrlFileName() const
 
 QString TAboutForm::localUpdateFile() const
 {
-    // data.ini lies beside the executable; the update list is held in the same folder.
-    return QFileInfo(SettingsPath()).absolutePath() + QLatin1Char('/') + UrlFileName();
+    return updateListDirectory() + QLatin1Char('/') + UrlFileName();
 }
 
 bool TAboutForm::DownloadFile(const QString &url, const QString &localFileName)
 {
-    return downloadToFile(url, localFileName, m_downloadOptions);
+    m_download = downloadToFile(url, localFileName, m_downloadOptions);
+    return m_download.succeeded();
 }
 
 void TAboutForm::LbSpeedButton2Click()
@@ -382,11 +374,18 @@ void TAboutForm::LbSpeedButton2Click()
         downloaded = DownloadFile(UpdateUrl, localFile);
     }
     if (!downloaded) {
-        setStatus(kConnectionFailed);
+        // The server answered but the list has nowhere to go: that is no fault of the connection.
+        if (m_download.outcome == HttpDownloadResult::Outcome::FileNotWritten)
+            setStatus(
+                kListNotSaved, QStringLiteral("Umístění: %1\nPříčina: %2").arg(localFile, m_download.reason));
+        else
+            setStatus(kConnectionFailed, QStringLiteral("Příčina: ") + m_download.reason);
         return;
     }
 
-    UpdateLines = update_list::splitLines(readUpdateFile(localFile));
+    // The list is read as it was downloaded, not back from the file, which another process could have
+    // replaced meanwhile.
+    UpdateLines = update_list::splitLines(std::exchange(m_download.body, QByteArray()));
     if (UpdateLines.isEmpty()) {
         // Nothing to test or show: an empty answer counts as no answer, and like a failed download it
         // leaves no file behind.

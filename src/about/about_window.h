@@ -69,7 +69,8 @@ public:
 
     // Bounds of the update download; tests shorten the time-outs.
     void setDownloadOptions(const HttpDownloadOptions &options) { m_downloadOptions = options; }
-    // Where the update list is put while it is read: the folder of the program and its data.ini.
+    // Where the update list is put while it is read: beside the program in a portable folder, in the
+    // user's cache folder otherwise (updateListDirectory).
     QString localUpdateFile() const;
 
     // The licence text as shown, one entry a line.
@@ -85,7 +86,7 @@ protected:
 private:
     void FormActivate();
     void FormClose();
-    void setStatus(const QString &text);
+    void setStatus(const QString &text, const QString &detail = QString());
     void buildProgramTab(DesktopOpener *opener);
     void buildLicenceTab();
     void buildUpdateTab();
@@ -93,4 +94,5 @@ private:
     const MainDictionary *m_main;
     DesktopOpener *m_opener;
     HttpDownloadOptions m_downloadOptions;
+    HttpDownloadResult m_download;
 };

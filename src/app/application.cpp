@@ -21,7 +21,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const StorageError &error) {
-        messages::showEscapedError(error.message());
+        messages::showEscapedError(error.message(), messages::failureDetail(error));
     } catch (const std::exception &error) {
         messages::showEscapedError(QString::fromLocal8Bit(error.what()));
     }

@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -269,7 +271,15 @@ void TForm1::dictionaryCleared()
 void TForm1::dictionaryLoaded(bool succeeded)
 {
     if (!succeeded) {
-        messages::showErrorBox(boxParent(this), messages::kLoadFailed);
+        // The box names the file and the reason the dictionary gave for the failure.
+        QString detail;
+        try {
+            if (const std::exception_ptr failure = m_dictionary->loadFailure())
+                std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            detail = messages::failureDetail(error, QDir::currentPath());
+        }
+        messages::showErrorBox(boxParent(this), messages::kLoadFailed, detail);
         return;
     }
     StatusBar1->refresh();
@@ -425,7 +435,7 @@ void TForm1::FormClose()
         savePlacement();
     } catch (const StorageError &error) {
         // The window closes all the same; the keys after the failing one stay as they were.
-        messages::showEscapedError(error.message());
+        messages::showEscapedError(error.message(), messages::failureDetail(error));
     }
 }
 

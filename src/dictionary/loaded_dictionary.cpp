@@ -123,6 +123,7 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
+    m_loadFailure = nullptr;
     TextRead reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
     try {
@@ -146,6 +147,7 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
         m_reverse.version = reverse.version;
     } catch (const std::exception &) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
+        m_loadFailure = std::current_exception();
         dropRead(m_readAhead.forward);
         dropRead(reverseRead);
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QFuture>
@@ -59,6 +60,8 @@ public:
     PairWordsModel *reverseTranslations() { return &m_reverse.right; }
 
     FileVersions loadedVersions() const { return { m_forward.version, m_reverse.version }; }
+    // Why the last load failed (null after a load that succeeded), for the box that reports it.
+    std::exception_ptr loadFailure() const { return m_loadFailure; }
 
     // Empties both directions, then emits cleared().
     void ClearDictionary() override;
@@ -90,4 +93,5 @@ private:
     Direction m_forward;
     Direction m_reverse;
     DictionaryReadAhead m_readAhead;
+    std::exception_ptr m_loadFailure;
 };

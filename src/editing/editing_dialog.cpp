@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,17 +253,19 @@ void EditingDialog::LoadWorkingList()
 {
     m_loadFailed = false;
     m_list->clear();
+    QString failure;
     {
         BusyCursor busy;
         try {
             m_list->load(ReadDictionaryLines(kForwardDictionaryFile));
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             m_loadFailed = true;
+            failure = messages::failureDetail(error, QDir::currentPath());
         }
     }
     clearSelection();
     if (m_loadFailed)
-        messages::showErrorBox(this, messages::kLoadFailed);
+        messages::showErrorBox(this, messages::kLoadFailed, failure);
 }
 
 void EditingDialog::ConfirmChanges()
@@ -298,8 +301,8 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
     WrittenDictionaryPair written;
     try {
         written = WriteDictionaryPair(lines);
-    } catch (const std::exception &) {
-        messages::showErrorBox(this, messages::kSaveFailed);
+    } catch (const std::exception &error) {
+        messages::showErrorBox(this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
         return false;
     }
     m_main->reloadAfterCommit(written);
@@ -348,14 +351,16 @@ void EditingDialog::done(int result)
     // The dialog closes even when its placement cannot be stored; the failure is reported afterwards
     // in the box for escaped errors.
     QString failure;
+    QString detail;
     try {
         FormClose();
     } catch (const StorageError &error) {
         failure = error.message();
+        detail = messages::failureDetail(error);
     }
     QDialog::done(result);
     if (!failure.isEmpty())
-        messages::showEscapedError(failure);
+        messages::showEscapedError(failure, detail);
 }
 
 void EditingDialog::showEvent(QShowEvent *event)

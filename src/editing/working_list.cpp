@@ -31,7 +31,7 @@ void WorkingList::clear()
 
 void WorkingList::load(DictionaryLines lines)
 {
-    // The collation follows the locale as it is at each opening, as the commit's sort does.
+    // The same collation as the commit's sort, taken afresh at each opening.
     m_collation = LineCollation();
     // A forward file written from the add or edit dialog is sorted already; checking that costs one
     // comparison per neighbour pair, far less than a sort, and an unsorted file fails the check at its

@@ -1,31 +1,38 @@
 #include "platform/http_download.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
 struct Transfer
 {
-    QSaveFile *file;
+    QByteArray body;
     qint64 maxBytes;
-    qint64 received = 0;
-    bool failed = false;
+    bool tooLarge = false;
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
     const qint64 bytes = qint64(size * count);
-    transfer->received += bytes;
     // A body without a declared length is checked here; returning less than given aborts the transfer.
-    if (transfer->received > transfer->maxBytes || transfer->file->write(data, bytes) != bytes) {
-        transfer->failed = true;
+    if (transfer->body.size() + bytes > transfer->maxBytes) {
+        transfer->tooLarge = true;
         return 0;
     }
+    transfer->body.append(data, bytes);
     return size * count;
 }
 
@@ -40,21 +47,60 @@ struct CurlHandleDeleter
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes bytes as a new regular file beside path and renames it over path. Returns the system's reason
+// on failure, an empty text on success.
+QString replaceWithRegularFile(const QString &path, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return QStringLiteral("složku %1 nelze vytvořit").arg(folder);
+    // mkstemp creates the name with O_CREAT | O_EXCL: never an existing file, never through a symlink.
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return systemReason(errno);
+    const QByteArray target = QFile::encodeName(path);
+    int error = 0;
+    for (qsizetype written = 0; written < bytes.size() && error == 0;) {
+        const ssize_t step = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (step < 0 && errno != EINTR)
+            error = errno;
+        else if (step > 0)
+            written += step;
+    }
+    if (error == 0 && ::fsync(descriptor) != 0)
+        error = errno;
+    if (::close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return systemReason(error);
+    }
+    return QString();
+}
+
 } // namespace
 
-bool downloadToFile(const QString &url, const QString &localPath, const HttpDownloadOptions &options)
+HttpDownloadResult downloadToFile(
+    const QString &url, const QString &localPath, const HttpDownloadOptions &options)
 {
+    HttpDownloadResult result;
     try {
         initialiseCurlOnce();
         std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
-        if (!handle)
-            return false;
-
-        QSaveFile file(localPath);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        Transfer transfer { &file, options.maxBytes };
+        if (!handle) {
+            result.reason = QStringLiteral("libcurl cannot start");
+            return result;
+        }
+        Transfer transfer { QByteArray(), options.maxBytes };
+        char curlError[CURL_ERROR_SIZE] = {};
 
         const QByteArray address = url.toUtf8();
         CURL *curl = handle.get();
@@ -63,25 +109,43 @@ bool downloadToFile(const QString &url, const QString &localPath, const HttpDown
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.totalTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
         curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vuvedida Vizadoz 3.0");
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 
-        if (curl_easy_perform(curl) != CURLE_OK || transfer.failed)
-            return false;
+        const CURLcode code = curl_easy_perform(curl);
+        if (transfer.tooLarge) {
+            result.reason = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBytes);
+            return result;
+        }
+        if (code != CURLE_OK) {
+            result.reason = QString::fromLocal8Bit(curlError[0] ? curlError : curl_easy_strerror(code));
+            return result;
+        }
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status >= 300)
-            return false;
-        // Until commit the body lives under a temporary name; leaving without commit removes it.
-        return file.commit();
+        if (status < 200 || status >= 300) {
+            result.reason = QStringLiteral("HTTP status %1").arg(status);
+            return result;
+        }
+        const QString failure = replaceWithRegularFile(localPath, transfer.body);
+        if (!failure.isEmpty()) {
+            result.outcome = HttpDownloadResult::Outcome::FileNotWritten;
+            result.reason = failure;
+            return result;
+        }
+        result.outcome = HttpDownloadResult::Outcome::Done;
+        result.body = std::move(transfer.body);
+        return result;
     } catch (...) {
-        return false;
+        result.outcome = HttpDownloadResult::Outcome::ConnectionFailed;
+        result.reason = QStringLiteral("the download failed");
+        return result;
     }
 }

@@ -171,14 +171,16 @@ void TForm5::FormActivate()
 void TForm5::done(int result)
 {
     QString failure;
+    QString detail;
     try {
         FormClose();
     } catch (const StorageError &error) {
         failure = error.message();
+        detail = messages::failureDetail(error);
     }
     QDialog::done(result);
     if (!failure.isEmpty())
-        messages::showEscapedError(failure);
+        messages::showEscapedError(failure, detail);
 }
 
 void TForm5::FormClose()

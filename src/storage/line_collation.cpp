@@ -366,6 +366,30 @@ std::unique_ptr<CollationTable> CollationTable::build(const UCollator *collator)
     return table;
 }
 
+namespace {
+
+std::mutex dictionaryLocaleLock;
+
+QLocale &chosenDictionaryLocale()
+{
+    static QLocale locale(QLocale::Czech, QLocale::Czechia);
+    return locale;
+}
+
+} // namespace
+
+QLocale dictionaryCollationLocale()
+{
+    const std::lock_guard<std::mutex> lock(dictionaryLocaleLock);
+    return chosenDictionaryLocale();
+}
+
+void setDictionaryCollationLocale(const QLocale &locale)
+{
+    const std::lock_guard<std::mutex> lock(dictionaryLocaleLock);
+    chosenDictionaryLocale() = locale;
+}
+
 LineCollation::LineCollation(const QLocale &locale)
 {
     QByteArray name = collationLocale(locale).bcp47Name().toLatin1();

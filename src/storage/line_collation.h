@@ -11,18 +11,25 @@ class CollationTable;
 class DictionaryLines;
 struct UCollator;
 
-// The order of dictionary lines: whole lines (left word, "|", right word) compared by the collation of
-// the user's locale, ignoring letter case and nothing else, so diacritics count (in Czech, "ch" comes
-// after "h"). Lines are windows-1250 bytes and are decoded for the comparison only.
+// The order of dictionary lines: whole lines (left word, "|", right word) compared by a locale's
+// collation, ignoring letter case and nothing else, so diacritics count (in Czech, "ch" comes after
+// "h"). Lines are windows-1250 bytes and are decoded for the comparison only.
 //
 // The collation is ICU's, set up as QCollator sets it up for a case-insensitive comparison. ICU is
 // called directly because big sorts need the bytes of the sort keys: a million lines are sorted by
 // their keys in one buffer, byte by byte, instead of through a million separately allocated key
 // objects compared pairwise.
+// The dictionary is Czech, and so is its order: the reverse file and the working lists follow Czech
+// collation whatever locale the machine or the user's environment has (LANG, LC_ALL), so a file saved
+// on one machine checks on any other. Only the database tool's --locale chooses another collation,
+// for the whole run of the tool.
+QLocale dictionaryCollationLocale();
+void setDictionaryCollationLocale(const QLocale &locale);
+
 class LineCollation
 {
 public:
-    explicit LineCollation(const QLocale &locale = QLocale());
+    explicit LineCollation(const QLocale &locale = dictionaryCollationLocale());
 
     int compare(QByteArrayView a, QByteArrayView b) const;
     bool lessThan(QByteArrayView a, QByteArrayView b) const { return compare(a, b) < 0; }

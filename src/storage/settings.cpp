@@ -4,7 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "storage/atomic_file.h"
 #include "storage/ini_file.h"
@@ -39,29 +44,95 @@ std::optional<QByteArray> readValue(const QString &section, const QString &key)
     return readSettingsFile().value(name(section), name(key));
 }
 
+// The per-user folder of one kind (config, cache) for a program that cannot keep its files beside
+// itself.
+QString perUserFolder(QStandardPaths::StandardLocation location)
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(location) + QStringLiteral("/vuvedida"));
+}
+
+QString programFolder()
+{
+    const QString directory = settingsDirectoryOverride();
+    if (!directory.isEmpty())
+        return directory;
+    const QString executableDirectory = QCoreApplication::applicationDirPath();
+    if (isPortableFolder(executableDirectory))
+        return executableDirectory;
+    return QString();
+}
+
+bool hasWriteBits(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0
+        && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The reason a settings write failed, in the user's words where the program can tell it.
+QString whyNotWritable(const QString &path, const StorageError &error)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("Na místě souboru je složka.");
+    if (file.exists() && !hasWriteBits(path))
+        return QStringLiteral("Soubor je jen pro čtení.");
+    if (file.absoluteDir().exists() && !hasWriteBits(file.absolutePath()))
+        return QStringLiteral("Složka je jen pro čtení.");
+    return error.reason().isEmpty() ? error.message() : error.reason();
+}
+
 void writeValue(const QString &section, const QString &key, const QByteArray &value)
 {
     const QString path = SettingsPath();
     try {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            throw StorageError(QStringLiteral("The folder %1 cannot be created").arg(folder), folder,
+                QStringLiteral("Složku nelze vytvořit."));
         ensureWritable(path);
         IniText ini;
         if (QFileInfo::exists(path))
             ini = IniText(readWholeFile(path, qsizetype(16) << 20));
         ini.setValue(name(section), name(key), value);
         writeFileAtomically(path, ini.toBytes());
-    } catch (const StorageError &) {
-        throw StorageError(QStringLiteral("Unable to write to %1").arg(path));
+    } catch (const StorageError &error) {
+        throw StorageError(
+            QStringLiteral("Unable to write to %1").arg(path), path, whyNotWritable(path, error));
     }
 }
 
 } // namespace
 
+bool isPortableFolder(const QString &executableDirectory)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(executableDirectory).absoluteFilePath());
+    if (folder == QStringLiteral("/usr") || folder.startsWith(QStringLiteral("/usr/")))
+        return false;
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat status
+    {
+    };
+    if (::stat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(name.constData(), W_OK) == 0;
+}
+
 QString SettingsPath()
 {
-    QString directory = settingsDirectoryOverride();
+    QString directory = programFolder();
     if (directory.isEmpty())
-        directory = QCoreApplication::applicationDirPath();
+        directory = perUserFolder(QStandardPaths::GenericConfigLocation);
     return QDir::cleanPath(directory + QStringLiteral("/data.ini"));
+}
+
+QString updateListDirectory()
+{
+    const QString directory = programFolder();
+    return directory.isEmpty() ? perUserFolder(QStandardPaths::GenericCacheLocation)
+                               : QDir::cleanPath(directory);
 }
 
 void setSettingsDirectory(const QString &directory)
@@ -87,7 +158,8 @@ QString ReadTextSetting(const QString &section, const QString &key, const QStrin
     const std::optional<QByteArray> text = readValue(section, key);
     if (!text)
         return defaultValue;
-    return windows1250::decode(QByteArrayView(*text).first(std::min<qsizetype>(text->size(), kMaxSettingTextLength)));
+    return windows1250::decode(
+        QByteArrayView(*text).first(std::min<qsizetype>(text->size(), kMaxSettingTextLength)));
 }
 
 void WriteIntegerSetting(const QString &section, const QString &key, int value)

@@ -2,13 +2,30 @@
 
 #include <QString>
 
-// The settings file data.ini beside the executable. Nothing is cached: every read opens the file and
-// every write replaces it at once (atomically, keeping every other line as it was). Reads never fail;
-// writes throw StorageError("Unable to write to <full path>").
+// The settings file data.ini. Nothing is cached: every read opens the file and every write replaces it
+// at once (atomically, keeping every other line as it was). Reads never fail; writes throw
+// StorageError("Unable to write to <full path>") with the system's reason as its detail.
+//
+// Where the program keeps its own files is decided here, by one rule:
+// - a portable folder (the executable's folder is writable by this user and is not under /usr, which
+//   belongs to the package manager) keeps data.ini and the downloaded update list beside the
+//   executable, as the program always did;
+// - otherwise (a system install, or a folder this user cannot write) data.ini lives in
+//   $XDG_CONFIG_HOME/vuvedida (~/.config/vuvedida) and the update list in $XDG_CACHE_HOME/vuvedida
+//   (~/.cache/vuvedida).
+// "Writable" follows the program's read-only rule: a folder without any write permission bit counts as
+// read-only even for root.
+// The dictionary itself is always the one in the working folder; the desktop entry of a system install
+// starts the program in the user's own dictionary folder under $XDG_DATA_HOME/vuvedida.
 
 QString SettingsPath();
-// Tests and the portable launcher point the settings at another folder; an empty text restores the
-// executable's folder.
+// The folder that receives the downloaded update list, by the rule above.
+QString updateListDirectory();
+// True when the program runs from a portable folder, by the rule above.
+bool isPortableFolder(const QString &executableDirectory);
+
+// Tests point the settings (and the update list) at another folder; an empty text restores the rule
+// above.
 void setSettingsDirectory(const QString &directory);
 
 int ReadIntegerSetting(const QString &section, const QString &key, int defaultValue);

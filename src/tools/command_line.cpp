@@ -145,7 +145,7 @@ QString toolHelp(const QList<CommandDescription> &commands)
         "\n"
         "Options:\n"
         "  --locale NAME       order lines by the collation of this locale (for example cs_CZ)\n"
-        "                      instead of the user's locale\n"
+        "                      instead of the Czech order\n"
         "  -h, --help          show help\n"
         "  --version           show the version\n"
         "\n"
@@ -170,7 +170,7 @@ QString commandHelp(const CommandDescription &command)
         text += QStringLiteral("  ") + padded(name, 18) + option.text + QLatin1Char('\n');
     }
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
-        + QStringLiteral("order lines by this locale instead of the user's\n");
+        + QStringLiteral("order lines by this locale instead of Czech\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("-h, --help"), 18)
         + QStringLiteral("show this help\n");
     return text;

@@ -35,7 +35,7 @@ struct Invocation
     QStringList arguments;
     QStringList flags; // the command's own options, as given
     QMap<QString, QString> values; // the values of the options that take one, by option name
-    QString locale; // --locale NAME; empty for the user's locale
+    QString locale; // --locale NAME; empty for the Czech order
     bool help = false;
     bool version = false;
 

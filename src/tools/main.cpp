@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "storage/line_collation.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 
@@ -32,8 +33,7 @@ const Command *commandNamed(const QList<Command> &commands, const QString &name)
     return nullptr;
 }
 
-// The line comparison follows the user's locale unless --locale names another one, which makes a
-// build of the demo database or a check on a foreign machine give the Czech order.
+// The line comparison is Czech unless --locale names another collation for this run.
 void useLocale(const QString &name, const QString &command)
 {
     if (name.isEmpty())
@@ -43,6 +43,7 @@ void useLocale(const QString &name, const QString &command)
     if (locale == QLocale::c() && !isC)
         throw UsageError { QStringLiteral("unknown locale \"%1\"").arg(name), command };
     QLocale::setDefault(locale);
+    setDictionaryCollationLocale(locale);
 }
 
 int run(const QStringList &words)

@@ -1,16 +1,44 @@
 #include "widgets/message_boxes.h"
 
+#include <new>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+
+#include "storage/storage_error.h"
 
 namespace messages {
 
-void showErrorBox(QWidget *parent, const QString &text)
+void showErrorBox(QWidget *parent, const QString &text, const QString &detail)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.setInformativeText(detail);
     box.exec();
+}
+
+QString failureDetail(const std::exception &error, const QString &location)
+{
+    QString path = location;
+    QString reason;
+    if (const auto *storage = dynamic_cast<const StorageError *>(&error)) {
+        if (!storage->path().isEmpty())
+            path = storage->path();
+        reason = storage->reason().isEmpty() ? storage->message() : storage->reason();
+    } else if (dynamic_cast<const std::bad_alloc *>(&error)) {
+        reason = QStringLiteral("Nedostatek paměti.");
+    } else {
+        reason = QString::fromLocal8Bit(error.what());
+    }
+    QStringList lines;
+    if (!path.isEmpty())
+        lines << QStringLiteral("Umístění: ")
+                + QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+    if (!reason.isEmpty())
+        lines << QStringLiteral("Příčina: ") + reason;
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString withFullStop(const QString &message)
@@ -20,11 +48,12 @@ QString withFullStop(const QString &message)
     return message;
 }
 
-void showEscapedError(const QString &message)
+void showEscapedError(const QString &message, const QString &detail)
 {
     QMessageBox box(QMessageBox::Critical, kApplicationTitle, withFullStop(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.setInformativeText(detail);
     box.exec();
 }
 

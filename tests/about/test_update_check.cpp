@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -21,6 +23,35 @@ namespace {
 const QString kConnectionFailed = QStringLiteral("CHYBA: Spojení selhalo, zkontrolujte připojení.");
 const QString kNotFound = QStringLiteral("CHYBA: Vzdálený objekt nenalezen.");
 const QString kDone = QStringLiteral("Výsledek:");
+const QString kListNotSaved = QStringLiteral("CHYBA: Seznam aktualizací nelze uložit.");
+
+// Sets an environment variable for the life of the object; a null value unsets it.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_previous(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+    bool m_wasSet;
+};
 
 QByteArray listText(const QStringList &lines)
 {
@@ -277,6 +308,90 @@ private slots:
         QCOMPARE(m_form->TreeView1->topLevelItemCount(), 0);
         QCOMPARE(m_form->LinkUrls, linksBefore);
         QCOMPARE(folderFiles(), QStringList { "data.ini" });
+    }
+
+    void aLinkNamedLikeTheListIsReplacedNotWrittenThrough_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("listKept"); // the downloaded list stays at the name afterwards
+
+        QTest::newRow("a list") << listText(kGoodList) << kDone << false;
+        QTest::newRow("404") << QByteArray("404 Not Found\r\n") << kNotFound << true;
+    }
+    void aLinkNamedLikeTheListIsReplacedNotWrittenThrough()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, status);
+        QFETCH(bool, listKept);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("important"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me\n");
+        file.close();
+        QVERIFY(QFile::link(target, listFile()));
+
+        m_server->answerWith(CannedHttpServer::response(200, body));
+        check();
+
+        QCOMPARE(m_form->Label6->text(), status);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me\n"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "important" });
+        const QFileInfo list(listFile());
+        if (listKept) {
+            QVERIFY(!list.isSymLink());
+            QVERIFY(list.isFile());
+            QFile kept(listFile());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), body);
+        } else {
+            QVERIFY(!list.exists() && !list.isSymLink());
+        }
+    }
+
+    void aListThatCannotBeStoredIsNotAConnectionFailure()
+    {
+        // A folder in the list's place takes no file, whoever runs the test.
+        QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("rsupdate.inf/inside"))));
+        m_server->answerWith(CannedHttpServer::response(200, listText(kGoodList)));
+        check();
+
+        QCOMPARE(m_form->Label6->text(), kListNotSaved);
+        QVERIFY2(
+            m_form->Label6->toolTip().startsWith(QStringLiteral("Umístění: ") + listFile() + "\nPříčina: "),
+            qPrintable(m_form->Label6->toolTip()));
+        QCOMPARE(m_form->TreeView1->topLevelItemCount(), 0);
+        QCOMPARE(folderFiles(), QStringList { "data.ini" });
+    }
+
+    void theSystemProxyIsUsed()
+    {
+        // The update server's name does not resolve; only the proxy of the environment reaches it.
+        pointUpdateHostAt(QStringLiteral("vuvedida-update.invalid"));
+        const QByteArray proxy = QByteArrayLiteral("http://") + m_server->host().toLatin1();
+        ScopedVariable httpProxy("http_proxy", proxy);
+        ScopedVariable allProxy("ALL_PROXY", QByteArray());
+        ScopedVariable noProxy("no_proxy", QByteArray());
+        ScopedVariable noProxyUpper("NO_PROXY", QByteArray());
+
+        checkWithGoodList();
+
+        const QList<QByteArray> requests = m_server->requests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(requests.first().startsWith(
+                     "GET http://vuvedida-update.invalid/download/rsupdate.inf HTTP/1.1\r\n"),
+            requests.first().constData());
+    }
+
+    void aFailedConnectionSaysWhy()
+    {
+        m_server->answerWith(CannedHttpServer::response(500, "broken"));
+        check();
+        QCOMPARE(m_form->Label6->text(), kConnectionFailed);
+        QVERIFY2(
+            m_form->Label6->toolTip().contains(QStringLiteral("500")), qPrintable(m_form->Label6->toolTip()));
     }
 
     void readsABodyOfExactlyTheCap()

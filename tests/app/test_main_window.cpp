@@ -193,6 +193,9 @@ private slots:
         for (const SeenBox &box : recorder.boxes()) {
             QCOMPARE(box.title, "Error");
             QCOMPARE(box.text, messages::kLoadFailed);
+            // Where the files were looked for, and why the load failed.
+            QVERIFY2(box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
+                qPrintable(box.detail));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QStringList { "OK" });
         }
@@ -483,6 +486,7 @@ private slots:
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, "Vuvedida Vizadoz 3.0");
         QCOMPARE(seen->text, "Unable to write to " + SettingsPath() + ".");
+        QCOMPARE(seen->detail, "Umístění: " + SettingsPath() + "\nPříčina: Soubor je jen pro čtení.");
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->buttons, QStringList { "OK" });
         QVERIFY(!form.isVisible());

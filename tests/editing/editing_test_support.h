@@ -176,6 +176,7 @@ inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
         record.shown = true;
         record.title = box->windowTitle();
         record.text = box->text();
+        record.detail = box->informativeText();
         record.icon = box->icon();
         QList<QAbstractButton *> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {

@@ -39,6 +39,42 @@ private slots:
         QCOMPARE(SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini"));
     }
 
+    void aFolderIsPortableOnlyWhenItCanBeWritten_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the test's folder unless absolute
+        QTest::addColumn<int>("permissions"); // 0: the folder is not made
+        QTest::addColumn<bool>("portable");
+
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QTest::newRow("unpacked for one user") << "bin" << int(all) << true;
+        // No write bit: read-only for everybody, root included.
+        QTest::newRow("installed read-only") << "bin" << int(readOnly) << false;
+        QTest::newRow("system folder") << "/usr/bin" << 0 << false;
+        QTest::newRow("missing") << "gone" << 0 << false;
+    }
+
+    void aFolderIsPortableOnlyWhenItCanBeWritten()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, permissions);
+        QFETCH(bool, portable);
+        const QString path = folder.startsWith(QLatin1Char('/')) ? folder : m_folder->filePath(folder);
+        if (permissions != 0) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions(permissions)));
+        }
+
+        const bool result = isPortableFolder(path);
+
+        if (permissions != 0)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(result, portable);
+    }
+
+    void theUpdateListGoesWhereTheSettingsGo() { QCOMPARE(updateListDirectory(), m_folder->path()); }
+
     void integerGrammar_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -95,27 +131,31 @@ private slots:
     {
         QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 143), 143);
         QCOMPARE(ReadBoolSetting(QStringLiteral("Find"), QStringLiteral("sort"), true), true);
-        QCOMPARE(ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno")),
-                 QStringLiteral("datum nezjištěno"));
+        QCOMPARE(ReadTextSetting(
+                     QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno")),
+            QStringLiteral("datum nezjištěno"));
         writeIni(SettingsPath(), "[Other]\nHLLeft=5\n[Pozice]\nHLTop=1\n");
         QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 143), 143);
     }
 
     void textValues()
     {
-        writeIni(SettingsPath(), "[Date]\r\nUpdate=\r\n[Long]\r\nText=" + QByteArray(3000, 'x') +
-                                     "\r\n[Czech]\r\nText=\xe8\x65rven 2026\r\n");
-        QCOMPARE(ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("default")), QString());
+        writeIni(SettingsPath(),
+            "[Date]\r\nUpdate=\r\n[Long]\r\nText=" + QByteArray(3000, 'x')
+                + "\r\n[Czech]\r\nText=\xe8\x65rven 2026\r\n");
+        QCOMPARE(ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("default")),
+            QString());
         QCOMPARE(ReadTextSetting(QStringLiteral("Long"), QStringLiteral("Text"), QString()).size(), 2047);
         QCOMPARE(ReadTextSetting(QStringLiteral("Czech"), QStringLiteral("Text"), QString()),
-                 QStringLiteral("červen 2026"));
+            QStringLiteral("červen 2026"));
     }
 
     void namesMatchLikeTheDesktopProfileFunctions()
     {
-        writeIni(SettingsPath(), "; a comment\n[ pozice ]\n  hltop  =  12  \nHLTop=99\nHLLeft=\"44\"\n"
-                                 "[Pozice]\nHLWidth=700\n");
-        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLTop"), 0), 12);  // blanks, case, first wins
+        writeIni(SettingsPath(),
+            "; a comment\n[ pozice ]\n  hltop  =  12  \nHLTop=99\nHLLeft=\"44\"\n"
+            "[Pozice]\nHLWidth=700\n");
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLTop"), 0), 12); // blanks, case, first wins
         QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 0), 44); // quotes removed
         QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLWidth"), 586), 586); // second section ignored
     }
@@ -125,15 +165,16 @@ private slots:
         WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 92);
         QCOMPARE(readIni(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=92\r\n"));
 
-        writeIni(SettingsPath(), "; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=1\nUnknown=x\n\n[Find]\nmvp=0\n");
+        writeIni(SettingsPath(),
+            "; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=1\nUnknown=x\n\n[Find]\nmvp=0\n");
         WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), -5);
         WriteIntegerSetting(kPozice, QStringLiteral("HLLeft"), 310);
         WriteBoolSetting(QStringLiteral("Find"), QStringLiteral("sort"), false);
         WriteBoolSetting(QStringLiteral("Find"), QStringLiteral("mvp"), true);
         WriteBoolSetting(QStringLiteral("New"), QStringLiteral("flag"), true);
         QCOMPARE(readIni(SettingsPath()),
-                 QByteArray("; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=-5\nUnknown=x\nHLLeft=310\n\n"
-                            "[Find]\nmvp=1\nsort=0\n[New]\nflag=1\n"));
+            QByteArray("; kept\n[Date]\nUpdate=1.1.2026\n[Pozice]\nhltop=-5\nUnknown=x\nHLLeft=310\n\n"
+                       "[Find]\nmvp=1\nsort=0\n[New]\nflag=1\n"));
     }
 
     // A write changes its own line and nothing else: line ends of every kind, mixed or missing, and a
@@ -169,17 +210,20 @@ private slots:
     void readOnlyFileOrFolderCannotBeWritten_data()
     {
         QTest::addColumn<bool>("folder");
-        QTest::newRow("read-only data.ini") << false;
-        QTest::newRow("read-only folder") << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only data.ini") << false << QStringLiteral("Soubor je jen pro čtení.");
+        QTest::newRow("read-only folder") << true << QStringLiteral("Složka je jen pro čtení.");
     }
 
     void readOnlyFileOrFolderCannotBeWritten()
     {
         QFETCH(bool, folder);
+        QFETCH(QString, reason);
         writeIni(SettingsPath(), "[Pozice]\r\nHLTop=1\r\n");
         const QString target = folder ? m_folder->path() : SettingsPath();
         const auto permissions = QFile::permissions(target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(
+            target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
         try {
             WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 2);
             QFile::setPermissions(target, permissions);
@@ -187,6 +231,8 @@ private slots:
         } catch (const StorageError &error) {
             QFile::setPermissions(target, permissions);
             QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + SettingsPath());
+            QCOMPARE(error.path(), SettingsPath());
+            QCOMPARE(error.reason(), reason);
         }
         QCOMPARE(readIni(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=1\r\n"));
     }

@@ -19,6 +19,7 @@ struct SeenBox
     bool shown = false;
     QString title;
     QString text;
+    QString detail; // the informative text under the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QString defaultButton;
@@ -47,6 +48,7 @@ inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int tim
         seen->shown = true;
         seen->title = box->windowTitle();
         seen->text = box->text();
+        seen->detail = box->informativeText();
         seen->icon = box->icon();
         for (QAbstractButton *button : box->buttons())
             seen->buttons << button->text();

@@ -43,6 +43,8 @@ private slots:
     void checkAcceptsEqualLinesInEitherOrder();
     void checkAgreesWithImportInTheSameLocale_data();
     void checkAgreesWithImportInTheSameLocale();
+    void theOrderIsCzechWhateverTheEnvironment_data();
+    void theOrderIsCzechWhateverTheEnvironment();
     void checkReportsADifference_data();
     void checkReportsADifference();
     void aMissingFileIsAFailureNotADifference_data();
@@ -52,6 +54,7 @@ private slots:
     void statsReportsBothFilesAndTheDatabaseDate_data();
     void statsReportsBothFilesAndTheDatabaseDate();
     void statsGoesOnPastAnUnreadableFile();
+    void statsOfASystemInstallReadsTheUsersSettings();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -123,6 +126,40 @@ void TestDbConsistency::checkAgreesWithImportInTheSameLocale()
         = "kos|zobák\nPraha|Matička\nchata|chajda\nABC|x\nabc|x\nŽába|kvákalka\nčaj|čajda\n";
     EXPECT_EXIT(runTool(m_folder->path(), { "import", "-" }, pairs, locale), 0);
     EXPECT_EXIT(runTool(m_folder->path(), { "check" }, {}, locale), 0);
+}
+
+void TestDbConsistency::theOrderIsCzechWhateverTheEnvironment_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("C") << QStringLiteral("C.UTF-8") << QStringList() << 0;
+    QTest::newRow("English") << QStringLiteral("en_US.UTF-8") << QStringList() << 0;
+    QTest::newRow("German") << QStringLiteral("de_DE.UTF-8") << QStringList() << 0;
+    // Another order is there for whoever asks for it; in English "ch" comes before "h".
+    QTest::newRow("--locale en_US") << QStringLiteral("cs_CZ.UTF-8") << QStringList { "--locale", "en_US" }
+                                    << 1;
+}
+
+void TestDbConsistency::theOrderIsCzechWhateverTheEnvironment()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    // Saved by a Czech user: "hora" comes before "chajda", which comes before "ira".
+    const QByteArray pairs = "chata|chajda\nkopec|hora\nx|ira\nčaj|čajda\nžena|cíca\n";
+    EXPECT_EXIT(runTool(m_folder->path(), { "import", "-" }, pairs, QStringLiteral("cs_CZ.UTF-8")), 0);
+
+    const ToolRun run = runTool(m_folder->path(), options << QStringLiteral("check"), {}, locale);
+
+    EXPECT_EXIT(run, exitCode);
+    // A repair under any environment leaves the Czech file as it was.
+    if (exitCode == 0) {
+        const QByteArray before = fileBytes(path(kReverseDictionaryFile));
+        EXPECT_EXIT(runTool(m_folder->path(), { "repair" }, {}, locale), 0);
+        QCOMPARE(fileBytes(path(kReverseDictionaryFile)), before);
+    }
 }
 
 void TestDbConsistency::checkReportsADifference_data()
@@ -301,6 +338,37 @@ void TestDbConsistency::statsGoesOnPastAnUnreadableFile()
     QVERIFY2(run.outText().startsWith(QStringLiteral("csdat.vrn: 9 pairs, ")), run.out);
     QVERIFY2(run.outText().contains(QStringLiteral("Database date: not set")), run.out);
     QVERIFY2(run.errText().startsWith(QStringLiteral("vuvedida-db: cannot read ruddat.vrn: ")), run.err);
+}
+
+void TestDbConsistency::statsOfASystemInstallReadsTheUsersSettings()
+{
+    // The tool in a folder nobody may write, as a system install puts it: data.ini is the user's
+    // own under $XDG_CONFIG_HOME, and the stray one beside the tool is not read.
+    const QString tool = toolCopy();
+    QVERIFY(!tool.isEmpty());
+    QVERIFY(putFile(path(QStringLiteral("bin/data.ini")), "[Date]\r\nUpdate=beside the tool\r\n"));
+    const QString userSettings = path(QStringLiteral("config/vuvedida/data.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(userSettings).absolutePath()));
+    QVERIFY(putFile(userSettings, "[Date]\r\nUpdate=1. ledna 2027\r\n"));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("bin")),
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    putDictionary(forwardLines(), { cp1250("zobák|kos") });
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+
+    const ToolRun run = runTool(m_folder->path(), { "stats" }, {}, QStringLiteral("cs_CZ.UTF-8"), tool);
+
+    if (previous.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previous);
+    QFile::setPermissions(
+        path(QStringLiteral("bin")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EXIT(run, 0);
+    QVERIFY2(run.outText().endsWith(
+                 QStringLiteral("Database date: \"1. ledna 2027\" (from %1)\n").arg(userSettings)),
+        run.out);
 }
 
 QTEST_GUILESS_MAIN(TestDbConsistency)
