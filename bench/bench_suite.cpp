@@ -209,7 +209,7 @@ public:
 void OpenEditDialog(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
-    BenchEditDialog dialog(&mainWindow(f));
+    BenchEditDialog dialog(&mainWindow(f).dictionary());
     for (auto _ : state) {
         dialog.show();
         QCoreApplication::processEvents();
@@ -230,7 +230,7 @@ void OpenEditDialogFloor(benchmark::State &state)
 void CommitFromEditDialog(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
-    BenchEditDialog dialog(&mainWindow(f));
+    BenchEditDialog dialog(&mainWindow(f).dictionary());
     for (auto _ : state) {
         state.PauseTiming();
         dialog.show();
