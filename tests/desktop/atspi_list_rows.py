@@ -49,10 +49,16 @@ def walk(node):
             yield from walk(child)
 
 
+# The program under test; a step stops waiting as soon as it has ended.
+program_process = None
+
+
 def wait_for(what, find, root=None):
     end = time.monotonic() + STEP_DEADLINE
     last_error = None
     while True:
+        if program_process is not None and program_process.poll() is not None:
+            fail(f"the program ended with {program_process.returncode} while waiting for {what}")
         try:
             found = find()
             if found:
@@ -113,7 +119,8 @@ def main():
     program, folder = sys.argv[1], sys.argv[2]
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                        LC_ALL="C.UTF-8")
-    process = subprocess.Popen([program], cwd=folder, env=environment)
+    global program_process
+    process = program_process = subprocess.Popen([program], cwd=folder, env=environment)
     try:
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for("program on the accessibility bus",

@@ -15,7 +15,7 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-for command in xvfb-run dbus-run-session xdotool timeout; do
+for command in Xvfb dbus-run-session xdotool timeout; do
   command -v "$command" >/dev/null || skip "$command is not installed"
 done
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core (the accessibility bus) is not installed"
@@ -31,6 +31,20 @@ cp "$program" "$folder/vuvedida"
 printf '%s\n' 'kos|ptáček' 'pes|hafan' 'rock&roll|rokenrol' >"$folder/pairs.txt"
 (cd "$folder" && "$tool" --locale cs_CZ import pairs.txt >/dev/null)
 
+# The X server picks a free display itself and writes its number (other test runs may start X
+# servers at the same moment, so a number chosen beforehand could be taken). It must not reset when
+# its last client leaves: the accessibility bus connects and leaves while the program starts.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$folder"' EXIT
+for _ in $(seq 300); do
+  [[ -s $folder/display ]] && break
+  kill -0 "$xvfb" 2>/dev/null || { cat "$folder/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+[[ -s $folder/display ]] || { echo "FAIL: Xvfb gave no display within 30 s"; exit 1; }
+export DISPLAY=":$(head -n 1 "$folder/display")"
+echo "X server on $DISPLAY"
+
 # Every step of the script waits for what it needs with its own deadline; this bounds the whole run.
-timeout --kill-after=10 180 xvfb-run -a -s "-screen 0 1024x768x24" \
-  dbus-run-session -- "$python" "$script" "$folder/vuvedida" "$folder"
+timeout --kill-after=10 180 dbus-run-session -- "$python" "$script" "$folder/vuvedida" "$folder"
