@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev libicu-dev libcurl4-openssl-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream sdcv
   dpkg-dev lintian file xdotool python3
+  qt6-translations-l10n
+  at-spi2-core dbus dbus-x11 python3-pyatspi
 )
 if [[ "${VUVEDIDA_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$VUVEDIDA_EXTRA_PACKAGES"

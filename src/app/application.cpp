@@ -1,8 +1,12 @@
 #include "app/application.h"
 
 #include <exception>
+#include <memory>
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "storage/storage_error.h"
 #include "widgets/message_boxes.h"
@@ -14,6 +18,7 @@ Application::Application(int &argc, char **argv)
     // Lets the desktop match the windows to the program's desktop entry (its icon in the taskbar).
     setDesktopFileName(QStringLiteral("cz.velkoran.vuvedida"));
     setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.svg")));
+    installQtTranslation(QLocale());
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
@@ -26,4 +31,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
         messages::showEscapedError(QString::fromLocal8Bit(error.what()));
     }
     return false;
+}
+
+bool installQtTranslation(const QLocale &locale)
+{
+    if (locale.language() != QLocale::Czech)
+        return false;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(translator.release());
 }

@@ -17,12 +17,37 @@ QFont windowFont()
     return font;
 }
 
+QPalette windowPalette()
+{
+    // Every face with its text colour, the shades of frames and the selection, in all three groups,
+    // so that nothing of a window is left to the desktop's palette.
+    QPalette palette(windowColor(), windowColor());
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    const QColor grey(128, 128, 128);
+    palette.setColor(QPalette::WindowText, black);
+    palette.setColor(QPalette::ButtonText, black);
+    palette.setColor(QPalette::Text, black);
+    palette.setColor(QPalette::Base, white);
+    palette.setColor(QPalette::AlternateBase, windowColor());
+    palette.setColor(QPalette::BrightText, white);
+    palette.setColor(QPalette::Highlight, navy());
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::ToolTipBase, tooltipColor());
+    palette.setColor(QPalette::ToolTipText, black);
+    palette.setColor(QPalette::PlaceholderText, grey);
+    palette.setColor(QPalette::Link, blue());
+    palette.setColor(QPalette::LinkVisited, QColor(128, 0, 128));
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(QPalette::Disabled, role, grey);
+    palette.setColor(QPalette::Disabled, QPalette::Base, windowColor());
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, grey);
+    return palette;
+}
+
 void applyWindowLook(QWidget *window)
 {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, windowColor());
-    palette.setColor(QPalette::WindowText, Qt::black);
-    window->setPalette(palette);
+    window->setPalette(windowPalette());
     window->setAutoFillBackground(true);
     window->setFont(windowFont());
 }

@@ -56,9 +56,14 @@ QFont windowFont();
 } // namespace look
 
 class QLabel;
+class QPalette;
 class QWidget;
 namespace look {
-// Applies the window background colour, black text and the window font to a window.
+// The designed light palette: the window colour with black text, white edits and lists with black
+// text, the yellow hints. Each face comes with its own text colour, whatever the desktop's theme.
+QPalette windowPalette();
+
+// Applies the window palette and the window font to a window.
 void applyWindowLook(QWidget *window);
 
 // A label of fixed size was laid out for "MS Sans Serif"; a wider face standing in for it would cut off

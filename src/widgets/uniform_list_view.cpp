@@ -3,14 +3,93 @@
 #include <algorithm>
 
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace {
 
-// Screen readers meet the view as a list: its name is the caption it was given and its value the
-// text of the current row. (Qt's own list interface belongs to QListView and would walk every row.)
+class AccessibleUniformListView;
+
+// One row of the list as a screen reader meets it: a list item named by the row's text, selectable,
+// focused while it is the current row of the focused list. A row keeps its number; what it reads
+// follows the model, so a row read after a reload reads its new text.
+class AccessibleListRow : public QAccessibleInterface
+{
+public:
+    AccessibleListRow(UniformListView *view, int row)
+        : m_view(view)
+        , m_row(row)
+    {
+    }
+
+    bool isValid() const override { return m_view && m_view->model() && m_row < rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString &) override { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return QString();
+        const QModelIndex index = modelIndex();
+        const QString spoken = index.data(Qt::AccessibleTextRole).toString();
+        return spoken.isEmpty() ? index.data(Qt::DisplayRole).toString() : spoken;
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect area = m_view->visualRect(modelIndex());
+        return QRect(m_view->viewport()->mapToGlobal(area.topLeft()), area.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const QModelIndex index = modelIndex();
+        state.selectable = true;
+        state.focusable = m_view->focusPolicy() != Qt::NoFocus;
+        if (m_view->selectionModel() && m_view->selectionModel()->isSelected(index))
+            state.selected = true;
+        if (m_view->hasFocus() && m_view->currentIndex() == index)
+            state.focused = true;
+        if (!m_view->isEnabled() || !(m_view->model()->flags(index) & Qt::ItemIsEnabled))
+            state.disabled = true;
+        if (!m_view->viewport()->rect().intersects(m_view->visualRect(index)))
+            state.offscreen = true;
+        if (!m_view->isVisible())
+            state.invisible = true;
+        return state;
+    }
+
+    int row() const { return m_row; }
+
+private:
+    int rowCount() const { return m_view->model()->rowCount(m_view->rootIndex()); }
+    QModelIndex modelIndex() const { return m_view->model()->index(m_row, 0, m_view->rootIndex()); }
+
+    QPointer<UniformListView> m_view;
+    int m_row;
+};
+
+// Screen readers meet the view as a list of its rows (the scroll bar is worked through the rows): its
+// name is the caption it was given and its value the text of the current row. A row's interface is
+// made when a reader first asks for it and lives as long as the view's, so a row has one identity on
+// the accessibility bus. (Qt's own list interface belongs to QListView.)
 class AccessibleUniformListView : public QAccessibleWidget
 {
 public:
@@ -19,12 +98,60 @@ public:
     {
     }
 
+    ~AccessibleUniformListView() override
+    {
+        for (QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return static_cast<const UniformListView *>(widget())->currentIndex().data().toString();
+            return view()->currentIndex().data().toString();
         return QAccessibleWidget::text(t);
     }
+
+    int childCount() const override
+    {
+        const QAbstractItemModel *model = view()->model();
+        return model ? model->rowCount(view()->rootIndex()) : 0;
+    }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = m_rows.constFind(index); found != m_rows.cend())
+            return QAccessible::accessibleInterface(*found);
+        auto *row = new AccessibleListRow(view(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || child->role() != QAccessible::ListItem || child->parent() != this)
+            return -1;
+        return static_cast<const AccessibleListRow *>(child)->row();
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view()->indexAt(point);
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+private:
+    UniformListView *view() const { return static_cast<UniformListView *>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_rows;
 };
 
 QAccessibleInterface *accessibleUniformListView(const QString &className, QObject *object)
@@ -32,6 +159,16 @@ QAccessibleInterface *accessibleUniformListView(const QString &className, QObjec
     if (className == QLatin1String("UniformListView") && object && object->isWidgetType())
         return new AccessibleUniformListView(static_cast<UniformListView *>(object));
     return nullptr;
+}
+
+// Tells a screen reader about row of view: event is Focus, Selection or SelectionRemove.
+void announceRow(UniformListView *view, QAccessible::Event event, int row)
+{
+    if (!QAccessible::isActive() || row < 0)
+        return;
+    QAccessibleEvent announcement(view, event);
+    announcement.setChild(row);
+    QAccessible::updateAccessibility(&announcement);
 }
 
 } // namespace
@@ -306,4 +443,35 @@ void UniformListView::rowsChanged()
 {
     updateGeometries();
     viewport()->update();
+}
+
+void UniformListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus() && current.isValid())
+        announceRow(this, QAccessible::Focus, current.row());
+}
+
+void UniformListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    // The lists select one row at a time: its first range's top is the row.
+    if (!deselected.isEmpty())
+        announceRow(this, QAccessible::SelectionRemove, deselected.first().top());
+    if (!selected.isEmpty())
+        announceRow(this, QAccessible::Selection, selected.first().top());
+}
+
+void UniformListView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractItemView::focusInEvent(event);
+    // The view itself is announced as focused once this returns; the current row is announced after
+    // that, so that a screen reader lands on the row, as in any list.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                announceRow(this, QAccessible::Focus, currentIndex().row());
+        },
+        Qt::QueuedConnection);
 }

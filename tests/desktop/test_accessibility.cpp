@@ -27,6 +27,7 @@
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/simple_combo_box.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 
@@ -316,6 +317,94 @@ private slots:
         form.ClearDictionary();
         QCOMPARE(word->text(QAccessible::Name), QString());
         QCOMPARE(translation->text(QAccessible::Name), QString());
+    }
+
+    // Each list shows its rows to a screen reader as list items named by the words they show, whether
+    // in view or not.
+    void listRowsAreNamedItems_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("Czech pane") << "main"
+                                    << "ComboBox1/list" << QStringList { "kos", "pes", "rock&roll" };
+        QTest::newRow("Rudlec pane") << "main"
+                                     << "ComboBox2/list" << QStringList { "hafan", "ptáček", "rokenrol" };
+        const QStringList working = { "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" };
+        QTest::newRow("add") << "add"
+                             << "ListBox1" << working;
+        QTest::newRow("delete") << "delete"
+                                << "ListBox1" << working;
+        QTest::newRow("edit") << "edit"
+                              << "ListBox1" << working;
+    }
+
+    void listRowsAreNamedItems()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, path);
+        QFETCH(QStringList, rows);
+        auto *view = qobject_cast<UniformListView *>(control(shown(window), path));
+        QVERIFY(view);
+        QAccessibleInterface *list = accessibleOf(view);
+        QTRY_COMPARE(list->childCount(), rows.size());
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *row = list->child(i);
+            QVERIFY(row && row->isValid());
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->parent(), list);
+            QCOMPARE(list->indexOfChild(row), i);
+            // The same row is the same object each time it is asked for.
+            QCOMPARE(list->child(i), row);
+            QCOMPARE(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+            names << row->text(QAccessible::Name);
+        }
+        QCOMPARE(names, rows);
+        QCOMPARE(list->child(rows.size()), nullptr);
+    }
+
+    // Arrowing in the focused working list moves the focus from row to row: the focused row is the
+    // selected one and reads so. (The events that announce it are read over AT-SPI in
+    // test_atspi_list_rows.)
+    void arrowingAnnouncesTheFocusedRow()
+    {
+        QWidget *dialog = shown(QStringLiteral("delete"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        UniformListView *view = m_form3->ListBox1;
+        QTRY_COMPARE(view->model()->rowCount(), 3);
+        view->setFocus();
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QAccessibleInterface *list = accessibleOf(view);
+        QTRY_VERIFY(list->focusChild() && list->focusChild()->text(QAccessible::Name) == "kos|ptáček");
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QAccessibleInterface *focused = list->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), QStringLiteral("rock&roll|rokenrol"));
+        QVERIFY(focused->state().focused);
+        QVERIFY(focused->state().selected);
+        QVERIFY(!list->child(0)->state().focused);
+        QVERIFY(!list->child(0)->state().selected);
+    }
+
+    // In a lookup pane the keyboard stays in the edit: the list's row is selected, never focused.
+    void paneRowsAreSelectedNotFocused()
+    {
+        TForm1 &form = *m_form1;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.ComboBox1->lineEdit()->setFocus();
+        QTest::keyClick(form.ComboBox1->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(form.ComboBox1->lineEdit(), Qt::Key_Down);
+        UniformListView *view = form.ComboBox1->listView();
+        QCOMPARE(accessibleOf(view)->focusChild(), nullptr);
+        QAccessibleInterface *row = accessibleOf(view)->child(1);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("pes"));
+        QVERIFY(row->state().selected);
+        QVERIFY(!row->state().focused);
     }
 
     // The status bar reads what its panels show: the count after a reload, the hint under the pointer.
