@@ -288,7 +288,7 @@ private slots:
         const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 33);
         QCOMPARE(lines, TAboutForm::licenceLines());
-        QVERIFY(lines.contains(QStringLiteral("Web: http://velkoran.example.org")));
+        QVERIFY(lines.contains(QStringLiteral("Web: http://velkoran.test")));
         QVERIFY(lines.contains(QStringLiteral("E-mail: velkoran@example.org")));
 
         const int width = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());

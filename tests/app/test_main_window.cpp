@@ -23,6 +23,7 @@
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
+#include "widgets/look.h"
 #include "widgets/message_boxes.h"
 #include "widgets/simple_combo_box.h"
 
@@ -668,6 +669,21 @@ private slots:
         const QColor address = textColorIn(image, form.StatusBar1->panelRect(3));
         QVERIFY(address.blue() > address.red() + 40 && address.blue() > address.green() + 40);
         QCOMPARE(image.pixelColor(form.StatusBar1->panelRect(1).topRight()), QColor(236, 233, 216));
+    }
+
+    // At the designed size the address panel shows the maker's default address whole, clear of the
+    // size grip at the end of the bar.
+    void addressPanelShowsTheWholeDefaultAddress()
+    {
+        TForm1 &form = createShown();
+        const QString address = form.statusPanelText(3);
+        QVERIFY(!address.isEmpty());
+        const QRect panel = form.StatusBar1->panelRect(3);
+        const int grip = StatusPanelBar::kHeight;
+        QVERIFY2(QFontMetrics(look::windowFont()).horizontalAdvance(address) <= panel.width() - 4 - grip,
+            qPrintable(QStringLiteral("%1 in %2 pixels")
+                           .arg(QFontMetrics(look::windowFont()).horizontalAdvance(address))
+                           .arg(panel.width() - 4 - grip)));
     }
 
     void hintFollowsThePointer()

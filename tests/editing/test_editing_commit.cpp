@@ -1,8 +1,10 @@
 #include <functional>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -371,6 +373,30 @@ private slots:
         m_dialog.dialog->move(0, 0);
         m_dialog.dialog->show();
         QCOMPARE(m_dialog.dialog->pos(), QPoint(400, 150));
+    }
+
+    void placementOffTheScreenComesBackWithinReach_data() { addDialogKinds(); }
+
+    void placementOffTheScreenComesBackWithinReach()
+    {
+        QFETCH(QString, kind);
+        m_dialog = makeDialog(kind, m_main.get());
+        writeBytes(SettingsPath(),
+            QStringLiteral("[Pozice]\r\n%1=5000\r\n%2=6000\r\n")
+                .arg(m_dialog.topKey, m_dialog.leftKey)
+                .toLatin1());
+        m_dialog.dialog->show();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint shown = m_dialog.dialog->pos();
+        QVERIFY(shown.y() >= area.top() && shown.y() <= area.bottom() - 30);
+        QVERIFY(shown.x() <= area.right() - 90);
+
+        // The close stores where the dialog stands, so the next opening puts it there again.
+        click(m_dialog.cancel);
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.topKey, 0), shown.y());
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.leftKey, 0), shown.x());
+        m_dialog.dialog->show();
+        QCOMPARE(m_dialog.dialog->pos(), shown);
     }
 
     void readOnlySettingsStillClose_data() { addDialogKinds(); }
