@@ -40,21 +40,6 @@ constexpr int kPageWidth = 265;
 const QString kConnectionFailed = QStringLiteral("CHYBA: Spojení selhalo, zkontrolujte připojení.");
 const QString kListNotSaved = QStringLiteral("CHYBA: Seznam aktualizací nelze uložit.");
 
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-template <typename Widget> Widget *placeAt(Widget *widget, const char *name, int left, int top)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->move(left, top);
-    return widget;
-}
-
 QFont withUnderline(QFont font, bool underline)
 {
     font.setUnderline(underline);
@@ -81,22 +66,20 @@ protected:
 } // namespace
 
 TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : DialogFrame(parent)
     , m_main(main)
     , m_opener(opener)
 {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("O aplikaci..."));
-    look::applyWindowLook(this);
-    setFixedSize(289, 350);
-    move(306, 128);
+    // The window always opens at its design position: its placement is not kept.
+    setUpFrame(QStringLiteral("O aplikaci..."), QSize(289, 350), QPoint(306, 128));
 
-    Image1 = place(new PictureLabel(kBannerPicture, kBannerSize, this), "Image1", 8, 8, kBannerSize.width(),
-        kBannerSize.height());
+    Image1 = place(new PictureLabel(kBannerPicture, kBannerSize, this), QStringLiteral("Image1"),
+        QRect(QPoint(8, 8), kBannerSize));
     // The banner shows the program's name.
     Image1->setAccessibleName(kProgramTitle);
 
-    PageControl1 = place(new QTabWidget(this), "PageControl1", 8, 82, 273, 231);
+    PageControl1 = place(new QTabWidget(this), QStringLiteral("PageControl1"), QRect(8, 82, 273, 231));
     PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -117,7 +100,7 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     buildLicenceTab();
     buildUpdateTab();
 
-    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 320, 273, 23);
+    LbSpeedButton1 = place(new LbSpeedButton(this), QStringLiteral("LbSpeedButton1"), QRect(8, 320, 273, 23));
     LbSpeedButton1->setText(QStringLiteral("Zpět"));
     LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
     LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
@@ -126,15 +109,19 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     connect(LbSpeedButton1, &QAbstractButton::clicked, this, &TAboutForm::SpeedButton1Click);
     connect(LbSpeedButton3, &QAbstractButton::clicked, this, &TAboutForm::LbSpeedButton3Click);
     connect(LbSpeedButton2, &QAbstractButton::clicked, this, &TAboutForm::LbSpeedButton2Click);
+    setLeaveButton(LbSpeedButton1);
+    addButtonKeys(LbSpeedButton3, { QKeySequence(Qt::Key_F1) });
+    addButtonKeys(LbSpeedButton2, { QKeySequence(Qt::Key_F5) });
 }
 
 void TAboutForm::buildProgramTab(DesktopOpener *opener)
 {
-    DoRovuLabel1 = place(new DoRovuLabel(TabSheet1), "DoRovuLabel1", 8, 10, 124, 13);
+    DoRovuLabel1 = place(new DoRovuLabel(TabSheet1), QStringLiteral("DoRovuLabel1"), QRect(8, 10, 124, 13));
     DoRovuLabel1->setText(kProgramTitle);
     DoRovuLabel1->setTextColor(Qt::black);
 
-    Label1 = place(new QLabel(QStringLiteral("Velkoran - Pemsa"), TabSheet1), "Label1", 24, 32, 147, 13);
+    Label1 = place(new QLabel(QStringLiteral("Velkoran - Pemsa"), TabSheet1), QStringLiteral("Label1"),
+        QRect(24, 32, 147, 13));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
@@ -142,11 +129,13 @@ void TAboutForm::buildProgramTab(DesktopOpener *opener)
     green.setColor(QPalette::WindowText, look::green());
     Label1->setPalette(green);
 
-    Label2 = place(new QLabel(QStringLiteral("Velkoran, 2004-2026"), TabSheet1), "Label2", 24, 54, 126, 13);
+    Label2 = place(new QLabel(QStringLiteral("Velkoran, 2004-2026"), TabSheet1), QStringLiteral("Label2"),
+        QRect(24, 54, 126, 13));
 
     const QFont font = look::windowFont();
     const QString web = maker::webAddress();
-    AsUrlLabel1 = place(new AsUrlLabel(opener, TabSheet1), "AsUrlLabel1", 8, 78, 121, 13);
+    AsUrlLabel1
+        = place(new AsUrlLabel(opener, TabSheet1), QStringLiteral("AsUrlLabel1"), QRect(8, 78, 121, 13));
     AsUrlLabel1->setText(web);
     AsUrlLabel1->setUrl(web);
     AsUrlLabel1->setToolTip(QStringLiteral("Velkoran Web"));
@@ -155,7 +144,8 @@ void TAboutForm::buildProgramTab(DesktopOpener *opener)
     AsUrlLabel1->setHoverLook(withUnderline(font, false), Qt::red);
 
     const QString mail = maker::mailAddress();
-    AsUrlLabel2 = place(new AsUrlLabel(opener, TabSheet1), "AsUrlLabel2", 8, 100, 85, 13);
+    AsUrlLabel2
+        = place(new AsUrlLabel(opener, TabSheet1), QStringLiteral("AsUrlLabel2"), QRect(8, 100, 85, 13));
     AsUrlLabel2->setText(mail);
     AsUrlLabel2->setUrl(
         QStringLiteral("mailto:") + mail + QStringLiteral("?subject=Program ") + kProgramTitle);
@@ -169,7 +159,7 @@ void TAboutForm::buildProgramTab(DesktopOpener *opener)
         label->setPalette(background);
     }
 
-    Label7 = place(new QLabel(TabSheet1), "Label7", 8, 128, 247, 33);
+    Label7 = place(new QLabel(TabSheet1), QStringLiteral("Label7"), QRect(8, 128, 247, 33));
     Label7->setText(QStringLiteral("Díky všem, kteří se podíleli na tvorbě této aplikace, hlavně na doplnění "
                                    "databáze novými výrazy."));
     Label7->setWordWrap(true);
@@ -186,7 +176,8 @@ void TAboutForm::buildProgramTab(DesktopOpener *opener)
             label->height());
     }
 
-    LbSpeedButton3 = place(new LbSpeedButton(TabSheet1), "LbSpeedButton3", 8, 168, 249, 23);
+    LbSpeedButton3
+        = place(new LbSpeedButton(TabSheet1), QStringLiteral("LbSpeedButton3"), QRect(8, 168, 249, 23));
     LbSpeedButton3->setText(QStringLiteral("Nápověda"));
     LbSpeedButton3->setToolTip(QStringLiteral("Nápověda"));
     LbSpeedButton3->setPicture(QStringLiteral(":/images/help.svg"));
@@ -234,7 +225,7 @@ QStringList TAboutForm::licenceLines()
 
 void TAboutForm::buildLicenceTab()
 {
-    Memo2 = place(new QPlainTextEdit(TabSheet3), "Memo2", 6, 6, 252, 190);
+    Memo2 = place(new QPlainTextEdit(TabSheet3), QStringLiteral("Memo2"), QRect(6, 6, 252, 190));
     Memo2->setReadOnly(true);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -250,27 +241,28 @@ void TAboutForm::buildLicenceTab()
 
 void TAboutForm::buildUpdateTab()
 {
-    Label8 = place(
-        new QLabel(QStringLiteral("Informace o aktuálním stavu:"), TabSheet2), "Label8", 8, 10, 137, 13);
+    Label8 = place(new QLabel(QStringLiteral("Informace o aktuálním stavu:"), TabSheet2),
+        QStringLiteral("Label8"), QRect(8, 10, 137, 13));
     Label8->adjustSize();
 
-    Label5 = placeAt(new QLabel(TabSheet2), "Label5", 8, 32);
+    Label5 = place(new QLabel(TabSheet2), QStringLiteral("Label5"), QPoint(8, 32));
     Label5->setToolTip(QStringLiteral("Verze programu"));
     Label5->adjustSize();
 
-    Label4 = place(new QLabel(TabSheet2), "Label4", 8, 48, 249, 13);
+    Label4 = place(new QLabel(TabSheet2), QStringLiteral("Label4"), QRect(8, 48, 249, 13));
     Label4->setToolTip(QStringLiteral("Verze databáze"));
 
-    LbSpeedButton2 = place(new LbSpeedButton(TabSheet2), "LbSpeedButton2", 8, 72, 249, 23);
+    LbSpeedButton2
+        = place(new LbSpeedButton(TabSheet2), QStringLiteral("LbSpeedButton2"), QRect(8, 72, 249, 23));
     LbSpeedButton2->setText(QStringLiteral("Zjistit nové aktualizace na internetu"));
     LbSpeedButton2->setToolTip(QStringLiteral("Zjistit aktualizace na netu"));
     LbSpeedButton2->setPicture(QStringLiteral(":/images/update.svg"));
     LbSpeedButton2->useActionColors();
 
-    Label6 = placeAt(new QLabel(TabSheet2), "Label6", 8, 108);
+    Label6 = place(new QLabel(TabSheet2), QStringLiteral("Label6"), QPoint(8, 108));
     Label6->adjustSize();
 
-    TreeView1 = place(new QTreeWidget(TabSheet2), "TreeView1", 8, 124, 249, 70);
+    TreeView1 = place(new QTreeWidget(TabSheet2), QStringLiteral("TreeView1"), QRect(8, 124, 249, 70));
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->setIndentation(19);
@@ -284,15 +276,8 @@ void TAboutForm::buildUpdateTab()
     white.setColor(QPalette::Base, Qt::white);
     TreeView1->setPalette(white);
     TreeView1->viewport()->installEventFilter(this);
+    TreeView1->installEventFilter(this);
     accessible_names::nameAfterPage(TreeView1, PageControl1, TabSheet2);
-}
-
-void TAboutForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // A spontaneous show is the desktop restoring the window, not a new showing.
-    if (!event->spontaneous())
-        FormActivate();
 }
 
 void TAboutForm::FormActivate()
@@ -309,12 +294,6 @@ void TAboutForm::FormActivate()
     LinkUrls.clear();
     UpdateLines.clear();
     TreeView1->clear();
-}
-
-void TAboutForm::done(int result)
-{
-    FormClose();
-    QDialog::done(result);
 }
 
 void TAboutForm::FormClose()
@@ -443,15 +422,18 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
         // The press has selected the node under the pointer by now.
         TreeView1Click();
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TAboutForm::keyPressEvent(QKeyEvent *event)
-{
-    // The only way out is "Zpět" (or the desktop's close): Esc does not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
+    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        QTreeWidgetItem *item = TreeView1->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && item
+            && item->parent()) {
+            // A link opens from the keyboard as from a click; the keyboard stays on the link.
+            item->setSelected(true);
+            TreeView1Click();
+            TreeView1->selectionModel()->setCurrentIndex(
+                TreeView1->indexFromItem(item), QItemSelectionModel::NoUpdate);
+            return true;
+        }
     }
-    QDialog::keyPressEvent(event);
+    return DialogFrame::eventFilter(watched, event);
 }

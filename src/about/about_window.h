@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QStringList>
 
 #include "platform/http_download.h"
+#include "widgets/dialog_frame.h"
 
 class AsUrlLabel;
 class DesktopOpener;
@@ -18,8 +18,9 @@ class QTreeWidget;
 
 // "O aplikaci...": version, database date and size, credits, licence, help, and on its third tab the
 // online check for news from the maker's server. Created once and hidden between showings; the tab
-// shown last stays selected.
-class TAboutForm : public QDialog
+// shown last stays selected. Esc goes back as "Zpět" does, F1 opens the help and F5 checks for news;
+// in the update tree Enter and Space open a link as a click does.
+class TAboutForm : public DialogFrame
 {
     Q_OBJECT
 public:
@@ -76,16 +77,12 @@ public:
     // The licence text as shown, one entry a line.
     static QStringList licenceLines();
 
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void FormActivate() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormActivate();
-    void FormClose();
     void setStatus(const QString &text, const QString &detail = QString());
     void buildProgramTab(DesktopOpener *opener);
     void buildLicenceTab();

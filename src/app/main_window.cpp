@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolTip>
 
 #include "app/application_hint.h"
@@ -26,15 +27,12 @@
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
 #include "widgets/pair_copy_menu.h"
+#include "widgets/screen_placement.h"
 #include "widgets/simple_combo_box.h"
 
 namespace {
 
 const QString kPlacementSection = QStringLiteral("Pozice");
-
-// Qt keeps window coordinates well inside this range; stored positions beyond it would overflow the
-// toolkit's own arithmetic.
-constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
 
 LbSpeedButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
     const QString &picture, const QRect &geometry)
@@ -119,6 +117,7 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     createControls();
     connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
     connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
+    addFunctionKeys();
     FormResize();
     FormCreate();
     ComboBox1->setFocus();
@@ -225,6 +224,34 @@ void TForm1::createControls()
     connect(LbSpeedButton5, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton5Click);
     connect(ComboBox1, &SimpleComboBox::changed, this, &TForm1::ComboBox1Change);
     connect(ComboBox2, &SimpleComboBox::changed, this, &TForm1::ComboBox2Change);
+}
+
+void TForm1::addFunctionKeys()
+{
+    // Keys that the lookup panes' edits leave alone, so typing and editing a word keep all of theirs
+    // (Ctrl+Delete deletes a word there).
+    const struct
+    {
+        LbSpeedButton *button;
+        QList<QKeySequence> keys;
+        QString shown;
+    } functions[] = {
+        { LbSpeedButton1, { QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3) },
+            QStringLiteral("Ctrl+F, F3") },
+        { LbSpeedButton2, { QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_N) },
+            QStringLiteral("Insert, Ctrl+N") },
+        { LbSpeedButton3, { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete) },
+            QStringLiteral("Ctrl+Shift+Delete") },
+        { LbSpeedButton4, { QKeySequence(Qt::Key_F2) }, QStringLiteral("F2") },
+        { LbSpeedButton5, { QKeySequence(Qt::Key_F1) }, QStringLiteral("F1") },
+    };
+    for (const auto &function : functions) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(function.keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, function.button, &QAbstractButton::click);
+        function.button->setKeyHint(function.shown);
+    }
 }
 
 void TForm1::FormCreate()
@@ -398,18 +425,19 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::restorePlacement()
 {
-    const auto coordinate = [](int value) { return std::clamp(value, -kCoordinateLimit, kCoordinateLimit); };
     const int top = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLTop"), 92);
     const int left = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLLeft"), 143);
     const int height = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLHeight"), 375);
     const int width = ReadIntegerSetting(kPlacementSection, QStringLiteral("HLWidth"), 586);
     const bool maximized = ReadBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), false);
 
-    move(coordinate(left), coordinate(top));
-    // The stored size is the outer one; the window is never smaller than its designed size.
-    const QSize outer(std::clamp(width, main_layout::kMinimumOuterSize.width(), kCoordinateLimit),
-        std::clamp(height, main_layout::kMinimumOuterSize.height(), kCoordinateLimit));
-    resize(outer - QSize(main_layout::kFrameWidth, main_layout::kFrameHeight));
+    // The stored size is the outer one; the window is never smaller than its designed size, never
+    // larger than the screen and always within reach on it.
+    const QPoint stored(left, top);
+    const screen_placement::Placement placement = screen_placement::clampedToArea(stored,
+        QSize(width, height), screen_placement::availableAreaAt(stored), main_layout::kMinimumOuterSize);
+    move(placement.position);
+    resize(placement.size - QSize(main_layout::kFrameWidth, main_layout::kFrameHeight));
     // Set before the window is shown, so a maximised window keeps these bounds for when it is restored.
     setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
 }
@@ -421,12 +449,16 @@ void TForm1::savePlacement()
         WriteBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), true);
         return;
     }
-    const QSize outer = main_layout::outerSize(size());
+    // Stored as the next start will restore it: a window dragged partly off the screen comes back
+    // within reach.
+    const screen_placement::Placement kept
+        = screen_placement::clampedToArea(pos(), main_layout::outerSize(size()),
+            screen_placement::availableAreaAt(pos()), main_layout::kMinimumOuterSize);
     WriteBoolSetting(kPlacementSection, QStringLiteral("Mxmlz"), false);
-    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLTop"), pos().y());
-    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLLeft"), pos().x());
-    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLHeight"), outer.height());
-    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLWidth"), outer.width());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLTop"), kept.position.y());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLLeft"), kept.position.x());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLHeight"), kept.size.height());
+    WriteIntegerSetting(kPlacementSection, QStringLiteral("HLWidth"), kept.size.width());
 }
 
 void TForm1::FormClose()

@@ -93,6 +93,8 @@ protected:
 
 private:
     void createControls();
+    // The keys of the five buttons, which never take the focus themselves.
+    void addFunctionKeys();
     void FormCreate();
     void FormClose();
     void StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect);

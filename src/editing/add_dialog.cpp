@@ -28,14 +28,11 @@ TForm2::TForm2(MainDictionary *main, QWidget *parent)
     setObjectName(QStringLiteral("TForm2"));
     setUpWindow(QStringLiteral("Přidat slovíčka"), 241, 294);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 8, 225, 249);
+    PageControl1 = place(new QTabWidget(this), QStringLiteral("PageControl1"), QRect(8, 8, 225, 249));
 
     // The pages are children of the tab control from the start, so that their controls take the
     // window's font at once.
-    TabSheet1 = new QWidget(PageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet1 = place(new QWidget(PageControl1), QStringLiteral("TabSheet1"), QPoint(0, 0));
     // A page has the window's colour, as the flat buttons on it expect.
     TabSheet1->setAutoFillBackground(true);
     ListBox1 = createWorkingListView(TabSheet1, QStringLiteral("ListBox1"), QRect(6, 6, 204, 97));
@@ -52,12 +49,9 @@ TForm2::TForm2(MainDictionary *main, QWidget *parent)
         QStringLiteral("...dvojice byla doplněna..."));
     PageControl1->addTab(TabSheet1, QStringLiteral("Po jednom"));
 
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet2 = place(new QWidget(PageControl1), QStringLiteral("TabSheet2"), QPoint(0, 0));
     TabSheet2->setAutoFillBackground(true);
-    Memo1 = new MultiEntryMemo(TabSheet2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(6, 6, 204, 107);
+    Memo1 = place(new MultiEntryMemo(TabSheet2), QStringLiteral("Memo1"), QRect(6, 6, 204, 107));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, Qt::white);
     Memo1->setPalette(memoPalette);
@@ -93,6 +87,19 @@ TForm2::TForm2(MainDictionary *main, QWidget *parent)
     connect(Edit2, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
     connect(LbSpeedButton3, &LbSpeedButton::clicked, this, &TForm2::LbSpeedButton3Click);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm2::Memo1Change);
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { editReturnPressed(Edit1, Edit2); });
+    connect(Edit2, &QLineEdit::returnPressed, this, [this] { editReturnPressed(Edit2, Edit1); });
+}
+
+void TForm2::editReturnPressed(QLineEdit *edit, QLineEdit *other)
+{
+    // Enter adds the pair once both halves are typed; with one half missing it goes to that half.
+    if (LbSpeedButton3->isEnabled()) {
+        LbSpeedButton3->click();
+        Edit1->setFocus();
+    } else if (!edit->text().isEmpty() && other->text().isEmpty()) {
+        other->setFocus();
+    }
 }
 
 void TForm2::FormActivate()

@@ -48,6 +48,7 @@ private:
     void Edit1Change();
     void LbSpeedButton3Click();
     void Memo1Change();
+    void editReturnPressed(QLineEdit *edit, QLineEdit *other);
 
     // The dialog's own emptying of the memo is not a change by the user.
     bool m_clearingMemo = false;

@@ -53,6 +53,16 @@ TForm4::TForm4(MainDictionary *main, QWidget *parent)
     connect(Edit1, &QLineEdit::textChanged, this, &TForm4::Edit1Change);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm4::Edit1Change);
     connect(LbSpeedButton3, &LbSpeedButton::clicked, this, &TForm4::LbSpeedButton3Click);
+    // Enter in either half applies the change; the edits are then disabled, so the list takes the
+    // focus for the next pair.
+    for (QLineEdit *edit : { Edit1, Edit2 }) {
+        connect(edit, &QLineEdit::returnPressed, this, [this] {
+            if (!LbSpeedButton3->isEnabled())
+                return;
+            LbSpeedButton3->click();
+            ListBox1->setFocus();
+        });
+    }
 }
 
 void TForm4::setEditsEnabled(bool enabled)

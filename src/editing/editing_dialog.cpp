@@ -1,7 +1,6 @@
 #include "editing/editing_dialog.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -12,26 +11,27 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include "dictionary/main_dictionary.h"
 #include "editing/text_input.h"
 #include "platform/busy_cursor.h"
 #include "storage/dictionary_file.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
-#include "widgets/uniform_list_view.h"
 #include "widgets/message_boxes.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 
-const QString kPlacementSection = QStringLiteral("Pozice");
-constexpr int kDefaultTop = 72;
-constexpr int kDefaultLeft = 310;
+constexpr QPoint kDesignPosition(310, 72);
 constexpr int kItemHeight = 13;
 constexpr int kWordTypingLimit = 40;
 constexpr int kNoticeMilliseconds = 3000;
+const QString kConfirmHint = QStringLiteral("Potvrdit všechny změny");
+// Why "Potvrdit" stays disabled after the dictionary could not be read at this opening.
+const QString kConfirmBlockedHint = QStringLiteral(
+    "Databázi se nepodařilo načíst, změny proto nelze uložit. Zavřete okno a otevřete ho znovu.");
 
 // Every row of a working list is one line of text 13 pixels high.
 class WorkingListDelegate : public QStyledItemDelegate
@@ -44,6 +44,22 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(kItemHeight);
         return size;
+    }
+
+    // A pair wider than the list shows whole in a tooltip; over a pair that fits, the list's own hint
+    // is shown.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const int room = view->viewport()->width() - option.rect.left();
+            if (option.fontMetrics.horizontalAdvance(text) + 6 > room) {
+                QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -99,28 +115,25 @@ protected:
 
 EditingDialog::EditingDialog(MainDictionary *main, WorkingList::Order order, const QString &topKey,
     const QString &leftKey, QWidget *parent)
-    : QDialog(parent)
+    : DialogFrame(parent)
     , m_main(main)
     , m_list(new WorkingList(order, this))
-    , m_topKey(topKey)
-    , m_leftKey(leftKey)
 {
+    keepPlacement(topKey, leftKey);
+    // Leaving drops every pending change without a question, so the desktop cannot close the dialog
+    // behind the user's back.
+    refuseDesktopClose();
 }
 
 void EditingDialog::setUpWindow(const QString &caption, int clientWidth, int clientHeight)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(caption);
-    setFixedSize(clientWidth, clientHeight);
-    look::applyWindowLook(this);
-    move(kDefaultLeft, kDefaultTop);
+    setUpFrame(caption, QSize(clientWidth, clientHeight), kDesignPosition);
 }
 
-UniformListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
+UniformListView *EditingDialog::createWorkingListView(
+    QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *view = new UniformListView(parent);
-    view->setObjectName(name);
-    view->setGeometry(geometry);
+    auto *view = place(new UniformListView(parent), name, geometry);
     view->setToolTip(QStringLiteral("Aktuální databáze"));
     // No label stands beside the working list; its hint says what it is.
     view->setAccessibleName(view->toolTip());
@@ -136,38 +149,36 @@ UniformListView *EditingDialog::createWorkingListView(QWidget *parent, const QSt
 
 LbSpeedButton *EditingDialog::createConfirmButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *button = new LbSpeedButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto *button = place(new LbSpeedButton(parent), name, geometry);
     button->setText(QStringLiteral("Potvrdit"));
-    button->setToolTip(QStringLiteral("Potvrdit všechny změny"));
+    button->setToolTip(kConfirmHint);
     button->setPicture(QStringLiteral(":/images/confirm.svg"));
     button->usePlainColors();
     button->setEnabled(false);
     connect(button, &LbSpeedButton::clicked, this, &EditingDialog::ConfirmChanges);
+    addButtonKeys(button,
+        { QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
+            QKeySequence(Qt::CTRL | Qt::Key_Enter) });
     return button;
 }
 
 LbSpeedButton *EditingDialog::createCancelButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *button = new LbSpeedButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto *button = place(new LbSpeedButton(parent), name, geometry);
     button->setText(QStringLiteral("Zrušit"));
     button->setToolTip(QStringLiteral("Zrušit změny a vrátit se"));
     button->setPicture(QStringLiteral(":/images/cancel.svg"));
     button->usePlainColors();
     // Leaving drops every pending change without a question.
     connect(button, &LbSpeedButton::clicked, this, &QDialog::reject);
+    setLeaveButton(button);
     return button;
 }
 
 LbSpeedButton *EditingDialog::createActionButton(QWidget *parent, const QString &name, const QRect &geometry,
     const QString &caption, const QString &hint, const QString &picture)
 {
-    auto *button = new LbSpeedButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto *button = place(new LbSpeedButton(parent), name, geometry);
     button->setText(caption);
     button->setToolTip(hint);
     button->setPicture(picture);
@@ -179,9 +190,7 @@ LbSpeedButton *EditingDialog::createActionButton(QWidget *parent, const QString 
 QLabel *EditingDialog::createLabel(
     QWidget *parent, const QString &name, const QRect &geometry, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
+    auto *label = place(new QLabel(text, parent), name, geometry);
     label->resize(label->sizeHint());
     return label;
 }
@@ -189,9 +198,7 @@ QLabel *EditingDialog::createLabel(
 QLabel *EditingDialog::createWrappedLabel(
     QWidget *parent, const QString &name, const QRect &geometry, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
+    auto *label = place(new QLabel(text, parent), name, geometry);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     look::fitText(label);
@@ -201,9 +208,7 @@ QLabel *EditingDialog::createWrappedLabel(
 QLabel *EditingDialog::createNoticeLabel(
     QWidget *parent, const QString &name, const QRect &geometry, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
+    auto *label = place(new QLabel(text, parent), name, geometry);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
     font.setBold(true);
@@ -217,9 +222,7 @@ QLabel *EditingDialog::createNoticeLabel(
 
 QLineEdit *EditingDialog::createWordEdit(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
+    auto *edit = place(new QLineEdit(parent), name, geometry);
     edit->setValidator(new WordValidator(edit));
     limitTypedLength(edit, kWordTypingLimit);
     return edit;
@@ -233,20 +236,15 @@ QTimer *EditingDialog::createNoticeTimer(const QString &name)
     return timer;
 }
 
-void EditingDialog::setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
+void EditingDialog::setSharedControls(
+    UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
 {
     m_view = list;
     m_confirm = confirm;
     m_notice = notice;
     m_timer = timer;
     connect(timer, &QTimer::timeout, this, &EditingDialog::Timer1Timer);
-}
-
-void EditingDialog::restorePlacement()
-{
-    const int top = ReadIntegerSetting(kPlacementSection, m_topKey, kDefaultTop);
-    const int left = ReadIntegerSetting(kPlacementSection, m_leftKey, kDefaultLeft);
-    move(left, top);
+    list->installEventFilter(this);
 }
 
 void EditingDialog::LoadWorkingList()
@@ -264,6 +262,7 @@ void EditingDialog::LoadWorkingList()
         }
     }
     clearSelection();
+    m_confirm->setToolTip(m_loadFailed ? kConfirmBlockedHint : kConfirmHint);
     if (m_loadFailed)
         messages::showErrorBox(this, messages::kLoadFailed, failure);
 }
@@ -302,7 +301,8 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
     try {
         written = WriteDictionaryPair(lines);
     } catch (const std::exception &error) {
-        messages::showErrorBox(this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
+        messages::showErrorBox(
+            this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
         return false;
     }
     m_main->reloadAfterCommit(written);
@@ -342,53 +342,24 @@ void EditingDialog::clearSelection()
 
 void EditingDialog::FormClose()
 {
-    WriteIntegerSetting(kPlacementSection, m_topKey, y());
-    WriteIntegerSetting(kPlacementSection, m_leftKey, x());
+    savePlacement();
 }
 
-void EditingDialog::done(int result)
+bool EditingDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // The dialog closes even when its placement cannot be stored; the failure is reported afterwards
-    // in the box for escaped errors.
-    QString failure;
-    QString detail;
-    try {
-        FormClose();
-    } catch (const StorageError &error) {
-        failure = error.message();
-        detail = messages::failureDetail(error);
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // Taking the focus makes the first row current without selecting it; the first Down, Up or
+        // Home then selects the row the list stands on instead of moving past it (Down) or doing
+        // nothing (Up, Home).
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_view->currentIndex();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home) && current.isValid()
+            && selectedRow() < 0) {
+            const QModelIndex target = key == Qt::Key_Home ? m_list->index(0) : current;
+            m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+            m_view->scrollTo(target);
+            return true;
+        }
     }
-    QDialog::done(result);
-    if (!failure.isEmpty())
-        messages::showEscapedError(failure, detail);
-}
-
-void EditingDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // A window that comes back from being minimised gets a spontaneous show event; that is not an
-    // opening.
-    if (!event->spontaneous())
-        FormActivate();
-}
-
-void EditingDialog::keyPressEvent(QKeyEvent *event)
-{
-    // The dialog's only ways out are its buttons.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void EditingDialog::closeEvent(QCloseEvent *event)
-{
-    // Closing from the window system (there is no close box, but Alt+F4 still asks) is refused for the
-    // same reason as Esc.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    return DialogFrame::eventFilter(watched, event);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArrayList>
-#include <QDialog>
 #include <QRect>
 #include <QString>
 
 #include "editing/working_list.h"
+#include "widgets/dialog_frame.h"
 
 class LbSpeedButton;
 class MainDictionary;
@@ -18,21 +18,20 @@ class QTimer;
 // the forward dictionary at every opening, the confirmation and the commit of both dictionary files,
 // the success notice and the dialog's placement in data.ini.
 //
-// Each dialog is created once and hidden between showings. FormActivate runs once per showing (a
-// message box on top of the dialog does not run it again); FormClose runs on every way of closing.
-class EditingDialog : public QDialog
+// Each dialog is created once and hidden between showings; the frame runs FormActivate once per
+// showing and FormClose on every way of closing. "Zrušit" (or Esc) leaves, "Potvrdit" also answers
+// Ctrl+S and Ctrl+Enter.
+class EditingDialog : public DialogFrame
 {
     Q_OBJECT
 public:
     WorkingList *workingList() const { return m_list; }
 
-    void done(int result) override;
-
 protected:
     EditingDialog(MainDictionary *main, WorkingList::Order order, const QString &topKey,
         const QString &leftKey, QWidget *parent);
 
-    // Caption, fixed client size, no title-bar buttons, the program's colours and font.
+    // Caption and fixed client size of the frame, at the design position of every editing dialog.
     void setUpWindow(const QString &caption, int clientWidth, int clientHeight);
 
     // The controls as every dialog lays them out. Each gets name as its objectName.
@@ -56,10 +55,6 @@ protected:
     // Tells the shared code which of the dialog's controls play the shared parts.
     void setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer);
 
-    virtual void FormActivate() = 0;
-
-    // Moves the dialog to its stored placement (defaults: left 310, top 72).
-    void restorePlacement();
     // Empties the working list and fills it from the forward dictionary under the busy cursor. A
     // failure shows the load failure box and blocks every commit until the next opening: a commit of
     // a list without the file's pairs would replace the dictionary with the few pairs typed here.
@@ -86,17 +81,12 @@ protected:
     qsizetype selectedRow() const;
     void clearSelection();
 
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormClose();
-
     MainDictionary *m_main;
     WorkingList *m_list;
-    QString m_topKey;
-    QString m_leftKey;
     bool m_loadFailed = false;
     UniformListView *m_view = nullptr;
     LbSpeedButton *m_confirm = nullptr;

@@ -23,15 +23,13 @@
 
 namespace {
 
-const QString kPosition = QStringLiteral("Pozice");
 const QString kFind = QStringLiteral("Find");
 const QString kTopKey = QStringLiteral("VYTop");
 const QString kLeftKey = QStringLiteral("VYLeft");
 const QString kCaseKey = QStringLiteral("mvp");
 const QString kOrderKey = QStringLiteral("sort");
 const QString kAccentsKey = QStringLiteral("bezdiakritiky");
-constexpr int kDefaultTop = 65;
-constexpr int kDefaultLeft = 306;
+constexpr QPoint kDesignPosition(306, 65);
 // "Ignorovat diakritiku" is too wide for the room right of the order buttons, so it takes a row of
 // its own under the case option: the group box grows by that row, and the dialog with it, everything
 // below the group box moving down by the same amount.
@@ -39,14 +37,6 @@ constexpr int kAccentsRow = 20;
 
 const QString kResultHeading = QStringLiteral("Výsledek hledání:");
 const QString kNotFound = QStringLiteral("Uvedený text nebyl nalezen");
-
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 // A plain-text document costs far more per paragraph than per character: a hundred thousand result
 // lines as a hundred thousand paragraphs take a second to show. Beyond kLinesShownSingly lines the
@@ -67,46 +57,45 @@ void showTooShortBox(QWidget *parent)
 } // namespace
 
 TForm5::TForm5(const MainDictionary *main, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : DialogFrame(parent)
     , m_main(main)
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Podrobné vyhledávání"));
-    look::applyWindowLook(this);
-    setFixedSize(281, 362 + kAccentsRow);
-    move(kDefaultLeft, kDefaultTop);
+    setUpFrame(QStringLiteral("Podrobné vyhledávání"), QSize(281, 362 + kAccentsRow), kDesignPosition);
+    keepPlacement(kTopKey, kLeftKey);
 
-    Label1 = place(new QLabel(this), "Label1", 8, 8, 265, 41);
+    Label1 = place(new QLabel(this), QStringLiteral("Label1"), QRect(8, 8, 265, 41));
     Label1->setText(QStringLiteral("Zde můžete zadat jakoukoli část výrazu a program vyhledá každou dvojici, "
                                    "která tuto část obsahuje. Zadejte minimálně 2 znaky:"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     look::fitText(Label1);
 
-    Edit1 = place(new QLineEdit(this), "Edit1", 8, 60, 161, 21);
+    Edit1 = place(new QLineEdit(this), QStringLiteral("Edit1"), QRect(8, 60, 161, 21));
     Edit1->setMaxLength(50);
     QPalette white = Edit1->palette();
     white.setColor(QPalette::Base, Qt::white);
     Edit1->setPalette(white);
     Edit1->installEventFilter(this);
 
-    LbSpeedButton2 = place(new LbSpeedButton(this), "LbSpeedButton2", 184, 59, 89, 23);
+    LbSpeedButton2 = place(new LbSpeedButton(this), QStringLiteral("LbSpeedButton2"), QRect(184, 59, 89, 23));
     LbSpeedButton2->setText(QStringLiteral("Hledej"));
     LbSpeedButton2->setToolTip(QStringLiteral("Vyhledat text"));
     LbSpeedButton2->setPicture(QStringLiteral(":/images/find.svg"));
     LbSpeedButton2->useActionColors();
 
-    GroupBox1 = place(
-        new QGroupBox(QStringLiteral("Možnosti hledání"), this), "GroupBox1", 8, 88, 265, 89 + kAccentsRow);
-    Label2 = place(new QLabel(QStringLiteral("Řazení:"), GroupBox1), "Label2", 16, 20, 37, 13);
-    RadioButton1 = place(
-        new QRadioButton(QStringLiteral("Česky - Rudlecem"), GroupBox1), "RadioButton1", 64, 20, 108, 17);
-    RadioButton2 = place(
-        new QRadioButton(QStringLiteral("Rudlecem - Česky"), GroupBox1), "RadioButton2", 64, 40, 108, 17);
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Možnosti hledání"), this), QStringLiteral("GroupBox1"),
+        QRect(8, 88, 265, 89 + kAccentsRow));
+    Label2 = place(
+        new QLabel(QStringLiteral("Řazení:"), GroupBox1), QStringLiteral("Label2"), QRect(16, 20, 37, 13));
+    RadioButton1 = place(new QRadioButton(QStringLiteral("Česky - Rudlecem"), GroupBox1),
+        QStringLiteral("RadioButton1"), QRect(64, 20, 108, 17));
+    RadioButton2 = place(new QRadioButton(QStringLiteral("Rudlecem - Česky"), GroupBox1),
+        QStringLiteral("RadioButton2"), QRect(64, 40, 108, 17));
     CheckBox1 = place(new QCheckBox(QStringLiteral("Rozlišovat malá a velká písmena"), GroupBox1),
-        "CheckBox1", 16, 62, 177, 17);
-    CheckBox2 = place(new QCheckBox(QStringLiteral("Ignorovat diakritiku"), GroupBox1), "CheckBox2", 16,
-        62 + kAccentsRow, 177, 17);
+        QStringLiteral("CheckBox1"), QRect(16, 62, 177, 17));
+    CheckBox2 = place(new QCheckBox(QStringLiteral("Ignorovat diakritiku"), GroupBox1),
+        QStringLiteral("CheckBox2"), QRect(16, 62 + kAccentsRow, 177, 17));
     RadioButton1->setChecked(true);
     // The label sizes itself to its text; the options keep their laid-out width unless the window
     // font needs more room for their captions.
@@ -115,20 +104,23 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
              static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2) })
         option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
 
-    Label3 = place(new QLabel(kResultHeading, this), "Label3", 8, 184 + kAccentsRow, 265, 13);
+    Label3 = place(
+        new QLabel(kResultHeading, this), QStringLiteral("Label3"), QRect(8, 184 + kAccentsRow, 265, 13));
 
-    Memo1 = place(new QPlainTextEdit(this), "Memo1", 8, 200 + kAccentsRow, 265, 124);
+    Memo1 = place(new QPlainTextEdit(this), QStringLiteral("Memo1"), QRect(8, 200 + kAccentsRow, 265, 124));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPalette(white);
 
-    LbSpeedButton1 = place(new LbSpeedButton(this), "LbSpeedButton1", 8, 332 + kAccentsRow, 265, 23);
+    LbSpeedButton1 = place(
+        new LbSpeedButton(this), QStringLiteral("LbSpeedButton1"), QRect(8, 332 + kAccentsRow, 265, 23));
     LbSpeedButton1->setText(QStringLiteral("Zpět"));
     LbSpeedButton1->setToolTip(QStringLiteral("Zavřít okno"));
     LbSpeedButton1->setPicture(QStringLiteral(":/images/back.svg"));
     LbSpeedButton1->usePlainColors();
+    setLeaveButton(LbSpeedButton1);
 
     // The instructions name the search text; the heading, which reports the count, names the results.
     Label1->setBuddy(Edit1);
@@ -144,19 +136,9 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     connect(LbSpeedButton1, &QAbstractButton::clicked, this, &TForm5::LbSpeedButton1Click);
 }
 
-void TForm5::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // A spontaneous show is the desktop restoring the window, not a new showing.
-    if (!event->spontaneous())
-        FormActivate();
-}
-
 void TForm5::FormActivate()
 {
-    const int top = ReadIntegerSetting(kPosition, kTopKey, kDefaultTop);
-    const int left = ReadIntegerSetting(kPosition, kLeftKey, kDefaultLeft);
-    move(left, top);
+    restorePlacement();
     CheckBox1->setChecked(ReadBoolSetting(kFind, kCaseKey, false));
     CheckBox2->setChecked(ReadBoolSetting(kFind, kAccentsKey, false));
     const bool czechFirst = ReadBoolSetting(kFind, kOrderKey, true);
@@ -164,29 +146,13 @@ void TForm5::FormActivate()
     RadioButton2->setChecked(!czechFirst);
     Memo1->clear();
     Edit1->clear();
-    Label3->setText(kResultHeading);
+    showHeading(kResultHeading);
     Edit1->setFocus();
-}
-
-void TForm5::done(int result)
-{
-    QString failure;
-    QString detail;
-    try {
-        FormClose();
-    } catch (const StorageError &error) {
-        failure = error.message();
-        detail = messages::failureDetail(error);
-    }
-    QDialog::done(result);
-    if (!failure.isEmpty())
-        messages::showEscapedError(failure, detail);
 }
 
 void TForm5::FormClose()
 {
-    WriteIntegerSetting(kPosition, kTopKey, pos().y());
-    WriteIntegerSetting(kPosition, kLeftKey, pos().x());
+    savePlacement();
     WriteBoolSetting(kFind, kCaseKey, CheckBox1->isChecked());
     WriteBoolSetting(kFind, kOrderKey, RadioButton1->isChecked());
     WriteBoolSetting(kFind, kAccentsKey, CheckBox2->isChecked());
@@ -212,11 +178,11 @@ void TForm5::LbSpeedButton2Click()
     const SubstringSearchResult result = SearchPairs(pairs, text, options);
 
     if (result.count == 0) {
-        Label3->setText(QStringLiteral("Výsledek hledání - ") + kNotFound);
+        showHeading(QStringLiteral("Výsledek hledání - ") + kNotFound);
         Memo1->setPlainText(kNotFound);
     } else {
         Memo1->setPlainText(result.lines);
-        Label3->setText(
+        showHeading(
             QStringLiteral("Výsledek hledání: Počet nalezených výrazů: ") + QString::number(result.count));
     }
     // The first result line at the top, the caret before it, nothing selected.
@@ -245,12 +211,8 @@ bool TForm5::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm5::keyPressEvent(QKeyEvent *event)
+void TForm5::showHeading(const QString &text)
 {
-    // The only way out is "Zpět" (or the desktop's close): Esc does not close the dialog.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    Label3->setText(text);
+    look::fitText(Label3);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 class MainDictionary;
 class LbSpeedButton;
@@ -12,9 +12,9 @@ class QPlainTextEdit;
 class QRadioButton;
 
 // "Podrobné vyhledávání": lists every pair of the forward dictionary whose Czech or Rudlec word
-// contains a typed text. Created once and hidden between showings; its placement and its options
-// live in data.ini.
-class TForm5 : public QDialog
+// contains a typed text. Created once and hidden between showings; its placement and its two options
+// live in data.ini. Enter in the search text searches; Esc goes back as "Zpět" does.
+class TForm5 : public DialogFrame
 {
     Q_OBJECT
 public:
@@ -38,16 +38,14 @@ public:
     void LbSpeedButton2Click();
     void LbSpeedButton1Click();
 
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void FormActivate() override;
+    void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormActivate();
-    void FormClose();
+    // Shows the heading over the results, in a smaller face when the count would not fit otherwise.
+    void showHeading(const QString &text);
     // True when Enter ran the search.
     bool Edit1KeyDown(QKeyEvent *event);
 

@@ -6,7 +6,8 @@
 // optional key in data.ini, section [Web], which the program only reads.
 namespace maker {
 
-inline const QString kDefaultWebAddress = QStringLiteral("http://velkoran.example.org");
+// Short enough for the status bar's address panel at the main window's designed size.
+inline const QString kDefaultWebAddress = QStringLiteral("http://velkoran.test");
 inline const QString kDefaultMailAddress = QStringLiteral("velkoran@example.org");
 inline const QString kDefaultUpdateHost = QStringLiteral("velkoran.example.org");
 

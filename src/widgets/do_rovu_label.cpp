@@ -1,7 +1,9 @@
 #include "widgets/do_rovu_label.h"
 
 #include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "widgets/look.h"
 
@@ -51,6 +53,20 @@ void DoRovuLabel::setTextColor(const QColor &color)
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
     update();
+}
+
+bool DoRovuLabel::isTextCut() const
+{
+    return QFontMetrics(font()).horizontalAdvance(text()) > contentsRect().width();
+}
+
+bool DoRovuLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isTextCut()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void DoRovuLabel::enterEvent(QEnterEvent *event)

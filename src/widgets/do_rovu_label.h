@@ -18,8 +18,12 @@ public:
     void setTextColor(const QColor &color);
     QColor textColor() const { return m_textColor; }
     bool isOutlined() const { return m_hovered; }
+    // True when the text is wider than the label, so that its end is cut off; the tooltip then shows
+    // the whole text (the label's hint, if it has one, is left as it is).
+    bool isTextCut() const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -1,8 +1,10 @@
 #include "widgets/lb_speed_button.h"
 
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QPainter>
+#include <QToolTip>
 
 #include "widgets/look.h"
 
@@ -37,6 +39,27 @@ void LbSpeedButton::usePlainColors()
     m_lightColor = look::plainDownColor();
     m_shadowColor = look::plainDownColor();
     update();
+}
+
+void LbSpeedButton::setKeyHint(const QString &keys)
+{
+    m_keyHint = keys;
+}
+
+QString LbSpeedButton::shownToolTip() const
+{
+    if (m_keyHint.isEmpty())
+        return toolTip();
+    return toolTip() + QStringLiteral(" (") + m_keyHint + QLatin1Char(')');
+}
+
+bool LbSpeedButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !m_keyHint.isEmpty() && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), shownToolTip(), this);
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 QSize LbSpeedButton::sizeHint() const

@@ -50,7 +50,15 @@ public:
     bool isHot() const { return m_hot; }
     QSize sizeHint() const override;
 
+    // The keys that press the button, as the user reads them ("Ctrl+F, F3"). The tooltip shows them
+    // after the hint; the hint itself, which the status bar shows, stays as it is.
+    void setKeyHint(const QString &keys);
+    QString keyHint() const { return m_keyHint; }
+    // The tooltip as shown: the hint, followed by the keys in brackets when the button has any.
+    QString shownToolTip() const;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -58,6 +66,7 @@ protected:
 
 private:
     QString m_picturePath;
+    QString m_keyHint;
     QColor m_downColor;
     QColor m_hotColor;
     QColor m_lightColor;

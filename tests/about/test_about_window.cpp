@@ -134,10 +134,23 @@ private slots:
         QCOMPARE(m_form->pos(), QPoint(306, 128));
         QVERIFY(!(m_form->windowFlags()
             & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)));
-        QTest::keyClick(m_form, Qt::Key_Escape);
-        QVERIFY(m_form->isVisible());
         QTest::mouseClick(m_form->LbSpeedButton1, Qt::LeftButton);
         QVERIFY(!m_form->isVisible());
+        // Esc goes back as "Zpět" does.
+        m_form->show();
+        QTest::keyClick(m_form, Qt::Key_Escape);
+        QVERIFY(!m_form->isVisible());
+    }
+
+    void keysPressTheButtons()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        m_form->PageControl1->setCurrentWidget(m_form->TabSheet3);
+        QTest::keyClick(m_form, Qt::Key_F1);
+        QCOMPARE(m_opener->documents, QStringList { "Help/readme.htm" });
+        // The help button's page comes forward, so the user sees what the key pressed.
+        QCOMPARE(m_form->PageControl1->currentWidget(), m_form->TabSheet1);
     }
 
     void showsBannerAndTitles()
@@ -275,7 +288,7 @@ private slots:
         const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 33);
         QCOMPARE(lines, TAboutForm::licenceLines());
-        QVERIFY(lines.contains(QStringLiteral("Web: http://velkoran.example.org")));
+        QVERIFY(lines.contains(QStringLiteral("Web: http://velkoran.test")));
         QVERIFY(lines.contains(QStringLiteral("E-mail: velkoran@example.org")));
 
         const int width = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());

@@ -438,6 +438,44 @@ private slots:
         QCOMPARE(m_opener->urls, (QStringList { "http://example.org/", "http://example.org/" }));
     }
 
+    void keysOpenLinks_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void keysOpenLinks()
+    {
+        QFETCH(int, key);
+        QTreeWidgetItem *link = checkWithOneLink("http://example.org/");
+        QVERIFY(link);
+        QTreeWidgetItem *heading = link->parent();
+        m_form->TreeView1->setFocus();
+        m_form->TreeView1->setCurrentItem(heading);
+        // On a heading the key opens nothing.
+        QTest::keyClick(m_form->TreeView1, Qt::Key(key));
+        QVERIFY(m_opener->urls.isEmpty());
+        QTest::keyClick(m_form->TreeView1, Qt::Key_Down);
+        QCOMPARE(m_form->TreeView1->currentItem(), link);
+        QTest::keyClick(m_form->TreeView1, Qt::Key(key));
+        QTest::keyClick(m_form->TreeView1, Qt::Key(key));
+        QCOMPARE(m_opener->urls, (QStringList { "http://example.org/", "http://example.org/" }));
+        QVERIFY(m_form->TreeView1->selectedItems().isEmpty());
+    }
+
+    void updateKeyChecksFromAnyPage()
+    {
+        m_server->answerWith(CannedHttpServer::response(200, listText(kGoodList)));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        m_form->PageControl1->setCurrentWidget(m_form->TabSheet1);
+        QTest::keyClick(m_form, Qt::Key_F5);
+        QCOMPARE(m_form->PageControl1->currentWidget(), m_form->TabSheet2);
+        QCOMPARE(m_form->Label6->text(), kDone);
+    }
+
     void headingsAndEmptyLinksOpenNothing()
     {
         checkWithGoodList();

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/main_window.h"
 #include "dictionary_fixture.h"
@@ -329,6 +331,25 @@ private slots:
         QCOMPARE(edit2()->text(), "hnát");
         QCOMPARE(m_form->ComboBox2->currentIndex(), 0);
         QCOMPARE(m_form->LabelCZ2->text(), "kost");
+    }
+
+    // A word longer than its result label shows whole in a tooltip; a word that fits shows none.
+    void cutWordsShowWholeInATooltip()
+    {
+        const QString longWord = QStringLiteral("nejneobhospodařovávatelnějšími").repeated(4);
+        open({ "kos|" + longWord, "kost|hnát" });
+        typeText(edit1(), "kos");
+        QCOMPARE(m_form->LabelRUD1->text(), longWord);
+        QVERIFY(m_form->LabelRUD1->isTextCut());
+        QVERIFY(!m_form->LabelCZ1->isTextCut());
+
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), m_form->LabelRUD1->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_form->LabelRUD1, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), longWord);
+        QToolTip::hideText();
+        // The label still has no hint of its own, so the status bar shows none over it.
+        QVERIFY(m_form->LabelRUD1->toolTip().isEmpty());
     }
 
     void tabMovesBetweenThePanes()

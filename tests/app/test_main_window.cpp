@@ -1,10 +1,14 @@
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "app/application_hint.h"
@@ -20,6 +24,7 @@
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
+#include "widgets/look.h"
 #include "widgets/message_boxes.h"
 #include "widgets/simple_combo_box.h"
 
@@ -425,6 +430,61 @@ private slots:
         QTEST(form.size() + QSize(8, 34), "outerSize");
     }
 
+    // Whatever data.ini holds, the window opens on the screen: no larger than the usable area, its
+    // top edge on it and enough of its title bar to drag it, and never below its designed size.
+    void placementWithinReach_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("largest size the file can hold")
+            << QByteArray("[Pozice]\r\nHLHeight=2147483647\r\nHLWidth=2147483647\r\n");
+        QTest::newRow("far off to the right and below")
+            << QByteArray("[Pozice]\r\nHLTop=5000\r\nHLLeft=6000\r\n");
+        QTest::newRow("far off above and to the left")
+            << QByteArray("[Pozice]\r\nHLTop=-2147483648\r\nHLLeft=-2147483648\r\n");
+        QTest::newRow("everything at the limits")
+            << QByteArray("[Pozice]\r\nHLTop=2147483647\r\nHLLeft=2147483647\r\nHLHeight=2147483647\r\n"
+                          "HLWidth=2147483647\r\n");
+    }
+
+    void placementWithinReach()
+    {
+        QFETCH(QByteArray, ini);
+        fixture::writeRaw(SettingsPath(), ini);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        TForm1 &form = create();
+        const QSize outer = form.size() + QSize(8, 34);
+        QVERIFY(outer.width() >= 586 && outer.height() >= 375);
+        QVERIFY(outer.width() <= std::max(586, area.width()));
+        QVERIFY(outer.height() <= std::max(375, area.height()));
+        QVERIFY(form.y() >= area.top());
+        QVERIFY(form.y() <= area.bottom() - 30);
+        QVERIFY(form.x() <= area.right() - 90);
+        QVERIFY(form.x() + outer.width() >= area.left() + 90);
+
+        // What the close stores opens the window exactly there again.
+        const QPoint position = form.pos();
+        const QSize size = form.size();
+        form.show();
+        QVERIFY(form.close());
+        TForm1 &next = create();
+        QCOMPARE(next.pos(), position);
+        QCOMPARE(next.size(), size);
+    }
+
+    void aWindowDraggedOffTheScreenIsStoredWithinReach()
+    {
+        TForm1 &form = createShown();
+        form.move(-3000, 4000);
+        QTRY_COMPARE(form.pos(), QPoint(-3000, 4000));
+        QVERIFY(form.close());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(ReadIntegerSetting("Pozice", "HLTop", -1) <= area.bottom() - 30);
+        QVERIFY(ReadIntegerSetting("Pozice", "HLLeft", -1) + 586 >= area.left() + 90);
+        TForm1 &next = create();
+        QCOMPARE(next.pos(),
+            QPoint(ReadIntegerSetting("Pozice", "HLLeft", -1), ReadIntegerSetting("Pozice", "HLTop", -1)));
+    }
+
     void closingInTheNormalStateSavesThePlacement()
     {
         const QByteArray forward = fileBytes(kForwardDictionaryFile);
@@ -526,6 +586,101 @@ private slots:
         QVERIFY(!dialogs[dialog]->isVisible());
     }
 
+    void keysOpenTheirWindows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("dialog");
+        QTest::newRow("Insert: Přidat") << int(Qt::Key_Insert) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Ctrl+N: Přidat") << int(Qt::Key_N) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Ctrl+Shift+Delete: Smazat")
+            << int(Qt::Key_Delete) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+        QTest::newRow("F2: Upravit") << int(Qt::Key_F2) << int(Qt::NoModifier) << 2;
+        QTest::newRow("Ctrl+F: Vyhledat") << int(Qt::Key_F) << int(Qt::ControlModifier) << 3;
+        QTest::newRow("F3: Vyhledat") << int(Qt::Key_F3) << int(Qt::NoModifier) << 3;
+        QTest::newRow("F1: O aplikaci") << int(Qt::Key_F1) << int(Qt::NoModifier) << 4;
+    }
+
+    // The keys reach the functions from either lookup pane, where the focus always is.
+    void keysOpenTheirWindows()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, dialog);
+        TForm1 &form = createShown();
+        QList<QDialog *> dialogs;
+        for (int i = 0; i < 5; ++i)
+            dialogs << new QDialog(&form);
+        form.setDialogs(dialogs[0], dialogs[1], dialogs[2], dialogs[3], dialogs[4]);
+
+        for (SimpleComboBox *pane : { form.ComboBox1, form.ComboBox2 }) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            pane->setFocus();
+            QTRY_VERIFY(QApplication::focusWidget()
+                && (QApplication::focusWidget() == pane || pane->isAncestorOf(QApplication::focusWidget())));
+            QDialog *opened = nullptr;
+            QTimer::singleShot(0, [&opened] {
+                opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (opened)
+                    opened->reject();
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(opened, dialogs[dialog]);
+            // The key was not typed into the pane.
+            QVERIFY(pane->lineEdit()->text().isEmpty());
+        }
+    }
+
+    // The edit keeps its own meaning of Ctrl+Delete (delete the next word); it opens nothing.
+    void ctrlDeleteStaysWithThePane()
+    {
+        TForm1 &form = createShown();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QDialog *dialog = new QDialog(&form);
+        form.setDialogs(dialog, dialog, dialog, dialog, dialog);
+        QLineEdit *edit = form.ComboBox1->lineEdit();
+        edit->setFocus();
+        edit->setText(QStringLiteral("dobrou noc"));
+        edit->setCursorPosition(0);
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("noc"));
+    }
+
+    void buttonTooltipsShowTheirKeys_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("Vyhledat") << "LbSpeedButton1"
+                                  << "Podrobnější vyhledávání (Ctrl+F, F3)";
+        QTest::newRow("Přidat") << "LbSpeedButton2"
+                                << "Přidat slovíčka (Insert, Ctrl+N)";
+        QTest::newRow("Smazat") << "LbSpeedButton3"
+                                << "Smazat slovíčka (Ctrl+Shift+Delete)";
+        QTest::newRow("Upravit") << "LbSpeedButton4"
+                                 << "Upravit slovíčka (F2)";
+        QTest::newRow("O aplikaci") << "LbSpeedButton5"
+                                    << "Informace a kontakty (F1)";
+    }
+
+    void buttonTooltipsShowTheirKeys()
+    {
+        QFETCH(QString, button);
+        TForm1 &form = createShown();
+        auto *shown = form.findChild<LbSpeedButton *>(button);
+        QVERIFY(shown);
+        QTest::mouseMove(shown);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), shown->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(shown, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTEST(QToolTip::text(), "tooltip");
+        // The status bar keeps the plain hint.
+        QTRY_COMPARE(form.statusPanelText(1), shown->toolTip());
+        QToolTip::hideText();
+    }
+
     void statusBarPanels()
     {
         fixture::writeDictionary({ "kos|ptáček", "kost|hnát", "kostel|svatyně" });
@@ -551,6 +706,21 @@ private slots:
         const QColor address = textColorIn(image, form.StatusBar1->panelRect(3));
         QVERIFY(address.blue() > address.red() + 40 && address.blue() > address.green() + 40);
         QCOMPARE(image.pixelColor(form.StatusBar1->panelRect(1).topRight()), QColor(236, 233, 216));
+    }
+
+    // At the designed size the address panel shows the maker's default address whole, clear of the
+    // size grip at the end of the bar.
+    void addressPanelShowsTheWholeDefaultAddress()
+    {
+        TForm1 &form = createShown();
+        const QString address = form.statusPanelText(3);
+        QVERIFY(!address.isEmpty());
+        const QRect panel = form.StatusBar1->panelRect(3);
+        const int grip = StatusPanelBar::kHeight;
+        QVERIFY2(QFontMetrics(look::windowFont()).horizontalAdvance(address) <= panel.width() - 4 - grip,
+            qPrintable(QStringLiteral("%1 in %2 pixels")
+                           .arg(QFontMetrics(look::windowFont()).horizontalAdvance(address))
+                           .arg(panel.width() - 4 - grip)));
     }
 
     void hintFollowsThePointer()

@@ -1,8 +1,10 @@
 #include <functional>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -319,8 +321,19 @@ private slots:
         QCOMPARE(m_dialog.list->model()->rowCount(), 0);
         QVERIFY(!m_dialog.confirm->isEnabled());
         QVERIFY(m_dialog.cancel->isEnabled());
+        // The hint of the disabled "Potvrdit" says why nothing can be saved at this opening.
+        QCOMPARE(m_dialog.confirm->toolTip(),
+            failure
+                ? QStringLiteral("Databázi se nepodařilo načíst, změny proto nelze uložit. Zavřete okno a "
+                                 "otevřete ho znovu.")
+                : QStringLiteral("Potvrdit všechny změny"));
         click(m_dialog.cancel);
         QVERIFY(m_dialog.dialog->isHidden());
+
+        // The next opening that reads the dictionary gives back the usual hint.
+        writeDictionary(kFixture);
+        m_dialog.dialog->show();
+        QCOMPARE(m_dialog.confirm->toolTip(), QStringLiteral("Potvrdit všechny změny"));
     }
 
     void noticeHidesThreeSecondsAfterTheFirstAction_data() { addDialogKinds(); }
@@ -364,6 +377,30 @@ private slots:
         QCOMPARE(m_dialog.dialog->pos(), QPoint(400, 150));
     }
 
+    void placementOffTheScreenComesBackWithinReach_data() { addDialogKinds(); }
+
+    void placementOffTheScreenComesBackWithinReach()
+    {
+        QFETCH(QString, kind);
+        m_dialog = makeDialog(kind, m_main.get());
+        writeBytes(SettingsPath(),
+            QStringLiteral("[Pozice]\r\n%1=5000\r\n%2=6000\r\n")
+                .arg(m_dialog.topKey, m_dialog.leftKey)
+                .toLatin1());
+        m_dialog.dialog->show();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint shown = m_dialog.dialog->pos();
+        QVERIFY(shown.y() >= area.top() && shown.y() <= area.bottom() - 30);
+        QVERIFY(shown.x() <= area.right() - 90);
+
+        // The close stores where the dialog stands, so the next opening puts it there again.
+        click(m_dialog.cancel);
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.topKey, 0), shown.y());
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.leftKey, 0), shown.x());
+        m_dialog.dialog->show();
+        QCOMPARE(m_dialog.dialog->pos(), shown);
+    }
+
     void readOnlySettingsStillClose_data() { addDialogKinds(); }
 
     void readOnlySettingsStillClose()
@@ -381,9 +418,9 @@ private slots:
         QCOMPARE(fileBytes(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=5\r\n"));
     }
 
-    void onlyTheButtonsClose_data() { addDialogKinds(); }
+    void escapeLeavesAsZrusitDoes_data() { addDialogKinds(); }
 
-    void onlyTheButtonsClose()
+    void escapeLeavesAsZrusitDoes()
     {
         open();
         const Qt::WindowFlags flags = m_dialog.dialog->windowFlags();
@@ -392,9 +429,137 @@ private slots:
         QVERIFY(!(flags
             & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                 | Qt::WindowContextHelpButtonHint)));
+        m_dialog.change();
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        // Esc is "Zrušit": the dialog closes without a question, drops the change and keeps its place.
         QTest::keyClick(m_dialog.list, Qt::Key_Escape);
+        QVERIFY(m_dialog.dialog->isHidden());
+        QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+        QVERIFY(m_main->calls.isEmpty());
+        QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), m_dialog.topKey, 0), 72);
+    }
+
+    // Every step done with keys alone: the change, "Potvrdit", "Ano" in the box.
+    void keyboardAloneCommits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("confirmKey");
+        QTest::addColumn<QStringList>("committed");
+        for (const int key : { int(Qt::Key_S), int(Qt::Key_Return) }) {
+            const char *keyName = key == Qt::Key_S ? "Ctrl+S" : "Ctrl+Enter";
+            QTest::addRow("add, %s", keyName)
+                << "add" << key
+                << QStringList { "cibule|cibet", "dům|barák", "hrad|chalupa", "chata|hnízdo" };
+            QTest::addRow("delete, %s", keyName)
+                << "delete" << key << QStringList { "chata|hnízdo", "cibule|cibet" };
+            QTest::addRow("edit, %s", keyName)
+                << "edit" << key << QStringList { "cibule|cibetek", "hrad|chalupa", "chata|hnízdo" };
+        }
+    }
+
+    void keyboardAloneCommits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, confirmKey);
+        QFETCH(QStringList, committed);
+        open();
+        EditingDialog *dialog = m_dialog.dialog.get();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const auto typeInto = [](const QString &text) { typeText(QApplication::focusWidget(), text); };
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+
+        if (kind == QLatin1String("add")) {
+            auto *form = static_cast<TForm2 *>(dialog);
+            form->Edit1->setFocus();
+            typeInto(QStringLiteral("dům"));
+            // Enter with the second half missing goes to it; with both halves it adds the pair.
+            press(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), form->Edit2);
+            typeInto(QStringLiteral("barák"));
+            press(Qt::Key_Return);
+            QVERIFY(form->Edit1->text().isEmpty() && form->Edit2->text().isEmpty());
+            QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        } else if (kind == QLatin1String("delete")) {
+            QCOMPARE(QApplication::focusWidget(), m_dialog.list);
+            press(Qt::Key_Down);
+            press(Qt::Key_Delete);
+        } else {
+            auto *form = static_cast<TForm4 *>(dialog);
+            m_dialog.list->setFocus();
+            press(Qt::Key_Down);
+            QCOMPARE(form->Edit1->text(), QStringLiteral("cibule"));
+            press(Qt::Key_Tab);
+            press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), form->Edit2);
+            press(Qt::Key_End);
+            typeInto(QStringLiteral("ek"));
+            press(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), m_dialog.list);
+        }
+        QVERIFY(m_dialog.confirm->isEnabled());
+
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answered = true;
+                // Enter answers the default button, "Ano".
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        press(Qt::Key(confirmKey), Qt::ControlModifier);
+        QVERIFY(answered);
+        QVERIFY(dialog->isHidden());
+        QCOMPARE(readDictionary(kForwardDictionaryFile), committed);
+        QCOMPARE(m_main->calls, QStringList({ "ClearDictionary", "LoadDictionary" }));
+    }
+
+    // Taking the focus makes the first row current without selecting it; the first key selects it.
+    void firstKeySelectsTheFirstRow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("selected");
+        for (const char *kind : { "add", "delete", "edit" }) {
+            QTest::addRow("%s Down", kind) << kind << int(Qt::Key_Down) << 0;
+            QTest::addRow("%s Up", kind) << kind << int(Qt::Key_Up) << 0;
+            QTest::addRow("%s Home", kind) << kind << int(Qt::Key_Home) << 0;
+            QTest::addRow("%s End", kind) << kind << int(Qt::Key_End) << 2;
+        }
+    }
+
+    void firstKeySelectsTheFirstRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, selected);
+        open();
+        m_dialog.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.dialog.get()));
+        m_dialog.list->setFocus();
+        QTRY_VERIFY(m_dialog.list->hasFocus());
+        QTest::keyClick(m_dialog.list, Qt::Key(key));
+        const QModelIndexList rows = m_dialog.list->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().row(), selected);
+        // The next Down moves on from there.
+        QTest::keyClick(m_dialog.list, Qt::Key_Down);
+        QCOMPARE(m_dialog.list->selectionModel()->selectedRows().value(0).row(), std::min(selected + 1, 2));
+    }
+
+    void confirmKeysDoNothingWhileDisabled_data() { addDialogKinds(); }
+
+    void confirmKeysDoNothingWhileDisabled()
+    {
+        open();
+        m_dialog.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.dialog.get()));
+        auto boxes = answerBoxesInTurn({ "Storno" }, 0);
+        QTest::keyClick(m_dialog.list, Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(boxes->empty());
         QVERIFY(m_dialog.dialog->isVisible());
-        QVERIFY(!QFile::exists(SettingsPath()));
     }
 
 private:

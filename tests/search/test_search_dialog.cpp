@@ -142,11 +142,14 @@ private slots:
         QCOMPARE(m_form->focusWidget(), m_form->Edit1);
     }
 
-    void escapeDoesNotClose()
+    void escapeGoesBackAsZpetDoes()
     {
+        m_form->move(120, 90);
+        // Esc in the search text is not typed into it: it leaves, and the close stores the placement.
         QTest::keyClick(m_form->Edit1, Qt::Key_Escape);
-        QTest::keyClick(m_form, Qt::Key_Escape);
-        QVERIFY(m_form->isVisible());
+        QVERIFY(m_form->isHidden());
+        QCOMPARE(ReadIntegerSetting("Pozice", "VYTop", 0), 90);
+        QCOMPARE(ReadIntegerSetting("Pozice", "VYLeft", 0), 120);
     }
 
     void tooShortTextChangesNothing_data()
@@ -325,6 +328,9 @@ private slots:
         search("vuvo");
         QCOMPARE(memoLines(), expected);
         QCOMPARE(m_form->Label3->text(), countHeading(10'050));
+        // The heading with its five-digit count fits its label whole.
+        QVERIFY(m_form->Label3->fontMetrics().horizontalAdvance(m_form->Label3->text())
+            <= m_form->Label3->contentsRect().width());
 
         // What the user copies from the memo has one line a pair too.
         m_form->Memo1->selectAll();
