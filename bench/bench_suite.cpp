@@ -175,7 +175,7 @@ void SearchIgnoringAccents(benchmark::State &state, const char *text)
     TForm1 &form = mainWindow(f);
     auto &dialog = dialogs[&form];
     if (!dialog)
-        dialog = std::make_unique<TForm5>(&form);
+        dialog = std::make_unique<TForm5>(&form.dictionary());
     dialog->CheckBox2->setChecked(true);
     dialog->Edit1->setText(QString::fromLatin1(text));
     for (auto _ : state)

@@ -77,11 +77,11 @@ private slots:
         if (control == QLatin1String("ComboBox1")) {
             target = m_form1->ComboBox1->lineEdit();
         } else if (control.endsWith(QLatin1String("TForm2"))) {
-            auto *add = new TForm2(m_form1.get(), m_form1.get());
+            auto *add = new TForm2(&m_form1->dictionary(), m_form1.get());
             dialog = add;
             target = add->Memo1;
         } else {
-            auto *search = new TForm5(m_form1.get(), m_form1.get());
+            auto *search = new TForm5(&m_form1->dictionary(), m_form1.get());
             dialog = search;
             target = search->Memo1;
         }

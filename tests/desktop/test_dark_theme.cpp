@@ -90,11 +90,11 @@ private slots:
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" });
         m_opener = std::make_unique<RecordingOpener>();
         m_form1 = std::make_unique<TForm1>();
-        auto *add = new TForm2(m_form1.get(), m_form1.get());
-        auto *remove = new TForm3(m_form1.get(), m_form1.get());
-        auto *edit = new TForm4(m_form1.get(), m_form1.get());
-        auto *search = new TForm5(m_form1.get(), m_form1.get());
-        auto *about = new TAboutForm(m_form1.get(), m_opener.get(), m_form1.get());
+        auto *add = new TForm2(&m_form1->dictionary(), m_form1.get());
+        auto *remove = new TForm3(&m_form1->dictionary(), m_form1.get());
+        auto *edit = new TForm4(&m_form1->dictionary(), m_form1.get());
+        auto *search = new TForm5(&m_form1->dictionary(), m_form1.get());
+        auto *about = new TAboutForm(&m_form1->dictionary(), m_opener.get(), m_form1.get());
         m_form1->setDialogs(add, remove, edit, search, about);
         m_windows = { { "main", m_form1.get() }, { "add", add }, { "delete", remove }, { "edit", edit },
             { "search", search }, { "about", about } };
