@@ -113,7 +113,7 @@ QByteArray readDictionaryTextNow(const QString &name, std::optional<FileVersion>
         finishPendingReplacement(QFileInfo(name).absolutePath());
         if (version)
             *version = versionOf(name);
-        file.data = readWholeFile(name, kMaxCompressedSize);
+        file.data = readCommittedFile(name, kMaxCompressedSize);
         std::vector<WrittenFile> &written = lastWrittenFiles();
         const QString path = QFileInfo(name).absoluteFilePath();
         for (auto it = written.begin(); it != written.end(); ++it) {
