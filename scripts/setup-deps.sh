@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   zlib1g-dev libicu-dev libcurl4-openssl-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream
+  util-linux
 )
 if [[ "${VUVEDIDA_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$VUVEDIDA_EXTRA_PACKAGES"

@@ -268,6 +268,8 @@ std::optional<QString> readOnlyReason(const QString &directory, const std::vecto
     struct stat st;
     if (::stat(nativePath(directory).constData(), &st) != 0 || !hasWriteBits(st))
         return QStringLiteral("%1 is read-only").arg(directory);
+    if (::access(nativePath(directory).constData(), W_OK) != 0)
+        return QStringLiteral("%1 cannot be written by this user").arg(directory);
     for (const JournalEntry &entry : entries) {
         const QString target = QDir(directory).filePath(entry.target);
         if (::lstat(nativePath(target).constData(), &st) == 0 && !hasWriteBits(st))
