@@ -15,13 +15,14 @@
 #include "app/main_dictionary.h"
 #include "editing/text_input.h"
 #include "platform/busy_cursor.h"
+#include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
-#include "widgets/uniform_list_view.h"
 #include "widgets/message_boxes.h"
+#include "widgets/uniform_list_view.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ void EditingDialog::setUpWindow(const QString &caption, int clientWidth, int cli
     move(kDefaultLeft, kDefaultTop);
 }
 
-UniformListView *EditingDialog::createWorkingListView(QWidget *parent, const QString &name, const QRect &geometry)
+UniformListView *EditingDialog::createWorkingListView(
+    QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *view = new UniformListView(parent);
     view->setObjectName(name);
@@ -214,12 +216,13 @@ QLabel *EditingDialog::createNoticeLabel(
     return label;
 }
 
-QLineEdit *EditingDialog::createWordEdit(QWidget *parent, const QString &name, const QRect &geometry)
+QLineEdit *EditingDialog::createWordEdit(
+    QWidget *parent, const QString &name, const QRect &geometry, PairHalf half)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(geometry);
-    edit->setValidator(new WordValidator(edit));
+    edit->setValidator(new WordValidator(edit, half));
     limitTypedLength(edit, kWordTypingLimit);
     return edit;
 }
@@ -232,7 +235,8 @@ QTimer *EditingDialog::createNoticeTimer(const QString &name)
     return timer;
 }
 
-void EditingDialog::setSharedControls(UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
+void EditingDialog::setSharedControls(
+    UniformListView *list, LbSpeedButton *confirm, QLabel *notice, QTimer *timer)
 {
     m_view = list;
     m_confirm = confirm;
@@ -297,6 +301,9 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
         return false;
     try {
         WriteDictionaryPair(lines);
+    } catch (const ReplacementPending &) {
+        // Saved: the journal is down, and the files are completed when the dictionary is next opened
+        // (which the reload below already reads as saved).
     } catch (const std::exception &) {
         messages::showErrorBox(this, messages::kSaveFailed);
         return false;
