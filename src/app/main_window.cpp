@@ -16,7 +16,7 @@
 #include <QShortcut>
 #include <QToolTip>
 
-#include "app/application_hint.h"
+#include "widgets/application_hint.h"
 #include "app/main_layout.h"
 #include "app/status_bar.h"
 #include "storage/maker_settings.h"

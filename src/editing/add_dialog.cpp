@@ -38,7 +38,7 @@ TForm2::TForm2(MainDictionary *main, QWidget *parent)
     ListBox1 = createWorkingListView(TabSheet1, QStringLiteral("ListBox1"), QRect(6, 6, 204, 97));
     Label1
         = createLabel(TabSheet1, QStringLiteral("Label1"), QRect(6, 114, 32, 13), QStringLiteral("Česky:"));
-    Edit1 = createWordEdit(TabSheet1, QStringLiteral("Edit1"), QRect(72, 110, 138, 21));
+    Edit1 = createWordEdit(TabSheet1, QStringLiteral("Edit1"), QRect(72, 110, 138, 21), PairHalf::Czech);
     Label2 = createLabel(
         TabSheet1, QStringLiteral("Label2"), QRect(6, 142, 52, 13), QStringLiteral("Rudlecem:"));
     Edit2 = createWordEdit(TabSheet1, QStringLiteral("Edit2"), QRect(72, 138, 138, 21));

@@ -30,7 +30,7 @@ TForm4::TForm4(MainDictionary *main, QWidget *parent)
 
     ListBox1 = createWorkingListView(this, QStringLiteral("ListBox1"), QRect(8, 8, 225, 97));
     Label2 = createLabel(this, QStringLiteral("Label2"), QRect(8, 116, 32, 13), QStringLiteral("Česky:"));
-    Edit1 = createWordEdit(this, QStringLiteral("Edit1"), QRect(72, 112, 161, 21));
+    Edit1 = createWordEdit(this, QStringLiteral("Edit1"), QRect(72, 112, 161, 21), PairHalf::Czech);
     Label1 = createLabel(this, QStringLiteral("Label1"), QRect(8, 144, 52, 13), QStringLiteral("Rudlecem:"));
     Edit2 = createWordEdit(this, QStringLiteral("Edit2"), QRect(72, 140, 161, 21));
     LbSpeedButton3 = createActionButton(this, QStringLiteral("LbSpeedButton3"), QRect(8, 170, 225, 23),

@@ -16,6 +16,7 @@
 #include "dictionary/main_dictionary.h"
 #include "editing/text_input.h"
 #include "platform/busy_cursor.h"
+#include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
@@ -220,10 +221,11 @@ QLabel *EditingDialog::createNoticeLabel(
     return label;
 }
 
-QLineEdit *EditingDialog::createWordEdit(QWidget *parent, const QString &name, const QRect &geometry)
+QLineEdit *EditingDialog::createWordEdit(
+    QWidget *parent, const QString &name, const QRect &geometry, PairHalf half)
 {
     auto *edit = place(new QLineEdit(parent), name, geometry);
-    edit->setValidator(new WordValidator(edit));
+    edit->setValidator(new WordValidator(edit, half));
     limitTypedLength(edit, kWordTypingLimit);
     return edit;
 }
@@ -300,6 +302,9 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
     WrittenDictionaryPair written;
     try {
         written = WriteDictionaryPair(lines);
+    } catch (const ReplacementPending &) {
+        // Saved: the journal is down, and the files are completed when the dictionary is next opened
+        // (which the reload below already reads as saved).
     } catch (const std::exception &error) {
         messages::showErrorBox(
             this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include "editing/text_input.h"
 #include "editing/working_list.h"
 #include "widgets/dialog_frame.h"
 
@@ -49,7 +50,8 @@ protected:
     QLabel *createNoticeLabel(
         QWidget *parent, const QString &name, const QRect &geometry, const QString &text);
     // A word edit that takes only windows-1250 text, at most 40 characters typed.
-    QLineEdit *createWordEdit(QWidget *parent, const QString &name, const QRect &geometry);
+    QLineEdit *createWordEdit(
+        QWidget *parent, const QString &name, const QRect &geometry, PairHalf half = PairHalf::Rudlec);
     QTimer *createNoticeTimer(const QString &name);
 
     // Tells the shared code which of the dialog's controls play the shared parts.

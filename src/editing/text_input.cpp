@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTextBlock>
 
+#include "widgets/application_hint.h"
 #include "storage/windows1250.h"
 
 bool isStorableText(QStringView text)
@@ -15,11 +18,35 @@ bool isStorableText(QStringView text)
     return !text.contains(QChar(u'\0')) && windows1250::canEncode(text);
 }
 
+void signalRefusedCharacter(bool separator)
+{
+    QApplication::beep();
+    ApplicationHintTracker::showHint(separator ? kSeparatorRefusedHint : kCharacterRefusedHint);
+}
+
+WordValidator::WordValidator(QObject *parent, PairHalf half)
+    : QValidator(parent)
+    , m_half(half)
+{
+}
+
 QValidator::State WordValidator::validate(QString &input, int &) const
 {
-    if (input.contains(QLatin1Char('\r')) || input.contains(QLatin1Char('\n')) || !isStorableText(input))
+    if (input.contains(QLatin1Char('\r')) || input.contains(QLatin1Char('\n')) || !isStorableText(input)) {
+        signalRefusedCharacter(false);
         return Invalid;
+    }
+    if (m_half == PairHalf::Czech && input.contains(QLatin1Char('|'))) {
+        signalRefusedCharacter(true);
+        return Invalid;
+    }
     return Acceptable;
+}
+
+bool memoLineHasSeparatorInCzech(QStringView line)
+{
+    const qsizetype star = line.indexOf(QLatin1Char('*'));
+    return (star < 0 ? line : line.first(star)).contains(QLatin1Char('|'));
 }
 
 void limitTypedLength(QLineEdit *edit, int typingLimit)
@@ -56,8 +83,40 @@ QString MultiEntryMemo::lineText() const
     return text;
 }
 
+bool MultiEntryMemo::acceptsInsertion(const QString &text) const
+{
+    if (!isStorableText(text)) {
+        signalRefusedCharacter(false);
+        return false;
+    }
+    if (!text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('*')))
+        return true;
+    // The lines the insertion touches, as they would read afterwards.
+    const QTextCursor cursor = textCursor();
+    QTextCursor first(document());
+    first.setPosition(cursor.selectionStart());
+    QTextCursor last(document());
+    last.setPosition(cursor.selectionEnd());
+    const QString before = first.block().text().left(first.positionInBlock());
+    const QString after = last.block().text().mid(last.positionInBlock());
+    QString lines = before + text + after;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QStringView line : QStringView(lines).split(QLatin1Char('\n'))) {
+        if (memoLineHasSeparatorInCzech(line)) {
+            signalRefusedCharacter(true);
+            return false;
+        }
+    }
+    return true;
+}
+
 void MultiEntryMemo::keyPressEvent(QKeyEvent *event)
 {
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !acceptsInsertion(event->text())) {
+        event->accept();
+        return;
+    }
     if (!isStorableText(event->text())) {
         event->accept();
         return;
@@ -67,7 +126,7 @@ void MultiEntryMemo::keyPressEvent(QKeyEvent *event)
 
 void MultiEntryMemo::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!isStorableText(event->commitString())) {
+    if (!event->commitString().isEmpty() && !acceptsInsertion(event->commitString())) {
         QInputMethodEvent refused(event->preeditString(), event->attributes());
         QPlainTextEdit::inputMethodEvent(&refused);
         event->accept();
@@ -83,7 +142,7 @@ bool MultiEntryMemo::canInsertFromMimeData(const QMimeData *source) const
 
 void MultiEntryMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (!canInsertFromMimeData(source))
+    if (!source->hasText() || !acceptsInsertion(source->text()))
         return;
     // Only the text is taken, never rich text or other formats; a CR LF from another program is one
     // line break, not an empty line.

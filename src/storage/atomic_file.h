@@ -2,33 +2,118 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "storage/storage_error.h"
+
 // Reading and replacing whole files without ever leaving one truncated or half-written: new content is
 // written to a file beside the target, synced, and renamed over the target only when complete.
 
 // A file without any write permission bit is read-only for this program, whoever runs it (root ignores
 // the bits, so they are checked here). Throws StorageError when path exists and is read-only in this
-// sense, or when its directory is.
+// sense or is no regular file, or when its directory is read-only.
 void ensureWritable(const QString &path);
 
-// The whole content of path; throws StorageError when it cannot be opened or read.
-QByteArray readWholeFile(const QString &path, qsizetype maxSize = qsizetype(1) << 31);
+// The whole content of the regular file at path; throws StorageError when it cannot be opened or read,
+// and at once when path is a FIFO, a device or a directory (it is opened without waiting for a writer).
+// A file larger than maxSize is refused. With anyKind, a pipe or FIFO is read too (for the text a user
+// hands the database tool).
+QByteArray readWholeFile(const QString &path, qsizetype maxSize = qsizetype(1) << 31, bool anyKind = false);
 
 // Replaces path with bytes atomically. On failure the old file is exactly as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// Replaces several files so that either all of them take their new content or none does, also across
-// a crash or a kill: the new files are written and synced first, then a journal naming them is put
-// down, then they are renamed over their targets. A journal left by an interrupted replacement is
-// finished by finishPendingReplacement, which every reader of the dictionary calls first.
-void replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files);
-void finishPendingReplacement(const QString &directory);
+// A lock across processes on a dictionary folder: an advisory flock on the folder itself (on a lock
+// file ".vuvedida.lock" in it where a folder cannot be locked), so a holder that dies releases it at
+// once and nothing is created for it. Every replacement of the dictionary files and every completion of
+// an interrupted one holds it exclusively; a reader that must see the two files of one commit holds it
+// shared while it reads them. A shared lock that cannot be had is not held (isHeld), and the reader
+// reads without it; an exclusive one throws StorageError.
+class FolderLock
+{
+public:
+    enum class Mode { Shared, Exclusive };
+    FolderLock(const QString &directory, Mode mode);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// What tells one version of a file from another: a replaced file is a new inode, a file written in
+// place changes its size or its times. No value when the file does not exist.
+struct FileIdentity
+{
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString &path);
+
+// Thrown by replaceFilesTogether when the new files and the journal naming them were put down but a
+// rename failed, also when tried again: the replacement is committed all the same, and whoever opens
+// the folder next completes it (until then, readCommittedFile already reads the new content).
+class ReplacementPending : public StorageError
+{
+public:
+    using StorageError::StorageError;
+};
+
+// Replaces the dictionary files (csdat.vrn and ruddat.vrn, of one folder) so that either all of them
+// take their new content or none does, also across a crash or a kill: under the folder's exclusive lock
+// the new files are written under names of their own and synced, then a journal naming them is put
+// down, then they are renamed over their targets. beforeReplace, when given, runs under the lock before
+// anything is written and may throw to refuse the replacement (a caller checks there that the files are
+// still the version it worked from). Throws StorageError when nothing changed and ReplacementPending as
+// described above.
+void replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
+    const std::function<void()> &beforeReplace = {});
+
+// What finishPendingReplacement found in a folder.
+struct PendingReplacement
+{
+    enum class State {
+        None, // no journal
+        Finished, // an interrupted replacement was completed
+        Invalid, // the journal names something it may not name: left alone, nothing renamed
+        Blocked, // it could not be completed now (read-only folder or file, a failed rename)
+    };
+    State state = State::None;
+    QString detail; // for Invalid and Blocked: what was found, for the tool and the logs
+};
+
+// Completes a replacement that was interrupted after its journal was put down. A journal may name
+// only the dictionary files of its own folder and the new files of the same replacement beside them;
+// anything else leaves it alone. Read-only files and folders are never replaced. Never throws.
+PendingReplacement finishPendingReplacement(const QString &directory);
 QString pendingReplacementJournal(const QString &directory);
+
+// The content of a dictionary file as committed: when a valid journal is pending that names new
+// content for path, that content, else the file itself. Lets a reader who cannot complete a
+// replacement still read the pair of one commit.
+QByteArray readCommittedFile(const QString &path, qsizetype maxSize);
+
+// One entry of a replacement journal: a dictionary file and the file holding its new content.
+struct JournalEntry
+{
+    QString target;
+    QString replacement;
+};
+// The entries of a journal's text; no value, and problem set, when the text is no valid journal.
+std::optional<std::vector<JournalEntry>> parseReplacementJournal(
+    const QByteArray &text, QString *problem = nullptr);
 
 // The file operations that a replacement performs, each of which can fail.
 enum class FileOperation { Open, Write, Sync, Close, Rename, Remove };

@@ -69,7 +69,7 @@ VersionedDictionaryText readVersionedDictionaryText(const QString &name, const W
     // The version describes the bytes read only when the file was the same before and after the read.
     for (int read = 1;; ++read) {
         const std::optional<DictionaryFileVersion> before = statVersion(path);
-        file.data = readWholeFile(path, kMaxCompressedSize);
+        file.data = readCommittedFile(path, kMaxCompressedSize);
         const std::optional<DictionaryFileVersion> after = statVersion(path);
         if (before && before == after) {
             result.version = after;

@@ -1,5 +1,6 @@
 #include "storage/dictionary_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -21,7 +22,8 @@ DictionaryLines DictionaryLines::fromText(QByteArray text)
     lines.m_text = std::move(text);
     // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the list its
     // copies while it grows, and pages it does not use are never touched.
-    lines.m_spans.reserve(size_t(lines.m_text.size() / 12 + 1));
+    lines.m_spans.reserve(
+        size_t(std::min<qsizetype>(dictionaryLineBound(lines.m_text), lines.m_text.size() / 12 + 1)));
     const char *const base = lines.m_text.constData();
     forEachDictionaryLine(lines.m_text, [&lines, base](QByteArrayView line) {
         lines.m_spans.push_back(Span { quint32(line.data() - base), quint32(line.size()) });

@@ -8,11 +8,20 @@
 
 // The text inside a dictionary file: pair lines in windows-1250, each written with CR LF after it.
 
+// The most lines a dictionary text may hold: far more than any real dictionary (a million pairs is
+// large), few enough that the offsets of its lines stay within a fixed amount of memory. Empty lines
+// are lines, so without this a small file of line ends could ask for gigabytes.
+inline constexpr qsizetype kMaxDictionaryLines = qsizetype(16) << 20;
+
+// A bound on the number of lines of text (by the rules of forEachDictionaryLine), at most
+// kMaxDictionaryLines; throws StorageError, before anything is built from the text, when it holds more
+// lines than that.
+qsizetype dictionaryLineBound(QByteArrayView text);
+
 // Calls visit(QByteArrayView line) for every line of text, in order, by the lenient reading rules:
 // CR LF, a lone CR and a lone LF each end a line (LF CR is two line ends), text after the last line end
 // is a line, a line end at the very end adds no empty line, and a NUL byte ends the text.
-template<typename Visit>
-void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
+template <typename Visit> void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
 {
     // An empty view may have no data at all, which memchr must not be given.
     if (text.isEmpty())
@@ -33,6 +42,14 @@ void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
     }
 }
 
+// The number of lines of text by the rules of forEachDictionaryLine.
+inline qsizetype countDictionaryLines(QByteArrayView text)
+{
+    qsizetype lines = 0;
+    forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
+    return lines;
+}
+
 QByteArrayList splitDictionaryText(QByteArrayView text);
 QByteArray joinDictionaryLines(const QByteArrayList &lines);
 
@@ -48,6 +65,6 @@ inline PairHalves SplitPairLine(QByteArrayView line)
 {
     const qsizetype bar = line.indexOf('|');
     if (bar < 0)
-        return {QByteArrayView(line.data(), 0), line};
-    return {line.first(bar), line.sliced(bar + 1)};
+        return { QByteArrayView(line.data(), 0), line };
+    return { line.first(bar), line.sliced(bar + 1) };
 }

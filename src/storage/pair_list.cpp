@@ -1,5 +1,6 @@
 #include "storage/pair_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,9 @@ void PairList::appendText(QByteArray text)
     const qsizetype base = m_text.size();
     if (base + text.size() > qsizetype(std::numeric_limits<quint32>::max() - 1))
         throw StorageError("The dictionary is too large to be held in memory");
+    const qsizetype bound = dictionaryLineBound(text);
+    if (count() + bound > kMaxDictionaryLines && count() + countDictionaryLines(text) > kMaxDictionaryLines)
+        throw StorageError("The dictionary holds more lines than it may");
     if (base == 0)
         m_text = std::move(text);
     else
@@ -34,7 +38,7 @@ void PairList::appendText(QByteArray text)
         m_starts.pop_back();
     // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the vector its
     // copies while it grows, and the pages it does not use are never touched.
-    m_starts.reserve(m_starts.size() + size_t((m_text.size() - base) / 12) + 2);
+    m_starts.reserve(m_starts.size() + size_t(std::min<qsizetype>(bound, (m_text.size() - base) / 12)) + 2);
     const char *const start = m_text.constData();
     forEachDictionaryLine(QByteArrayView(m_text).sliced(base),
         [this, start](QByteArrayView line) { m_starts.push_back(quint32(line.data() - start)); });

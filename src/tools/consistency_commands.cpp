@@ -1,9 +1,12 @@
 // check and repair: the reverse file must always be the sorted reverse of the forward file.
 
+#include <QFileInfo>
 #include <QHash>
 
+#include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 #include "storage/storage_error.h"
+#include "storage/zlib_codec.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 
@@ -15,44 +18,49 @@ constexpr qsizetype kShownLines = 3;
 struct NumberedLine
 {
     qsizetype number; // from 1
-    QByteArray line;
+    QByteArrayView line;
 };
 
 struct Disagreement
 {
-    QByteArrayList missing; // derived from the forward file, absent from the reverse file
+    QList<QByteArrayView> missing; // derived from the forward file, absent from the reverse file
     QList<NumberedLine> extra; // in the reverse file, not derived from the forward file
     qsizetype firstOutOfOrder = 0; // number of the first reverse line that sorts before its predecessor
 
     bool isEmpty() const { return missing.isEmpty() && extra.isEmpty() && firstOutOfOrder == 0; }
 };
 
-// Lines that occur more often on one side than on the other, each occurrence counted.
+// Lines that occur more often on one side than on the other, each occurrence counted. The lines are
+// views into the two texts, so that a large dictionary is not copied line by line.
 Disagreement compare(
-    const QByteArrayList &expected, const QByteArrayList &actual, const LineCollation &collation)
+    const DictionaryLines &expected, const DictionaryLines &actual, const LineCollation &collation)
 {
     Disagreement result;
-    QHash<QByteArray, qsizetype> unmatched;
-    for (const QByteArray &line : actual)
-        ++unmatched[line];
-    for (const QByteArray &line : expected) {
-        auto it = unmatched.find(line);
-        if (it != unmatched.end() && it.value() > 0)
-            --it.value();
-        else
-            result.missing.append(line);
+    {
+        QHash<QByteArrayView, qsizetype> unmatched;
+        unmatched.reserve(actual.count());
+        for (qsizetype i = 0; i < actual.count(); ++i)
+            ++unmatched[actual.at(i)];
+        for (qsizetype i = 0; i < expected.count(); ++i) {
+            auto it = unmatched.find(expected.at(i));
+            if (it != unmatched.end() && it.value() > 0)
+                --it.value();
+            else
+                result.missing.append(expected.at(i));
+        }
     }
-    QHash<QByteArray, qsizetype> wanted;
-    for (const QByteArray &line : expected)
-        ++wanted[line];
-    for (qsizetype i = 0; i < actual.size(); ++i) {
+    QHash<QByteArrayView, qsizetype> wanted;
+    wanted.reserve(expected.count());
+    for (qsizetype i = 0; i < expected.count(); ++i)
+        ++wanted[expected.at(i)];
+    for (qsizetype i = 0; i < actual.count(); ++i) {
         auto it = wanted.find(actual.at(i));
         if (it != wanted.end() && it.value() > 0)
             --it.value();
         else
             result.extra.append({ i + 1, actual.at(i) });
     }
-    for (qsizetype i = 1; i < actual.size(); ++i) {
+    for (qsizetype i = 1; i < actual.count(); ++i) {
         if (collation.compare(actual.at(i - 1), actual.at(i)) > 0) {
             result.firstOutOfOrder = i + 1;
             break;
@@ -61,11 +69,11 @@ Disagreement compare(
     return result;
 }
 
-QString report(const Disagreement &difference, const QByteArrayList &forward, const QByteArrayList &reverse)
+QString report(const Disagreement &difference, const DictionaryLines &forward, const DictionaryLines &reverse)
 {
     QString text = QStringLiteral("  %1 has %2, %3 has %4\n")
-                       .arg(kForwardDictionaryFile, pairCount(forward.size()), kReverseDictionaryFile,
-                           pairCount(reverse.size()));
+                       .arg(kForwardDictionaryFile, pairCount(forward.count()), kReverseDictionaryFile,
+                           pairCount(reverse.count()));
     if (!difference.missing.isEmpty()) {
         text += QStringLiteral("  %1 derived from %2 missing in %3, the first:\n")
                     .arg(difference.missing.size() == 1
@@ -100,13 +108,15 @@ QString report(const Disagreement &difference, const QByteArrayList &forward, co
 
 int runCheck(const Invocation &)
 {
-    const QByteArrayList forward = readDictionaryLines(kForwardDictionaryFile);
-    const QByteArrayList reverse = readDictionaryLines(kReverseDictionaryFile);
+    DictionaryPairText pair = readDictionaryPair();
+    const DictionaryLines forward = DictionaryLines::fromText(std::move(pair.forward));
+    const DictionaryLines reverse = DictionaryLines::fromText(std::move(pair.reverse));
     const LineCollation collation;
-    const Disagreement difference = compare(DeriveReverseLines(forward, collation), reverse, collation);
+    const DictionaryLines derived = DeriveReverseLines(forward, collation);
+    const Disagreement difference = compare(derived, reverse, collation);
     if (difference.isEmpty()) {
         writeOutput(QStringLiteral("%1 agrees with %2: %3, sorted.\n")
-                        .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(reverse.size())));
+                        .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(reverse.count())));
         return kExitSuccess;
     }
     printError(
@@ -119,15 +129,30 @@ int runCheck(const Invocation &)
 
 int runRepair(const Invocation &)
 {
-    const QByteArrayList forward = readDictionaryLines(kForwardDictionaryFile);
+    finishPendingIn(kForwardDictionaryFile);
+    const std::optional<FileIdentity> readFrom = fileIdentity(kForwardDictionaryFile);
+    const DictionaryLines forward = DictionaryLines::fromText(readDictionaryText(kForwardDictionaryFile));
+    const QByteArray reverse = compressText(DeriveReverseLines(forward).joined());
+    const QString done = QStringLiteral("Rewrote %1 from %2: %3")
+                             .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.count()));
     try {
-        WriteDictionaryFile(kReverseDictionaryFile, DeriveReverseLines(forward));
+        // The reverse file is derived from the forward file as it was read; a commit that changed it
+        // meanwhile wrote its own agreeing reverse file, which must not be overwritten.
+        replaceFilesTogether(
+            { { QFileInfo(kReverseDictionaryFile).absoluteFilePath(), reverse } }, [&readFrom] {
+                if (fileIdentity(kForwardDictionaryFile) != readFrom)
+                    throw StorageError(
+                        QStringLiteral("%1 changed while it was being read").arg(kForwardDictionaryFile));
+            });
+    } catch (const ReplacementPending &pending) {
+        writeOutput(done + QStringLiteral(": saved; will be completed when next opened.\n"));
+        printError(pending.message());
+        return kExitSuccess;
     } catch (const StorageError &error) {
         throw ToolFailure { QStringLiteral("cannot write %1: %2; it is unchanged")
                                 .arg(kReverseDictionaryFile, error.message()) };
     }
-    writeOutput(QStringLiteral("Rewrote %1 from %2: %3.\n")
-                    .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.size())));
+    writeOutput(done + QStringLiteral(".\n"));
     return kExitSuccess;
 }
 

@@ -68,38 +68,66 @@ QByteArray pairLineFromUtf8(QByteArrayView bytes, PairTextForm form, qsizetype n
 
 } // namespace
 
-QByteArrayList parsePairText(QByteArrayView input, PairTextForm form)
+DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
 {
-    if (form == PairTextForm::Raw)
-        return splitDictionaryText(input);
-    if (input.startsWith("\xEF\xBB\xBF"))
+    if (form == PairTextForm::Raw) {
+        const qsizetype nul = input.indexOf('\0');
+        if (nul >= 0) {
+            const QByteArrayView before = input.first(nul);
+            const bool startsALine = before.isEmpty() || before.endsWith('\r') || before.endsWith('\n');
+            throw PairTextError { countDictionaryLines(before) + (startsALine ? 1 : 0),
+                QStringLiteral("a NUL character cannot be stored in a dictionary line") };
+        }
+    } else if (input.startsWith("\xEF\xBB\xBF")) {
         input = input.sliced(3);
-    QByteArrayList lines;
+    }
+    qsizetype count = 0;
+    forEachInputLine(input, [&count](QByteArrayView) { ++count; });
+    if (count > kMaxDictionaryLines)
+        throw PairTextError { 0,
+            QStringLiteral("the text has %1 lines, more than a dictionary may hold (%2)")
+                .arg(count)
+                .arg(kMaxDictionaryLines) };
+    if (form == PairTextForm::Raw)
+        return DictionaryLines::fromText(input.toByteArray());
+    DictionaryLines lines;
+    lines.reserve(count, input.size());
     qsizetype number = 0;
     forEachInputLine(
         input, [&](QByteArrayView bytes) { lines.append(pairLineFromUtf8(bytes, form, ++number)); });
     return lines;
 }
 
-QByteArray formatPairLines(const QByteArrayList &lines, PairTextForm form)
+void formatPairLines(QByteArrayView text, PairTextForm form, const std::function<void(QByteArrayView)> &write)
 {
-    QByteArray text;
-    text.reserve(lines.size() * 24);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        if (form == PairTextForm::Tsv) {
-            const PairHalves halves = SplitPairLine(line);
-            if (halves.left.contains('\t'))
-                throw PairTextError { i + 1,
+    if (form == PairTextForm::Tsv) {
+        qsizetype number = 0;
+        forEachDictionaryLine(text, [&number](QByteArrayView line) {
+            ++number;
+            if (SplitPairLine(line).left.contains('\t'))
+                throw PairTextError { number,
                     QStringLiteral("the Czech word holds a tab, which the TSV form cannot "
                                    "show; export without --tsv") };
-            text += windows1250::decode(halves.left).toUtf8();
-            text += '\t';
-            text += windows1250::decode(halves.right).toUtf8();
-        } else {
-            text += windows1250::decode(line).toUtf8();
-        }
-        text += '\n';
+        });
     }
-    return text;
+    // Handed over in pieces of about a megabyte.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray piece;
+    piece.reserve(kPiece + 4096);
+    forEachDictionaryLine(text, [&](QByteArrayView line) {
+        if (form == PairTextForm::Tsv) {
+            const PairHalves halves = SplitPairLine(line);
+            piece += windows1250::decode(halves.left).toUtf8();
+            piece += '\t';
+            piece += windows1250::decode(halves.right).toUtf8();
+        } else {
+            piece += windows1250::decode(line).toUtf8();
+        }
+        piece += '\n';
+        if (piece.size() >= kPiece) {
+            write(piece);
+            piece.resize(0);
+        }
+    });
+    write(piece);
 }

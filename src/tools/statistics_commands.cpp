@@ -19,7 +19,7 @@ int runStats(const Invocation &)
     for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
         try {
             const QByteArray text = readDictionaryText(name);
-            const qsizetype pairs = splitDictionaryText(text).size();
+            const qsizetype pairs = countDictionaryLines(text);
             writeOutput(QStringLiteral("%1: %2, %3 bytes compressed, %4 bytes of text\n")
                             .arg(name, pairCount(pairs))
                             .arg(QFileInfo(name).size())

@@ -1,13 +1,20 @@
 #include "tools/tool_io.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
+#include "storage/zlib_codec.h"
 
 namespace {
 
@@ -16,7 +23,7 @@ namespace {
 QString reasonOf(const StorageError &error, const QString &path)
 {
     const QString message = error.message();
-    for (const char *verb : { "Cannot open ", "Cannot read " }) {
+    for (const char *verb : { "Cannot open ", "Cannot read ", "Cannot lock " }) {
         const QString prefix = QLatin1String(verb) + path + QStringLiteral(": ");
         if (message.startsWith(prefix))
             return message.mid(prefix.size());
@@ -64,34 +71,118 @@ QString inputName(const QString &path)
 
 QByteArray readInput(const QString &path)
 {
+    const QString tooLarge = QStringLiteral("%1 is larger than %2 bytes, more than a dictionary text can be; "
+                                            "nothing was written")
+                                 .arg(inputName(path))
+                                 .arg(kMaxInputSize);
     if (path == QStringLiteral("-")) {
-        QFile input;
-        if (!input.open(stdin, QIODevice::ReadOnly))
-            throw ToolFailure { QStringLiteral("cannot read standard input: %1").arg(input.errorString()) };
-        QByteArray bytes = input.readAll();
-        if (input.error() != QFileDevice::NoError)
-            throw ToolFailure { QStringLiteral("cannot read standard input: %1").arg(input.errorString()) };
+        // Read in doubling steps up to the limit, so that an endless stream is refused, not hoarded.
+        QByteArray bytes;
+        qsizetype done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (done > kMaxInputSize)
+                    throw ToolFailure { tooLarge };
+                bytes.resize(
+                    std::min<qsizetype>(std::max<qsizetype>(done * 2, 64 * 1024), kMaxInputSize + 1));
+            }
+            const ssize_t n = ::read(STDIN_FILENO, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw ToolFailure { QStringLiteral("cannot read standard input: %1")
+                                        .arg(QString::fromLocal8Bit(std::strerror(errno))) };
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
         return bytes;
     }
     try {
-        return readWholeFile(path);
+        return readWholeFile(path, kMaxInputSize, true);
     } catch (const StorageError &error) {
+        if (error.message() == QStringLiteral("%1 is too large").arg(path))
+            throw ToolFailure { tooLarge };
         throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(path, reasonOf(error, path)) };
     }
 }
 
-QByteArray readDictionaryText(const QString &name)
+void finishPendingIn(const QString &name)
+{
+    const QString directory = QFileInfo(name).absolutePath();
+    const PendingReplacement pending = finishPendingReplacement(directory);
+    // Said once per folder, however many files of it are read.
+    static QSet<QString> told;
+    if (told.contains(directory))
+        return;
+    if (pending.state == PendingReplacement::State::Invalid) {
+        told.insert(directory);
+        printError(QStringLiteral("warning: %1; the files are read as they are").arg(pending.detail));
+    } else if (pending.state == PendingReplacement::State::Blocked) {
+        told.insert(directory);
+        printError(QStringLiteral("warning: an interrupted save cannot be completed now (%1); "
+                                  "the files are read as it saved them")
+                       .arg(pending.detail));
+    }
+}
+
+namespace {
+
+// A dictionary text, refused as the program refuses it when it holds more lines than a dictionary may.
+QByteArray checkedText(QByteArray text, const QString &name)
 {
     try {
-        return ReadDictionaryText(name);
+        dictionaryLineBound(text);
+    } catch (const StorageError &error) {
+        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, error.message()) };
+    }
+    return text;
+}
+
+QByteArray inflate(const QByteArray &compressed, const QString &name)
+{
+    try {
+        return decompressText(compressed);
     } catch (const StorageError &error) {
         throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
     }
 }
 
-QByteArrayList readDictionaryLines(const QString &name)
+} // namespace
+
+QByteArray readDictionaryText(const QString &name)
 {
-    return splitDictionaryText(readDictionaryText(name));
+    finishPendingIn(name);
+    try {
+        return checkedText(ReadDictionaryText(name), name);
+    } catch (const StorageError &error) {
+        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
+    }
+}
+
+DictionaryPairText readDictionaryPair()
+{
+    finishPendingIn(kForwardDictionaryFile);
+    QByteArray forward;
+    QByteArray reverse;
+    {
+        // No commit can come between the two reads.
+        const FolderLock lock(QFileInfo(kForwardDictionaryFile).absolutePath(), FolderLock::Mode::Shared);
+        for (const auto &[name, bytes] : { std::pair { kForwardDictionaryFile, &forward },
+                 std::pair { kReverseDictionaryFile, &reverse } }) {
+            try {
+                *bytes = readCommittedFile(name, kMaxDictionaryTextSize);
+            } catch (const StorageError &error) {
+                throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
+            }
+        }
+    }
+    DictionaryPairText pair;
+    pair.forward = checkedText(inflate(forward, kForwardDictionaryFile), kForwardDictionaryFile);
+    forward.clear();
+    pair.reverse = checkedText(inflate(reverse, kReverseDictionaryFile), kReverseDictionaryFile);
+    return pair;
 }
 
 QString quotedLine(QByteArrayView line)

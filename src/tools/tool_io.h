@@ -29,14 +29,31 @@ void printError(const QString &message);
 // Further lines of a report on standard error, as they are.
 void printErrorText(const QString &text);
 
-// The whole content of a text file, or of standard input for "-". Throws ToolFailure.
+// The most a text handed to the tool may hold: a dictionary text at its largest, with room for UTF-8,
+// whose letters take more bytes than windows-1250's.
+inline constexpr qsizetype kMaxInputSize = qsizetype(1) << 30;
+
+// The whole content of a text file, or of standard input for "-", up to kMaxInputSize bytes. Throws
+// ToolFailure.
 QByteArray readInput(const QString &path);
 QString inputName(const QString &path);
 
-// The decompressed text and the lines of a dictionary file. Throws ToolFailure
-// ("cannot read csdat.vrn: ...").
+// Completes a replacement of the dictionary files that was interrupted in the folder of name, and
+// tells on standard error what stands in the way when it cannot be completed.
+void finishPendingIn(const QString &name);
+
+// The decompressed text of a dictionary file, refused when it holds more lines than a dictionary may.
+// Throws ToolFailure ("cannot read csdat.vrn: ...").
 QByteArray readDictionaryText(const QString &name);
-QByteArrayList readDictionaryLines(const QString &name);
+
+// The texts of csdat.vrn and ruddat.vrn in the current directory, both of one commit (read under the
+// folder's shared lock). Throws ToolFailure.
+struct DictionaryPairText
+{
+    QByteArray forward;
+    QByteArray reverse;
+};
+DictionaryPairText readDictionaryPair();
 
 // A dictionary line (windows-1250) for a report: decoded and in quotes.
 QString quotedLine(QByteArrayView line);

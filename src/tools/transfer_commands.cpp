@@ -1,5 +1,8 @@
 // export and import: between the dictionary files and texts a maintainer can read and edit.
 
+#include <QFileInfo>
+
+#include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
 #include "storage/storage_error.h"
 #include "storage/zlib_codec.h"
@@ -40,13 +43,11 @@ int runExport(const Invocation &invocation)
         writeOutput(QByteArrayView(text));
         return kExitSuccess;
     }
-    QByteArray output;
     try {
-        output = formatPairLines(splitDictionaryText(text), form);
+        formatPairLines(text, form, [](QByteArrayView piece) { writeOutput(piece); });
     } catch (const PairTextError &error) {
         throw ToolFailure { QStringLiteral("%1, line %2: %3").arg(name).arg(error.line).arg(error.reason) };
     }
-    writeOutput(QByteArrayView(output));
     return kExitSuccess;
 }
 
@@ -54,20 +55,31 @@ int runImport(const Invocation &invocation)
 {
     const PairTextForm form = formOf(invocation);
     const QString &source = invocation.arguments.at(0);
-    const QByteArray input = readInput(source);
-    QByteArrayList lines;
-    try {
-        lines = parsePairText(input, form);
-    } catch (const PairTextError &error) {
-        throw ToolFailure { QStringLiteral("%1, line %2: %3; nothing was written")
-                                .arg(inputName(source))
-                                .arg(error.line)
-                                .arg(error.reason) };
+    // The import replaces the dictionary as it is now; should anyone commit to it while the text is
+    // read and converted, that commit is not overwritten unseen.
+    finishPendingIn(kForwardDictionaryFile);
+    const std::optional<FileIdentity> forwardBefore = fileIdentity(kForwardDictionaryFile);
+    const std::optional<FileIdentity> reverseBefore = fileIdentity(kReverseDictionaryFile);
+    DictionaryLines lines;
+    {
+        const QByteArray input = readInput(source);
+        try {
+            lines = parsePairText(input, form);
+        } catch (const PairTextError &error) {
+            if (error.line == 0)
+                throw ToolFailure {
+                    QStringLiteral("%1: %2; nothing was written").arg(inputName(source), error.reason)
+                };
+            throw ToolFailure { QStringLiteral("%1, line %2: %3; nothing was written")
+                                    .arg(inputName(source))
+                                    .arg(error.line)
+                                    .arg(error.reason) };
+        }
     }
     // A file the program could not read back is refused before it replaces a good one.
     qsizetype textSize = 0;
-    for (const QByteArray &line : std::as_const(lines))
-        textSize += line.size() + 2;
+    for (qsizetype row = 0; row < lines.count(); ++row)
+        textSize += lines.at(row).size() + 2;
     if (textSize > kMaxDictionaryTextSize)
         throw ToolFailure { QStringLiteral(
             "%1 is too large: the dictionary text would be %2 bytes, more than the "
@@ -75,14 +87,31 @@ int runImport(const Invocation &invocation)
                                 .arg(inputName(source))
                                 .arg(textSize)
                                 .arg(kMaxDictionaryTextSize) };
+    const QString wrote = QStringLiteral("Wrote %1 to %2 and %3")
+                              .arg(pairCount(lines.count()), kForwardDictionaryFile, kReverseDictionaryFile);
     try {
-        WriteDictionaryPair(lines);
+        const QByteArray forward = compressText(lines.joined());
+        const QByteArray reverse = compressText(DeriveReverseLines(lines).joined());
+        lines.clear();
+        replaceFilesTogether({ { QFileInfo(kForwardDictionaryFile).absoluteFilePath(), forward },
+                                 { QFileInfo(kReverseDictionaryFile).absoluteFilePath(), reverse } },
+            [&] {
+                if (fileIdentity(kForwardDictionaryFile) != forwardBefore
+                    || fileIdentity(kReverseDictionaryFile) != reverseBefore)
+                    throw StorageError(
+                        QStringLiteral("the dictionary was changed by another program while the "
+                                       "text was being read"));
+            });
+    } catch (const ReplacementPending &pending) {
+        writeOutput(wrote + QStringLiteral(": saved; will be completed when next opened.\n"));
+        finishOutput();
+        printError(pending.message());
+        return kExitSuccess;
     } catch (const StorageError &error) {
         throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
                                 .arg(kForwardDictionaryFile, kReverseDictionaryFile, error.message()) };
     }
-    writeOutput(QStringLiteral("Wrote %1 to %2 and %3.\n")
-                    .arg(pairCount(lines.size()), kForwardDictionaryFile, kReverseDictionaryFile));
+    writeOutput(wrote + QStringLiteral(".\n"));
     return kExitSuccess;
 }
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "app/application_hint.h"
+#include "widgets/application_hint.h"
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "box_recorder.h"

@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -5,6 +7,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "widgets/application_hint.h"
 #include "editing/add_dialog.h"
 #include "editing/text_input.h"
 #include "editing_test_support.h"
@@ -207,6 +210,74 @@ private slots:
         QCOMPARE(m_main->forwardPairs().count(), 5);
         QCOMPARE(m_main->reversePairs().leftText(0), QStringLiteral("barák"));
         QVERIFY(m_form->isHidden());
+    }
+
+    // A "|" would move the cut of the pair line, so the Czech half refuses it where it is typed (in the
+    // memo: before a line's first "*"); the Rudlec half keeps it. Every refused character beeps and
+    // says why in the status bar's hint.
+    void refusedCharactersAreSignalled_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("hint"); // empty: nothing refused
+        QTest::newRow("bar in the Czech word") << "Edit1"
+                                               << "svislá|čára"
+                                               << "svisláčára" << kSeparatorRefusedHint;
+        QTest::newRow("bar in the Rudlec word") << "Edit2"
+                                                << "čára|pajpa"
+                                                << "čára|pajpa"
+                                                << "";
+        QTest::newRow("character windows-1250 lacks") << "Edit1"
+                                                      << "kočka→pes"
+                                                      << "kočkapes" << kCharacterRefusedHint;
+        QTest::newRow("bar before the star") << "Memo1"
+                                             << "trubka|roura*pajpa"
+                                             << "trubkaroura*pajpa" << kSeparatorRefusedHint;
+        QTest::newRow("bar after the star") << "Memo1"
+                                            << "trubka*roura|pajpa"
+                                            << "trubka*roura|pajpa"
+                                            << "";
+        QTest::newRow("bar in a later line") << "Memo1"
+                                             << "a*b\nc|d*e"
+                                             << "a*b\ncd*e" << kSeparatorRefusedHint;
+        QTest::newRow("character windows-1250 lacks in the memo") << "Memo1"
+                                                                  << "pes→*čokl"
+                                                                  << "pes*čokl" << kCharacterRefusedHint;
+    }
+
+    void refusedCharactersAreSignalled()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, hint);
+        ApplicationHintTracker hints;
+        m_form->show();
+        if (control == "Memo1") {
+            m_form->PageControl1->setCurrentWidget(m_form->TabSheet2);
+            typeLines(m_form->Memo1, typed);
+            QCOMPARE(m_form->Memo1->toPlainText(), kept);
+        } else {
+            QLineEdit *edit = control == "Edit1" ? m_form->Edit1 : m_form->Edit2;
+            typeText(edit, typed);
+            QCOMPARE(edit->text(), kept);
+        }
+        QCOMPARE(hints.hint(), hint);
+    }
+
+    // What a user pastes into the memo obeys the same rule as what is typed.
+    void pastedBarInTheCzechHalfIsRefused()
+    {
+        m_form->show();
+        m_form->PageControl1->setCurrentWidget(m_form->TabSheet2);
+        typeLines(m_form->Memo1, QStringLiteral("pes*čokl\n"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("trubka|roura*pajpa"));
+        m_form->Memo1->paste();
+        QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("pes*čokl\n"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("trubka*roura|pajpa"));
+        m_form->Memo1->paste();
+        QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("pes*čokl\ntrubka*roura|pajpa"));
     }
 
     void multiEntry_data()

@@ -3,7 +3,9 @@
 #include <QListView>
 #include <QTest>
 
+#include "widgets/application_hint.h"
 #include "editing/edit_dialog.h"
+#include "editing/text_input.h"
 #include "editing_test_support.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
@@ -154,6 +156,22 @@ private slots:
         click(m_form->LbSpeedButton3);
         QVERIFY(listedLines(m_form->ListBox1).contains(QStringLiteral("s|bez svislice")));
         QVERIFY(!listedLines(m_form->ListBox1).contains(QStringLiteral("bez svislice")));
+    }
+
+    // The Czech edit refuses "|", which would move the cut of the edited pair line; the Rudlec edit
+    // keeps it. The refusal is signalled in the status bar's hint.
+    void barIsRefusedOnlyInTheCzechEdit()
+    {
+        ApplicationHintTracker hints;
+        m_form->show();
+        clickRow(m_form->ListBox1, rowOf(m_form->ListBox1, "cibule|cibet"));
+        typeText(m_form->Edit1, QStringLiteral("|x"));
+        QCOMPARE(m_form->Edit1->text(), QStringLiteral("cibulex"));
+        QCOMPARE(hints.hint(), kSeparatorRefusedHint);
+        typeText(m_form->Edit2, QStringLiteral("|y"));
+        QCOMPARE(m_form->Edit2->text(), QStringLiteral("cibet|y"));
+        click(m_form->LbSpeedButton3);
+        QVERIFY(listedLines(m_form->ListBox1).contains(QStringLiteral("cibulex|cibet|y")));
     }
 
     void emptyingAnEditDisablesApply()

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <functional>
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
 #include "editing_test_support.h"
+#include "storage/atomic_file.h"
 #include "storage/settings.h"
 #include "support/damaged_streams.h"
 #include "support/test_folder.h"
@@ -271,6 +273,31 @@ private slots:
         QVERIFY(m_dialog.dialog->isVisible());
         QVERIFY(m_dialog.confirm->isEnabled());
         QCOMPARE(listedLines(m_dialog.list), changed);
+    }
+
+    // A commit whose renames fail once its journal is down is saved all the same: no failure box, the
+    // dialog closes, the main window reloads and reads the new pair, which the next opening completes.
+    void commitStoppedAfterItsJournalIsSaved_data() { addDialogKinds(); }
+
+    void commitStoppedAfterItsJournalIsSaved()
+    {
+        open();
+        m_dialog.change();
+        const QStringList changed = listedLines(m_dialog.list);
+        setFaultInjector([](FileOperation operation, const QString &path) {
+            return operation == FileOperation::Rename
+                && (path.endsWith(kForwardDictionaryFile) || path.endsWith(kReverseDictionaryFile));
+        });
+        auto boxes = answerBoxesInTurn({ "Ano" });
+        click(m_dialog.confirm);
+        setFaultInjector({});
+
+        QCOMPARE(boxes->size(), size_t(1));
+        QCOMPARE(m_main->calls, QStringList({ "ClearDictionary", "LoadDictionary" }));
+        QVERIFY(m_dialog.dialog->isHidden());
+        QVERIFY(QFile::exists(pendingReplacementJournal(QDir::currentPath())));
+        QCOMPARE(readDictionary(kForwardDictionaryFile), changed);
+        QVERIFY(!QFile::exists(pendingReplacementJournal(QDir::currentPath())));
     }
 
     void loadFailures_data()

@@ -1,7 +1,9 @@
 // A child process for the kill test: commits two dictionaries in turn, forever, in the working folder.
-//   commit_child PAIRS [STOP_AT]
-// With STOP_AT it stops itself (SIGSTOP) just before the STOP_AT-th file operation, counted from its
-// start, after saying "stopped" on its output, so that the test can kill it at that exact point.
+//   commit_child PAIRS [STOP_AT [ROUNDS [FIRST]]]
+// With STOP_AT (0 for none) it stops itself (SIGSTOP) just before the STOP_AT-th file operation, counted
+// from its start, after saying "stopped" on its output, so that the test can kill it at that exact
+// point. With ROUNDS it makes that many commits and exits; FIRST (0 or 1) tells which dictionary it
+// commits first.
 #include <csignal>
 #include <cstdio>
 
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     const int stopAt = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
+    const int firstRound = argc > 4 ? QByteArray(argv[4]).toInt() : 0;
     const QByteArrayList first = commit_dictionaries::first(pairs);
     const QByteArrayList second = commit_dictionaries::second(pairs);
     const LineCollation collation(QLocale(QLocale::Czech));
@@ -29,7 +33,8 @@ int main(int argc, char **argv)
             return false;
         });
     }
-    for (int round = 0;; ++round)
+    for (int round = firstRound; rounds == 0 || round < firstRound + rounds; ++round)
         WriteDictionaryPair(
             round % 2 ? second : first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
+    return 0;
 }

@@ -156,6 +156,12 @@ void TestDbTransfer::importRefusesALineTheDictionaryCannotHold_data()
                                      << QStringLiteral("pairs.txt, line 2: the line is not valid UTF-8");
     QTest::newRow("NUL") << QString() << good + QByteArray("a|\0b\n", 5)
                          << QStringLiteral("pairs.txt, line 2: a NUL character");
+    QTest::newRow("raw NUL inside a line")
+        << QStringLiteral("--raw") << QByteArray("kos|zobak\r\na|\0b\r\nc|d\r\n", 22)
+        << QStringLiteral("pairs.txt, line 2: a NUL character");
+    QTest::newRow("raw NUL starting a line")
+        << QStringLiteral("--raw") << QByteArray("kos|zobak\r\nx|y\n\0c|d\r\n", 21)
+        << QStringLiteral("pairs.txt, line 3: a NUL character");
     QTest::newRow("tsv without tab") << QStringLiteral("--tsv") << QByteArray("kos\tzobák\nkost|hnátek\n")
                                      << QStringLiteral("pairs.txt, line 2: there is no tab");
     QTest::newRow("tsv with a bar in the Czech word")

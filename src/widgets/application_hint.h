@@ -23,6 +23,10 @@ public:
 
     QString hint() const { return m_hint; }
 
+    // Shows hint as the application hint until the pointer brings another one (as the toolkit's own
+    // application hint may be set by the program), in the tracker that the program runs, if any.
+    static void showHint(const QString &hint);
+
 signals:
     void hintChanged();
 
@@ -35,6 +39,7 @@ private:
     QPointer<QWidget> m_hovered;
     QString m_hint;
     QTimer m_idle;
+    static ApplicationHintTracker *s_running;
 };
 
 // The part of a hint after its first "|", or the whole hint when it has none.

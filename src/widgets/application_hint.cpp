@@ -1,4 +1,4 @@
-#include "app/application_hint.h"
+#include "widgets/application_hint.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,9 +10,20 @@ QString afterFirstBar(const QString &hint)
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
+ApplicationHintTracker *ApplicationHintTracker::s_running = nullptr;
+
+void ApplicationHintTracker::showHint(const QString &hint)
+{
+    if (!s_running || s_running->m_hint == hint)
+        return;
+    s_running->m_hint = hint;
+    emit s_running->hintChanged();
+}
+
 ApplicationHintTracker::ApplicationHintTracker(QObject *parent)
     : QObject(parent)
 {
+    s_running = this;
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &ApplicationHintTracker::update);
@@ -21,6 +32,8 @@ ApplicationHintTracker::ApplicationHintTracker(QObject *parent)
 
 ApplicationHintTracker::~ApplicationHintTracker()
 {
+    if (s_running == this)
+        s_running = nullptr;
     qApp->removeEventFilter(this);
 }
 
