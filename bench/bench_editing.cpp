@@ -6,7 +6,7 @@
 //   BM_LoadWorkingList     the widget-free part of the opening: the read and the sorted working list;
 //   BM_FloorReadForward    the least any opening must do: ReadDictionaryFile of the forward file;
 //   BM_CommitEditDialog    a click on "Potvrdit" answered with "Ano" after one applied change: the
-//                          confirmation box, WriteDictionaryPair (join, derive and sort the reverse lines,
+//                          confirmation box, writeDictionaryPair (join, derive and sort the reverse lines,
 //                          compress both at level 9, write and sync both files) and the close with its
 //                          placement write. The main window's reload is left out (its own benchmark
 //                          measures LoadDictionary): the dictionary here does nothing when asked;

@@ -74,7 +74,7 @@ void BM_DialogSearch(benchmark::State &state, const char *text)
         form.LbSpeedButton2Click();
         QApplication::processEvents();
     }
-    const SubstringSearchResult result = SearchPairs(words.forwardPairs(), form.Edit1->text(), {});
+    const SubstringSearchResult result = searchPairs(words.forwardPairs(), form.Edit1->text(), {});
     setCounters(state, result.count);
     state.SetLabel(bench::wordSource().toStdString());
 }
@@ -85,7 +85,7 @@ void BM_SearchPairs(benchmark::State &state, const char *latin1Text)
     const QString text = QString::fromLatin1(latin1Text);
     qsizetype found = 0;
     for (auto _ : state) {
-        const SubstringSearchResult result = SearchPairs(words.forwardPairs(), text, {});
+        const SubstringSearchResult result = searchPairs(words.forwardPairs(), text, {});
         found = result.count;
         benchmark::DoNotOptimize(result.lines.constData());
     }

@@ -81,7 +81,7 @@ QByteArrayList generatePairLines(int count, std::uint32_t seed)
 void writeDictionaryFiles(const QString &directory, const QByteArrayList &forwardLines)
 {
     const QDir dir(directory);
-    WriteDictionaryPair(forwardLines, dir.filePath(kForwardDictionaryFile), dir.filePath(kReverseDictionaryFile));
+    writeDictionaryPair(forwardLines, dir.filePath(kForwardDictionaryFile), dir.filePath(kReverseDictionaryFile));
 }
 
 } // namespace bench

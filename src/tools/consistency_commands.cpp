@@ -131,7 +131,8 @@ int runRepair(const Invocation &)
 {
     finishPendingIn(kForwardDictionaryFile);
     const std::optional<FileIdentity> readFrom = fileIdentity(kForwardDictionaryFile);
-    const DictionaryLines forward = DictionaryLines::fromText(readDictionaryText(kForwardDictionaryFile));
+    const DictionaryLines forward
+        = DictionaryLines::fromText(readCheckedDictionaryText(kForwardDictionaryFile));
     const QByteArray reverse = compressText(DeriveReverseLines(forward).joined());
     const QString done = QStringLiteral("Rewrote %1 from %2: %3")
                              .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.count()));

@@ -21,7 +21,7 @@ inline QByteArrayList cp1250Lines(const QStringList &lines)
 // The forward file with these pair lines and the reverse file derived from them, as a commit leaves them.
 inline void writeDictionary(const QStringList &forwardLines)
 {
-    WriteDictionaryPair(cp1250Lines(forwardLines));
+    writeDictionaryPair(cp1250Lines(forwardLines));
 }
 
 inline void writeForward(const QStringList &lines)

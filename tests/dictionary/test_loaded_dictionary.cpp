@@ -70,7 +70,7 @@ private slots:
 
     void loadsBothDirectionsWithTheirVersions()
     {
-        WriteDictionaryPair(bytesOf({ "kost|hnát", "kos|ptáček" }));
+        writeDictionaryPair(bytesOf({ "kost|hnát", "kos|ptáček" }));
         LoadedDictionary dictionary;
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         dictionary.LoadDictionary();
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(dictionary.loadedVersions().forward == dictionaryFileVersion(kForwardDictionaryFile));
         QVERIFY(dictionary.loadedVersions().reverse == dictionaryFileVersion(kReverseDictionaryFile));
         // Another commit replaces both files: they are no longer the versions loaded.
-        WriteDictionaryPair({ "a|1" });
+        writeDictionaryPair({ "a|1" });
         QVERIFY(dictionary.loadedVersions().forward != dictionaryFileVersion(kForwardDictionaryFile));
         QVERIFY(dictionary.loadedVersions().reverse != dictionaryFileVersion(kReverseDictionaryFile));
 
@@ -176,10 +176,10 @@ private slots:
         QFETCH(QStringList, forwardLines);
         QFETCH(QStringList, reverseLines);
 
-        WriteDictionaryPair({ "old|0" });
+        writeDictionaryPair({ "old|0" });
         LoadedDictionary dictionary;
         dictionary.LoadDictionary();
-        WrittenDictionaryPair written = WriteDictionaryPair({ "a|1", "b|2" });
+        WrittenDictionaryPair written = writeDictionaryPair({ "a|1", "b|2" });
         // Texts that inflating the files cannot give: what is loaded tells which one was taken.
         written.forward.text = "committed|forward\r\n";
         written.reverse.text = "committed|reverse\r\n";
@@ -243,7 +243,7 @@ private slots:
 
         LoadedDictionary dictionary(DictionaryReadAhead::start());
         if (after == "commit")
-            WriteDictionaryPair({ "b|2", "c|3" });
+            writeDictionaryPair({ "b|2", "c|3" });
         else if (after == "in place")
             writeBytes(kForwardDictionaryFile, compressText("b|2\r\nc|3\r\n"));
         else if (after == "removed")

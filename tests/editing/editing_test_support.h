@@ -42,8 +42,8 @@ public:
     {
         calls << QStringLiteral("LoadDictionary");
         try {
-            m_forward.appendText(ReadDictionaryText(kForwardDictionaryFile));
-            m_reverse.appendText(ReadDictionaryText(kReverseDictionaryFile));
+            m_forward.appendText(readDictionaryText(kForwardDictionaryFile));
+            m_reverse.appendText(readDictionaryText(kReverseDictionaryFile));
         } catch (const StorageError &) {
             calls << QStringLiteral("load failed");
         }
@@ -80,7 +80,7 @@ inline QStringList decodedLines(const QByteArrayList &lines)
 // The forward file as given (in this order) and its derived reverse file.
 inline void writeDictionary(const QStringList &forwardLines)
 {
-    WriteDictionaryPair(cp1250Lines(forwardLines));
+    writeDictionaryPair(cp1250Lines(forwardLines));
 }
 
 inline QStringList readDictionary(const QString &name)

@@ -92,7 +92,7 @@ private slots:
         for (int n = 1; n < 100 && !succeeded; ++n) {
             const QString round = QStringLiteral("operation %1").arg(n);
             if (existing) {
-                WriteDictionaryPair(oldLines);
+                writeDictionaryPair(oldLines);
             } else {
                 QFile::remove(kForwardDictionaryFile);
                 QFile::remove(kReverseDictionaryFile);
@@ -103,7 +103,7 @@ private slots:
             {
                 FailNthOperation failure(n);
                 try {
-                    WriteDictionaryPair(newLines);
+                    writeDictionaryPair(newLines);
                     succeeded = failure.count() < n;
                 } catch (const StorageError &) {
                     threw = true;
@@ -187,7 +187,7 @@ private slots:
     // A commit interrupted after its new files were complete is finished by the next reader.
     void interruptedCommitIsFinishedByTheNextRead()
     {
-        WriteDictionaryPair({ "a|1" });
+        writeDictionaryPair({ "a|1" });
         {
             // Fail both the rename and its immediate retry: the journal stays behind.
             int renames = 0;
@@ -195,7 +195,7 @@ private slots:
                 return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                     && ++renames <= 2;
             });
-            QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "b|2" }));
+            QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "b|2" }));
             setFaultInjector({});
         }
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
@@ -216,12 +216,12 @@ private slots:
                     return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                         && ++renames <= 2;
                 });
-                QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "slovo|" + word }));
+                QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "slovo|" + word }));
                 setFaultInjector({});
             }
             QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-            auto reverse = std::async(std::launch::async, [] { return ReadDictionaryText(kReverseDictionaryFile); });
-            const QByteArray forward = ReadDictionaryText(kForwardDictionaryFile);
+            auto reverse = std::async(std::launch::async, [] { return readDictionaryText(kReverseDictionaryFile); });
+            const QByteArray forward = readDictionaryText(kForwardDictionaryFile);
             QCOMPARE(forward, "slovo|" + word + "\r\n");
             QCOMPARE(reverse.get(), word + "|slovo\r\n");
             QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));

@@ -238,14 +238,14 @@ private slots:
 
     void commitReplacesBothFilesOrNeither()
     {
-        WriteDictionaryPair({"b|2", "a|1"});
+        writeDictionaryPair({"b|2", "a|1"});
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"b|2", "a|1"}));
         QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
 
         const QByteArray forwardBefore = fileBytes(kForwardDictionaryFile);
         const QByteArray reverseBefore = fileBytes(kReverseDictionaryFile);
         QFile::setPermissions(kReverseDictionaryFile, QFile::ReadOwner);
-        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({"c|3"}));
+        QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({"c|3"}));
         QCOMPARE(fileBytes(kForwardDictionaryFile), forwardBefore);
         QCOMPARE(fileBytes(kReverseDictionaryFile), reverseBefore);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
@@ -255,13 +255,13 @@ private slots:
     // while the file holds what the commit wrote.
     void readsWhatTheFilesHoldAfterACommit()
     {
-        WriteDictionaryPair({"a|1", "b|2"});
+        writeDictionaryPair({"a|1", "b|2"});
         WriteDictionaryFile(kForwardDictionaryFile, {"changed|since"});
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"changed|since"}));
         QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
         QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
 
-        WriteDictionaryPair({"c|3"});
+        writeDictionaryPair({"c|3"});
         QFile::remove(kReverseDictionaryFile);
         QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kReverseDictionaryFile));
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"c|3"}));
