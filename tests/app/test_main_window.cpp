@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "widgets/application_hint.h"
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "box_recorder.h"
@@ -22,6 +21,7 @@
 #include "support/failing_allocations.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
+#include "widgets/application_hint.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
@@ -121,7 +121,7 @@ private:
     {
         create().show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))
-            qWarning("the main window was not exposed");
+            QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
         return *m_form;
     }
 
@@ -199,7 +199,8 @@ private slots:
             QCOMPARE(box.title, "Error");
             QCOMPARE(box.text, messages::kLoadFailed);
             // Where the files were looked for, and why the load failed.
-            QVERIFY2(box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
+            QVERIFY2(
+                box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
                 qPrintable(box.detail));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QStringList { "OK" });
