@@ -6,6 +6,7 @@
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
 #include "support/failing_allocations.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -24,13 +25,6 @@ QByteArrayList bytesOf(const QStringList &lines)
     for (const QString &line : lines)
         bytes << *windows1250::encode(line);
     return bytes;
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // A file in one of the states a load meets.

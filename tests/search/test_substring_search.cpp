@@ -2,10 +2,10 @@
 
 #include <QTest>
 
-#include "search/fake_dictionary.h"
 #include "search/substring_search.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
+#include "support/fake_dictionary.h"
 
 namespace {
 

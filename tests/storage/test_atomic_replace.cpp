@@ -10,6 +10,7 @@
 #include "storage/dictionary_file.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -36,19 +37,6 @@ private:
     int m_count = 0;
     std::optional<FileOperation> m_failed;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList filesIn(const QString &folder)
 {
@@ -220,7 +208,8 @@ private slots:
                 setFaultInjector({});
             }
             QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-            auto reverse = std::async(std::launch::async, [] { return readDictionaryText(kReverseDictionaryFile); });
+            auto reverse
+                = std::async(std::launch::async, [] { return readDictionaryText(kReverseDictionaryFile); });
             const QByteArray forward = readDictionaryText(kForwardDictionaryFile);
             QCOMPARE(forward, "slovo|" + word + "\r\n");
             QCOMPARE(reverse.get(), word + "|slovo\r\n");

@@ -15,24 +15,13 @@
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 #include "storage/zlib_codec.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
 
 const QByteArrayList kOldLines { "kos|drozd", "kost|hnat" };
 const QByteArrayList kNewLines { "pes|hafan", "kočka|mňau" };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Everything a folder holds, down one level of subfolders, as it is on disk: the bytes of each file,
 // the target of each symbolic link, the mode of each entry. Links are not followed.
