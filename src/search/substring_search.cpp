@@ -199,8 +199,7 @@ namespace {
 
 // Runs part(first, last) on the two halves of [0, count): the second half on a pool thread when split
 // is set, the first one here. A failure of either half is rethrown as it was thrown.
-template<typename Part>
-void inTwoHalves(qsizetype count, bool split, Part &&part)
+template <typename Part> void inTwoHalves(qsizetype count, bool split, Part &&part)
 {
     const qsizetype middle = count / 2;
     if (!split || middle == 0) {
