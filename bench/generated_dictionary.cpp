@@ -41,10 +41,13 @@ QByteArrayList &hunspellWords()
 
 QByteArray syllableWord(std::mt19937 &random)
 {
+    // One string per syllable, a letter's escape split from the letter that follows it.
+    // clang-format off
     static const char *const syllables[] = {
         "ko", "st", "el", "pr", "\xe8" "e", "\xf8" "e", "ch", "ka", "ma", "l\xe1", "do", "vr", "n\xfd",
         "\xb9" "t", "po", "ro", "za", "b\xed", "m\xec", "tu", "le", "s\xed", "\x9e" "i", "da", "\xfa" "l",
         "ne", "hr", "ov", "ek", "ka", "na", "ou", "mi", "p\xe1", "to", "ru", "dl"};
+    // clang-format on
     constexpr int n = int(sizeof syllables / sizeof *syllables);
     std::uniform_int_distribution<int> length(2, 5);
     std::uniform_int_distribution<int> pick(0, n - 1);
@@ -81,7 +84,8 @@ QByteArrayList generatePairLines(int count, std::uint32_t seed)
 void writeDictionaryFiles(const QString &directory, const QByteArrayList &forwardLines)
 {
     const QDir dir(directory);
-    WriteDictionaryPair(forwardLines, dir.filePath(kForwardDictionaryFile), dir.filePath(kReverseDictionaryFile));
+    writeDictionaryPair(
+        forwardLines, dir.filePath(kForwardDictionaryFile), dir.filePath(kReverseDictionaryFile));
 }
 
 } // namespace bench

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Names that the INI form cannot hold are never written by the program.
     const auto writable = [](const QByteArray &name) {
         return !name.isEmpty() && !name.contains('\n') && !name.contains('\r') && !name.contains('=')
-               && !name.contains('[') && !name.contains(']') && !name.startsWith(';') && !name.contains('\0');
+            && !name.contains('[') && !name.contains(']') && !name.startsWith(';') && !name.contains('\0');
     };
     if (!writable(section) || !writable(key))
         return 0;
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     IniText reread(ini.toBytes());
     if (reread.value(section, key) != QByteArray("12345"))
         std::abort();
-    if (!(sameIniName(section, "Pozice") && sameIniName(key, "HLTop")) && reread.value("Pozice", "HLTop") != other)
+    if (!(sameIniName(section, "Pozice") && sameIniName(key, "HLTop"))
+        && reread.value("Pozice", "HLTop") != other)
         std::abort();
     return 0;
 }

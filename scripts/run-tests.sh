@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite through ctest (headless: the windows are tested
-# offscreen).
+# offscreen). With CI=true, as .ci/run sets it, any compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+if [[ "${CI:-}" == true ]]; then
+    bash scripts/build.sh -DVUVEDIDA_WERROR=ON
+else
+    bash scripts/build.sh -DVUVEDIDA_WERROR=OFF
+fi
 ctest --test-dir build --output-on-failure -j"$(nproc)"

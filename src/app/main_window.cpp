@@ -16,12 +16,12 @@
 #include <QShortcut>
 #include <QToolTip>
 
-#include "widgets/application_hint.h"
 #include "app/main_layout.h"
 #include "app/status_bar.h"
 #include "storage/maker_settings.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
+#include "widgets/application_hint.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
@@ -35,28 +35,28 @@ namespace {
 const QString kPlacementSection = QStringLiteral("Pozice");
 
 LbSpeedButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
-    const QString &picture, const QRect &geometry)
+    const QString &picture, const QRect &geometry = QRect())
 {
     auto *button = new LbSpeedButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
     button->setToolTip(hint);
     button->setPicture(picture);
-    button->setGeometry(geometry);
+    if (geometry.isValid())
+        button->setGeometry(geometry);
     return button;
 }
 
-DoRovuLabel *makeHoverLabel(QWidget *parent, const char *name, const QColor &color, const QRect &geometry)
+DoRovuLabel *makeHoverLabel(QWidget *parent, const char *name, const QColor &color)
 {
     auto *label = new DoRovuLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextColor(color);
-    label->setGeometry(geometry);
     return label;
 }
 
-QLabel *makeCaption(QWidget *parent, const char *name, const QString &caption, const QPoint &position)
+QLabel *makeCaption(QWidget *parent, const char *name, const QString &caption)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
@@ -64,7 +64,6 @@ QLabel *makeCaption(QWidget *parent, const char *name, const QString &caption, c
     underlined.setUnderline(true);
     label->setFont(underlined);
     label->adjustSize();
-    label->move(position);
     return label;
 }
 
@@ -133,29 +132,30 @@ TForm1::~TForm1()
     }
 }
 
+// The controls of the window's own area get their places from FormResize (main_layout), which the
+// constructor runs once they exist; only the buttons inside Panel1 and the hidden lists have fixed ones.
 void TForm1::createControls()
 {
     LbSpeedButton5 = makeButton(this, "LbSpeedButton5", QStringLiteral("O aplikaci"),
-        QStringLiteral("Informace a kontakty"), QStringLiteral(":/images/about.svg"),
-        QRect(244, 290, 89, 25));
+        QStringLiteral("Informace a kontakty"), QStringLiteral(":/images/about.svg"));
     LbSpeedButton5->useActionColors();
 
-    DoRovuLabel1 = makeHoverLabel(this, "DoRovuLabel1", look::green(), QRect(8, 6, 217, 13));
+    DoRovuLabel1 = makeHoverLabel(this, "DoRovuLabel1", look::green());
     DoRovuLabel1->setText(QStringLiteral("Česko - Rudlecký"));
     DoRovuLabel1->setAlignment(Qt::AlignCenter);
-    DoRovuLabel2 = makeHoverLabel(this, "DoRovuLabel2", look::green(), QRect(352, 6, 217, 13));
+    DoRovuLabel2 = makeHoverLabel(this, "DoRovuLabel2", look::green());
     DoRovuLabel2->setText(QStringLiteral("Rudlecko - Český"));
     DoRovuLabel2->setAlignment(Qt::AlignCenter);
 
-    Label1 = makeCaption(this, "Label1", QStringLiteral("Česky:"), QPoint(8, 214));
-    Label2 = makeCaption(this, "Label2", QStringLiteral("Rudlecem:"), QPoint(8, 258));
-    Label3 = makeCaption(this, "Label3", QStringLiteral("Rudlecem:"), QPoint(351, 214));
-    Label4 = makeCaption(this, "Label4", QStringLiteral("Česky:"), QPoint(351, 258));
+    Label1 = makeCaption(this, "Label1", QStringLiteral("Česky:"));
+    Label2 = makeCaption(this, "Label2", QStringLiteral("Rudlecem:"));
+    Label3 = makeCaption(this, "Label3", QStringLiteral("Rudlecem:"));
+    Label4 = makeCaption(this, "Label4", QStringLiteral("Česky:"));
 
-    LabelCZ1 = makeHoverLabel(this, "LabelCZ1", Qt::black, QRect(12, 234, 209, 13));
-    LabelRUD1 = makeHoverLabel(this, "LabelRUD1", look::blue(), QRect(12, 278, 209, 13));
-    LabelRUD2 = makeHoverLabel(this, "LabelRUD2", Qt::black, QRect(356, 234, 209, 13));
-    LabelCZ2 = makeHoverLabel(this, "LabelCZ2", look::blue(), QRect(356, 278, 209, 13));
+    LabelCZ1 = makeHoverLabel(this, "LabelCZ1", Qt::black);
+    LabelRUD1 = makeHoverLabel(this, "LabelRUD1", look::blue());
+    LabelRUD2 = makeHoverLabel(this, "LabelRUD2", Qt::black);
+    LabelCZ2 = makeHoverLabel(this, "LabelCZ2", look::blue());
     addPairCopyMenu(LabelCZ1, LabelRUD1);
     addPairCopyMenu(LabelRUD2, LabelCZ2);
 
@@ -165,7 +165,6 @@ void TForm1::createControls()
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
     Panel1->setFocusPolicy(Qt::NoFocus);
-    Panel1->setGeometry(233, 24, 112, 181);
 
     LbSpeedButton1 = makeButton(Panel1, "LbSpeedButton1", QStringLiteral("Vyhledat"),
         QStringLiteral("Podrobnější vyhledávání"), QStringLiteral(":/images/search.svg"),
@@ -184,13 +183,11 @@ void TForm1::createControls()
     ComboBox1->setModel(m_dictionary->forwardWords());
     ComboBox1->setPrefixFinder(
         [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text); });
-    ComboBox1->setGeometry(8, 24, 218, 185);
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setModel(m_dictionary->reverseWords());
     ComboBox2->setPrefixFinder(
         [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text); });
-    ComboBox2->setGeometry(351, 24, 218, 185);
     QWidget::setTabOrder(ComboBox1, ComboBox2);
 
     // For a screen reader each pane is named by its title, and each result line by the caption above it.
@@ -207,7 +204,6 @@ void TForm1::createControls()
     StatusBar1 = new StatusPanelBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setPanelWidths({ 152, 135, 135, 50 });
-    StatusBar1->setGeometry(0, 322, 578, StatusPanelBar::kHeight);
     StatusBar1->setPanelDrawer([this](QPainter &painter, int panel, const QRect &rect) {
         StatusBar1DrawPanel(painter, panel, rect);
     });

@@ -257,7 +257,7 @@ void EditingDialog::LoadWorkingList()
     {
         BusyCursor busy;
         try {
-            m_list->load(ReadDictionaryLines(kForwardDictionaryFile));
+            m_list->load(readDictionaryLines(kForwardDictionaryFile));
         } catch (const std::exception &error) {
             m_loadFailed = true;
             failure = messages::failureDetail(error, QDir::currentPath());
@@ -301,7 +301,7 @@ bool EditingDialog::commitLines(const DictionaryLines &lines)
         return false;
     WrittenDictionaryPair written;
     try {
-        written = WriteDictionaryPair(lines);
+        written = writeDictionaryPair(lines);
     } catch (const ReplacementPending &) {
         // Saved: the journal is down, and the files are completed when the dictionary is next opened
         // (which the reload below already reads as saved).

@@ -9,8 +9,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 
-#include "widgets/application_hint.h"
 #include "storage/windows1250.h"
+#include "widgets/application_hint.h"
 
 bool isStorableText(QStringView text)
 {

@@ -175,7 +175,7 @@ void TForm5::LbSpeedButton2Click()
     options.czechFirst = RadioButton1->isChecked();
     options.singleLinesUpTo = kLinesShownSingly;
     options.linesPerParagraph = kLinesPerParagraph;
-    const SubstringSearchResult result = SearchPairs(pairs, text, options);
+    const SubstringSearchResult result = searchPairs(pairs, text, options);
 
     if (result.count == 0) {
         showHeading(QStringLiteral("Výsledek hledání - ") + kNotFound);

@@ -199,8 +199,7 @@ namespace {
 
 // Runs part(first, last) on the two halves of [0, count): the second half on a pool thread when split
 // is set, the first one here. A failure of either half is rethrown as it was thrown.
-template<typename Part>
-void inTwoHalves(qsizetype count, bool split, Part &&part)
+template <typename Part> void inTwoHalves(qsizetype count, bool split, Part &&part)
 {
     const qsizetype middle = count / 2;
     if (!split || middle == 0) {
@@ -277,7 +276,7 @@ const unsigned char *searchFoldTable(bool caseSensitive, bool ignoreAccents)
     return caseSensitive ? nullptr : windows1250::lowerCaseTable();
 }
 
-std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
+std::vector<qsizetype> findPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
     qsizetype twoThreadsFrom, bool ignoreAccents)
 {
     std::vector<qsizetype> found;
@@ -301,14 +300,14 @@ std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView
     return found;
 }
 
-SubstringSearchResult SearchPairs(
+SubstringSearchResult searchPairs(
     const PairList &pairs, QStringView text, const SubstringSearchOptions &options)
 {
     SubstringSearchResult result;
     const std::optional<QByteArray> needle = windows1250::encode(text);
     if (!needle)
         return result;
-    const std::vector<qsizetype> found = FindPairsContaining(
+    const std::vector<qsizetype> found = findPairsContaining(
         pairs, *needle, options.caseSensitive, options.twoThreadsFrom, options.ignoreAccents);
     if (found.empty())
         return result;

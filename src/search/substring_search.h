@@ -21,7 +21,7 @@ constexpr qsizetype kTwoThreadSearchBytes = qsizetype(1) << 20;
 // finds "Č". With ignoreAccents both sides lose their diacritics first as well, so "zluty" finds
 // "žlutý" (and, ignoring case, "ŽLUTÝ"). The whole text is searched in one pass, not word by word;
 // from twoThreadsFrom bytes on, in two halves at once.
-std::vector<qsizetype> FindPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
+std::vector<qsizetype> findPairsContaining(const PairList &pairs, QByteArrayView needle, bool caseSensitive,
     qsizetype twoThreadsFrom = kTwoThreadSearchBytes, bool ignoreAccents = false);
 
 // The 256-entry table through which both the words and the search text pass before they are compared,
@@ -54,5 +54,5 @@ struct SubstringSearchResult
 
 // Searches for text as the user typed it. A text with a character that windows-1250 cannot hold is
 // in no word, so it finds nothing.
-SubstringSearchResult SearchPairs(
+SubstringSearchResult searchPairs(
     const PairList &pairs, QStringView text, const SubstringSearchOptions &options);

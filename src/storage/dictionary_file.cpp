@@ -88,14 +88,14 @@ VersionedDictionaryText readVersionedDictionaryText(const QString &name, const W
     return result;
 }
 
-QByteArray ReadDictionaryText(const QString &name)
+QByteArray readDictionaryText(const QString &name)
 {
     return readVersionedDictionaryText(name).text;
 }
 
 QByteArrayList ReadDictionaryFile(const QString &name)
 {
-    return splitDictionaryText(ReadDictionaryText(name));
+    return splitDictionaryText(readDictionaryText(name));
 }
 
 void WriteDictionaryFile(const QString &name, const QByteArrayList &lines)
@@ -103,9 +103,9 @@ void WriteDictionaryFile(const QString &name, const QByteArrayList &lines)
     writeFileAtomically(name, compressText(joinDictionaryLines(lines)));
 }
 
-DictionaryLines ReadDictionaryLines(const QString &name)
+DictionaryLines readDictionaryLines(const QString &name)
 {
-    return DictionaryLines::fromText(ReadDictionaryText(name));
+    return DictionaryLines::fromText(readDictionaryText(name));
 }
 
 DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const LineCollation &collation)
@@ -131,7 +131,7 @@ QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const Line
     return DeriveReverseLines(DictionaryLines::fromList(forwardLines), collation).toList();
 }
 
-WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
+WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
     const QString &reverseName, const LineCollation &collation)
 {
     WrittenDictionaryPair written;
@@ -146,8 +146,8 @@ WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines, c
     return written;
 }
 
-WrittenDictionaryPair WriteDictionaryPair(const QByteArrayList &forwardLines, const QString &forwardName,
+WrittenDictionaryPair writeDictionaryPair(const QByteArrayList &forwardLines, const QString &forwardName,
     const QString &reverseName, const LineCollation &collation)
 {
-    return WriteDictionaryPair(DictionaryLines::fromList(forwardLines), forwardName, reverseName, collation);
+    return writeDictionaryPair(DictionaryLines::fromList(forwardLines), forwardName, reverseName, collation);
 }

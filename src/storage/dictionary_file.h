@@ -63,7 +63,7 @@ struct VersionedDictionaryText
 // The decompressed text of a dictionary file. A 0-byte file gives the empty text. Throws StorageError
 // when the file cannot be read or is not one valid zlib stream. A commit that was interrupted in the
 // file's folder is finished first. Files may be read on several threads at once.
-QByteArray ReadDictionaryText(const QString &name);
+QByteArray readDictionaryText(const QString &name);
 
 // The same, with the version of the file read. When written is given and the file holds exactly the
 // bytes written (the reload right after a commit), its text is taken without inflating them again.
@@ -73,7 +73,7 @@ VersionedDictionaryText readVersionedDictionaryText(
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
 QByteArrayList ReadDictionaryFile(const QString &name);
 // The same lines in one buffer, for the large lists that the windows work on.
-DictionaryLines ReadDictionaryLines(const QString &name);
+DictionaryLines readDictionaryLines(const QString &name);
 
 // Replaces the file with the lines, each followed by CR LF, compressed. The old file stays as it was
 // when anything fails; a file without write permission bits is never replaced.
@@ -89,9 +89,9 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
 // fails, neither file has changed. Gives what it wrote, for the reload that follows.
-WrittenDictionaryPair WriteDictionaryPair(const QByteArrayList &forwardLines,
+WrittenDictionaryPair writeDictionaryPair(const QByteArrayList &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
     const LineCollation &collation = LineCollation());
-WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines,
+WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
     const LineCollation &collation = LineCollation());

@@ -88,7 +88,7 @@ std::optional<IniText::KeyLine> IniText::keyLine(QByteArrayView line)
     QByteArrayView value = trimmed(text.sliced(equals + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.sliced(1, value.size() - 2);
-    return KeyLine{trimmed(text.first(equals)), value};
+    return KeyLine { trimmed(text.first(equals)), value };
 }
 
 qsizetype IniText::findSection(QByteArrayView section) const

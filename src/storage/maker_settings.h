@@ -11,8 +11,8 @@ inline const QString kDefaultWebAddress = QStringLiteral("http://velkoran.test")
 inline const QString kDefaultMailAddress = QStringLiteral("velkoran@example.org");
 inline const QString kDefaultUpdateHost = QStringLiteral("velkoran.example.org");
 
-QString webAddress();  // [Web] Url
+QString webAddress(); // [Web] Url
 QString mailAddress(); // [Web] Mail
-QString updateHost();  // [Web] UpdateHost, a host name that may carry a port: "127.0.0.1:8080"
+QString updateHost(); // [Web] UpdateHost, a host name that may carry a port: "127.0.0.1:8080"
 
 } // namespace maker

@@ -10,12 +10,12 @@ namespace {
 
 struct Tables
 {
-    std::array<char16_t, 256> toUnicode{};
+    std::array<char16_t, 256> toUnicode {};
     // 0 marks a character without a byte; U+0000 itself is handled before the lookup.
-    std::unique_ptr<unsigned char[]> fromUnicode{new unsigned char[65536]()};
-    std::array<unsigned char, 256> lower{};
-    std::array<unsigned char, 256> base{};
-    std::array<unsigned char, 256> lowerBase{};
+    std::unique_ptr<unsigned char[]> fromUnicode { new unsigned char[65536]() };
+    std::array<unsigned char, 256> lower {};
+    std::array<unsigned char, 256> base {};
+    std::array<unsigned char, 256> lowerBase {};
 
     Tables()
     {

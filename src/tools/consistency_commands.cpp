@@ -131,7 +131,8 @@ int runRepair(const Invocation &)
 {
     finishPendingIn(kForwardDictionaryFile);
     const std::optional<FileIdentity> readFrom = fileIdentity(kForwardDictionaryFile);
-    const DictionaryLines forward = DictionaryLines::fromText(readDictionaryText(kForwardDictionaryFile));
+    const DictionaryLines forward
+        = DictionaryLines::fromText(readCheckedDictionaryText(kForwardDictionaryFile));
     const QByteArray reverse = compressText(DeriveReverseLines(forward).joined());
     const QString done = QStringLiteral("Rewrote %1 from %2: %3")
                              .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.count()));
@@ -166,9 +167,9 @@ QList<Command> consistencyCommands()
         QStringLiteral("tell whether ruddat.vrn is exactly the sorted reverse of csdat.vrn"),
         QStringLiteral("Reads csdat.vrn and ruddat.vrn in the current directory and checks that ruddat.vrn\n"
                        "holds exactly the reverse lines of csdat.vrn (\"rudlec|czech\" for every\n"
-                       "\"czech|rudlec\", duplicates counted), in ascending order by the line comparison of\n"
-                       "the locale. Exits with 0 when they agree, and with 1 and a short report of the\n"
-                       "difference when they do not."),
+                       "\"czech|rudlec\", duplicates counted), in ascending Czech order (the order of the\n"
+                       "locale given with --locale instead, when one is given). Exits with 0 when they\n"
+                       "agree, and with 1 and a short report of the difference when they do not."),
         {},
         0,
         0,
@@ -177,8 +178,9 @@ QList<Command> consistencyCommands()
         QStringLiteral("repair"),
         QString(),
         QStringLiteral("rewrite ruddat.vrn from csdat.vrn"),
-        QStringLiteral("Derives the reverse lines of csdat.vrn, sorts them by the line comparison of the\n"
-                       "locale and replaces ruddat.vrn with them. csdat.vrn is left as it is."),
+        QStringLiteral("Derives the reverse lines of csdat.vrn, sorts them in Czech order (the order of\n"
+                       "the locale given with --locale instead, when one is given) and replaces ruddat.vrn\n"
+                       "with them. csdat.vrn is left as it is."),
         {},
         0,
         0,

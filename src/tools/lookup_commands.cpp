@@ -19,7 +19,7 @@ const QString kCaseSensitive = QStringLiteral("--case-sensitive");
 PairList readPairs(const QString &name)
 {
     PairList pairs;
-    pairs.appendText(readDictionaryText(name));
+    pairs.appendText(readCheckedDictionaryText(name));
     return pairs;
 }
 
@@ -95,7 +95,7 @@ int runSearch(const Invocation &invocation)
     options.caseSensitive = invocation.has(kCaseSensitive);
     options.ignoreAccents = invocation.has(kIgnoreAccents);
     options.czechFirst = !invocation.has(kReverse);
-    const SubstringSearchResult result = SearchPairs(pairs, text, options);
+    const SubstringSearchResult result = searchPairs(pairs, text, options);
     if (result.count == 0)
         return reportNothingFound(QStringLiteral("no pair contains \"%1\"").arg(text));
     QByteArray output = result.lines.toUtf8();

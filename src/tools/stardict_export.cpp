@@ -173,7 +173,7 @@ int exportForOtherPrograms(const QString &format, const QString &folder)
     // Both files are read before anything is written, so a damaged one leaves the folder as it was.
     PairList pairs[2];
     for (int i = 0; i < 2; ++i)
-        pairs[i].appendText(readDictionaryText(files[i]));
+        pairs[i].appendText(readCheckedDictionaryText(files[i]));
     for (int i = 0; i < 2; ++i) {
         const StarDictSummary summary = writeStarDict(pairs[i], books[i], folder);
         QString report = QStringLiteral("Wrote %1 from %2: %3 %4")

@@ -18,7 +18,7 @@ int runStats(const Invocation &)
     bool failed = false;
     for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
         try {
-            const QByteArray text = readDictionaryText(name);
+            const QByteArray text = readCheckedDictionaryText(name);
             const qsizetype pairs = countDictionaryLines(text);
             writeOutput(QStringLiteral("%1: %2, %3 bytes compressed, %4 bytes of text\n")
                             .arg(name, pairCount(pairs))

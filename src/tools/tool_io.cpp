@@ -151,11 +151,11 @@ QByteArray inflate(const QByteArray &compressed, const QString &name)
 
 } // namespace
 
-QByteArray readDictionaryText(const QString &name)
+QByteArray readCheckedDictionaryText(const QString &name)
 {
     finishPendingIn(name);
     try {
-        return checkedText(ReadDictionaryText(name), name);
+        return checkedText(readDictionaryText(name), name);
     } catch (const StorageError &error) {
         throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
     }

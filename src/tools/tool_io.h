@@ -44,7 +44,7 @@ void finishPendingIn(const QString &name);
 
 // The decompressed text of a dictionary file, refused when it holds more lines than a dictionary may.
 // Throws ToolFailure ("cannot read csdat.vrn: ...").
-QByteArray readDictionaryText(const QString &name);
+QByteArray readCheckedDictionaryText(const QString &name);
 
 // The texts of csdat.vrn and ruddat.vrn in the current directory, both of one commit (read under the
 // folder's shared lock). Throws ToolFailure.

@@ -38,7 +38,7 @@ int runExport(const Invocation &invocation)
     }
     const PairTextForm form = formOf(invocation);
     const QString &name = invocation.arguments.at(0);
-    const QByteArray text = readDictionaryText(name);
+    const QByteArray text = readCheckedDictionaryText(name);
     if (form == PairTextForm::Raw) {
         writeOutput(QByteArrayView(text));
         return kExitSuccess;

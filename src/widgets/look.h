@@ -6,11 +6,12 @@
 // The look shared by every window of the program.
 namespace look {
 
-// RGB(236,233,216): windows, panels and the status bar.
+// #ECE9D8, RGB(236, 233, 216): windows, panels and the status bar.
 inline QColor windowColor()
 {
     return QColor(236, 233, 216);
 }
+// #FFFF00: tooltips.
 inline QColor tooltipColor()
 {
     return QColor(255, 255, 0);
@@ -33,22 +34,26 @@ inline QColor navy()
 }
 
 // Colours of the two kinds of flat picture buttons.
+// #BCDA24, RGB(188, 218, 36): action button pressed.
 inline QColor actionDownColor()
 {
     return QColor(188, 218, 36);
-} // 2415292
+}
+// #E4F68C, RGB(228, 246, 140): action button under the pointer.
 inline QColor actionHotColor()
 {
     return QColor(228, 246, 140);
-} // 9238244
+}
+// #8492B5, RGB(132, 146, 181): plain button pressed.
 inline QColor plainDownColor()
 {
     return QColor(132, 146, 181);
-} // 11899524
+}
+// #D6D3DE, RGB(214, 211, 222): plain button under the pointer.
 inline QColor plainHotColor()
 {
     return QColor(214, 211, 222);
-} // 14603222
+}
 
 // "MS Sans Serif" 8 points, 11 pixels high; a sans-serif face of the same pixel size where that face is
 // missing, so that every text fits the box it was designed for.

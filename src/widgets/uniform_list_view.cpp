@@ -4,10 +4,12 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 
@@ -474,4 +476,26 @@ void UniformListView::focusInEvent(QFocusEvent *event)
                 announceRow(this, QAccessible::Focus, currentIndex().row());
         },
         Qt::QueuedConnection);
+}
+
+// A row wider than the list shows whole in a tooltip; over a row that fits, the list's own hint (if
+// any) is shown as usual.
+bool UniformListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            const QSize wanted = itemDelegateForIndex(index)->sizeHint(option, index);
+            if (wanted.width() > option.rect.width()) {
+                QToolTip::showText(
+                    help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), option.rect);
+                return true;
+            }
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
 }

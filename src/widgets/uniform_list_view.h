@@ -7,8 +7,8 @@
 // uniform item sizes, visits every row when it lays the list out and keeps two numbers per row.
 //
 // It scrolls by whole rows, shows no horizontal scroll bar (texts longer than the list is wide are
-// cut as the delegate cuts them), and draws every row through the item delegate, so it looks like a
-// list view in the same style.
+// cut as the delegate cuts them, and shown whole in a tooltip), and draws every row through the item
+// delegate, so it looks like a list view in the same style.
 class UniformListView : public QAbstractItemView
 {
     Q_OBJECT
@@ -36,6 +36,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void focusInEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int rowCount() const;

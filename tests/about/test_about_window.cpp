@@ -9,9 +9,10 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "search/fake_dictionary.h"
 #include "storage/settings.h"
 #include "storage/windows1250.h"
+#include "support/fake_dictionary.h"
+#include "support/layout_check.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/as_url_label.h"
@@ -112,18 +113,12 @@ private slots:
         QFETCH(bool, fixedSize);
         QFETCH(QString, hint);
 
+        checkControlPlace(*m_form, name, geometry, fixedSize, hint);
+        if (QTest::currentTestFailed() || fixedSize)
+            return;
         auto *widget = m_form->findChild<QLabel *>(name);
-        QWidget *any = widget ? widget : m_form->findChild<QWidget *>(name);
-        QVERIFY(any);
-        if (fixedSize) {
-            QCOMPARE(any->geometry(), geometry);
-        } else {
-            QVERIFY(widget);
-            QCOMPARE(widget->pos(), geometry.topLeft());
-            QVERIFY(widget->geometry().right() < 265);
-            QVERIFY(widget->width() >= widget->fontMetrics().horizontalAdvance(widget->text()));
-        }
-        QCOMPARE(any->toolTip(), hint);
+        QVERIFY(widget);
+        QVERIFY(widget->geometry().right() < 265);
     }
 
     void isAFixedWindowWithoutTitleBarButtons()

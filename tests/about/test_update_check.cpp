@@ -12,9 +12,9 @@
 #include "about/about_window.h"
 #include "about/canned_http_server.h"
 #include "about/recording_opener.h"
-#include "search/fake_dictionary.h"
 #include "storage/settings.h"
 #include "storage/windows1250.h"
+#include "support/fake_dictionary.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
 

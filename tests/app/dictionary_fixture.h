@@ -6,22 +6,15 @@
 
 #include "storage/dictionary_file.h"
 #include "storage/windows1250.h"
+#include "support/file_bytes.h"
 
 // Dictionary files for a test, written in the working directory the way the program writes them.
 namespace fixture {
 
-inline QByteArrayList cp1250Lines(const QStringList &lines)
-{
-    QByteArrayList bytes;
-    for (const QString &line : lines)
-        bytes << *windows1250::encode(line);
-    return bytes;
-}
-
 // The forward file with these pair lines and the reverse file derived from them, as a commit leaves them.
 inline void writeDictionary(const QStringList &forwardLines)
 {
-    WriteDictionaryPair(cp1250Lines(forwardLines));
+    writeDictionaryPair(cp1250Lines(forwardLines));
 }
 
 inline void writeForward(const QStringList &lines)

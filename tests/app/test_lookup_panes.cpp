@@ -31,7 +31,7 @@ private:
         m_form = std::make_unique<TForm1>();
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))
-            qWarning("the main window was not exposed");
+            QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
         return *m_form;
     }
 

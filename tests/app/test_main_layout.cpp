@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/main_layout.h"
+#include "support/main_window_geometry.h"
 
 class TestMainLayout : public QObject
 {
@@ -21,19 +22,15 @@ private slots:
         QTest::addColumn<QRect>("lbSpeedButton5");
         QTest::addColumn<int>("statusPanel0Width");
 
+        const auto row = [](const char *name, QSize outer, const MainWindowGeometry &g) {
+            QTest::newRow(name) << outer << g.comboBox1 << g.comboBox2 << g.panel1.left() << g.label1
+                                << g.label3 << g.label4 << g.labelRUD1 << g.labelCZ2 << g.lbSpeedButton5
+                                << g.statusPanel0Width;
+        };
         // The smallest window is the designed one, with the right pane at 352.
-        QTest::newRow("586 x 375") << QSize(586, 375) << QRect(8, 24, 218, 185) << QRect(352, 24, 218, 185)
-                                   << 233 << QPoint(8, 214) << QPoint(352, 214) << QPoint(352, 258)
-                                   << QRect(12, 278, 218, 13) << QRect(356, 278, 218, 13)
-                                   << QRect(244, 290, 89, 25) << 152;
-        QTest::newRow("odd width as the even one below")
-            << QSize(587, 375) << QRect(8, 24, 218, 185) << QRect(352, 24, 218, 185) << 233 << QPoint(8, 214)
-            << QPoint(352, 214) << QPoint(352, 258) << QRect(12, 278, 218, 13) << QRect(356, 278, 218, 13)
-            << QRect(244, 290, 89, 25) << 152;
-        QTest::newRow("800 x 600") << QSize(800, 600) << QRect(8, 24, 325, 410) << QRect(459, 24, 325, 410)
-                                   << 340 << QPoint(8, 439) << QPoint(459, 439) << QPoint(459, 483)
-                                   << QRect(12, 503, 325, 13) << QRect(463, 503, 325, 13)
-                                   << QRect(351, 515, 89, 25) << 259;
+        row("586 x 375", kDesignedMainWindow.outer, kDesignedMainWindow);
+        row("odd width as the even one below", kDesignedMainWindow.outer + QSize(1, 0), kDesignedMainWindow);
+        row("800 x 600", kMainWindowAt800x600.outer, kMainWindowAt800x600);
     }
 
     void layoutForOuterSize()

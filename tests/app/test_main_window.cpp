@@ -2,26 +2,30 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
-#include "widgets/application_hint.h"
 #include "app/main_window.h"
 #include "app/status_bar.h"
-#include "box_recorder.h"
 #include "dictionary_fixture.h"
 #include "storage/settings.h"
 #include "storage/zlib_codec.h"
 #include "support/damaged_streams.h"
 #include "support/failing_allocations.h"
+#include "support/file_bytes.h"
+#include "support/main_window_geometry.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
+#include "widgets/application_hint.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
@@ -34,10 +38,10 @@ enum class FileState { Good, Missing, Empty, Damaged, PlainText, CutShort, Wrong
 
 void prepare(const QString &name, FileState state, const QStringList &lines)
 {
-    const QByteArray text = joinDictionaryLines(fixture::cp1250Lines(lines));
+    const QByteArray text = joinDictionaryLines(cp1250Lines(lines));
     switch (state) {
     case FileState::Good:
-        WriteDictionaryFile(name, fixture::cp1250Lines(lines));
+        WriteDictionaryFile(name, cp1250Lines(lines));
         break;
     case FileState::Missing:
         QFile::remove(name);
@@ -63,10 +67,24 @@ void prepare(const QString &name, FileState state, const QStringList &lines)
     }
 }
 
-QByteArray fileBytes(const QString &name)
+// Whether the button, as it paints itself, shows the picture of this resource somewhere on its face.
+bool showsPicture(QAbstractButton &button, const QString &resource)
 {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QImage face = button.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize size = button.iconSize();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(button.palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, QIcon(resource).pixmap(size));
+    }
+    for (int top = 0; top + size.height() <= face.height(); ++top) {
+        for (int left = 0; left + size.width() <= face.width(); ++left) {
+            if (face.copy(QRect(QPoint(left, top), size)) == picture)
+                return true;
+        }
+    }
+    return false;
 }
 
 QString leftItem(const TForm1 &form, int direction, int row)
@@ -121,7 +139,7 @@ private:
     {
         create().show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))
-            qWarning("the main window was not exposed");
+            QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
         return *m_form;
     }
 
@@ -199,7 +217,8 @@ private slots:
             QCOMPARE(box.title, "Error");
             QCOMPARE(box.text, messages::kLoadFailed);
             // Where the files were looked for, and why the load failed.
-            QVERIFY2(box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
+            QVERIFY2(
+                box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
                 qPrintable(box.detail));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QStringList { "OK" });
@@ -308,6 +327,7 @@ private slots:
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QVERIFY(!button->icon().isNull());
         QVERIFY(QFile::exists(":/images/" + picture));
+        QVERIFY2(showsPicture(*button, ":/images/" + picture), qPrintable(picture));
     }
 
     void windowAsDesigned()
@@ -353,13 +373,10 @@ private slots:
         QTest::addColumn<QRect>("lbSpeedButton5");
         QTest::addColumn<int>("panel0Width");
 
-        QTest::newRow("smallest") << QSize(578, 341) << QRect(8, 24, 218, 185) << QRect(352, 24, 218, 185)
-                                  << QRect(233, 24, 112, 181) << QPoint(8, 258) << QRect(356, 278, 218, 13)
-                                  << QRect(244, 290, 89, 25) << 152;
-        QTest::newRow("800 x 600 outer")
-            << QSize(792, 566) << QRect(8, 24, 325, 410) << QRect(459, 24, 325, 410)
-            << QRect(340, 24, 112, 181) << QPoint(8, 483) << QRect(463, 503, 325, 13)
-            << QRect(351, 515, 89, 25) << 259;
+        for (const auto &[name, g] : { std::pair { "smallest", kDesignedMainWindow },
+                 std::pair { "800 x 600 outer", kMainWindowAt800x600 } })
+            QTest::newRow(name) << g.client << g.comboBox1 << g.comboBox2 << g.panel1 << g.label2
+                                << g.labelCZ2 << g.lbSpeedButton5 << g.statusPanel0Width;
     }
 
     void layoutFollowsTheWindowSize()

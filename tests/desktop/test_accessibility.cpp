@@ -131,7 +131,8 @@ private:
         QWidget *widget = window(name);
         widget->show();
         if (!QTest::qWaitForWindowExposed(widget))
-            qWarning("window %s was not exposed", qPrintable(name));
+            QTest::qFail(
+                qPrintable(QStringLiteral("window %1 was not exposed").arg(name)), __FILE__, __LINE__);
         return widget;
     }
 

@@ -19,6 +19,7 @@
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
 #include "search/search_dialog.h"
+#include "support/main_window_geometry.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/picture_label.h"
@@ -166,23 +167,23 @@ private slots:
             QRect designed;
             bool sizedToText;
         } rows[] = {
-            { "main", "", QRect(0, 0, 578, 341), false },
-            { "main", "ComboBox1", QRect(8, 24, 218, 185), false },
-            { "main", "ComboBox2", QRect(352, 24, 218, 185), false },
-            { "main", "Panel1", QRect(233, 24, 112, 181), false },
+            { "main", "", QRect(QPoint(0, 0), kDesignedMainWindow.client), false },
+            { "main", "ComboBox1", kDesignedMainWindow.comboBox1, false },
+            { "main", "ComboBox2", kDesignedMainWindow.comboBox2, false },
+            { "main", "Panel1", kDesignedMainWindow.panel1, false },
             { "main", "Panel1/LbSpeedButton1", QRect(11, 21, 89, 29), false },
             { "main", "Panel1/LbSpeedButton2", QRect(11, 69, 89, 25), false },
             { "main", "Panel1/LbSpeedButton3", QRect(11, 106, 89, 25), false },
             { "main", "Panel1/LbSpeedButton4", QRect(11, 142, 89, 25), false },
-            { "main", "LbSpeedButton5", QRect(244, 290, 89, 25), false },
-            { "main", "Label1", QRect(8, 214, 0, 0), true },
-            { "main", "Label2", QRect(8, 258, 0, 0), true },
-            { "main", "Label3", QRect(352, 214, 0, 0), true },
-            { "main", "Label4", QRect(352, 258, 0, 0), true },
-            { "main", "LabelCZ1", QRect(12, 234, 218, 13), false },
-            { "main", "LabelRUD1", QRect(12, 278, 218, 13), false },
-            { "main", "LabelRUD2", QRect(356, 234, 218, 13), false },
-            { "main", "LabelCZ2", QRect(356, 278, 218, 13), false },
+            { "main", "LbSpeedButton5", kDesignedMainWindow.lbSpeedButton5, false },
+            { "main", "Label1", QRect(kDesignedMainWindow.label1, QSize(0, 0)), true },
+            { "main", "Label2", QRect(kDesignedMainWindow.label2, QSize(0, 0)), true },
+            { "main", "Label3", QRect(kDesignedMainWindow.label3, QSize(0, 0)), true },
+            { "main", "Label4", QRect(kDesignedMainWindow.label4, QSize(0, 0)), true },
+            { "main", "LabelCZ1", kDesignedMainWindow.labelCZ1, false },
+            { "main", "LabelRUD1", kDesignedMainWindow.labelRUD1, false },
+            { "main", "LabelRUD2", kDesignedMainWindow.labelRUD2, false },
+            { "main", "LabelCZ2", kDesignedMainWindow.labelCZ2, false },
             { "main", "StatusBar1", QRect(0, 322, 578, 19), false },
             { "add", "", QRect(0, 0, 241, 294), false },
             { "add", "PageControl1", QRect(8, 8, 225, 249), false },

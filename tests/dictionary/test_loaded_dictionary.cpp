@@ -6,6 +6,7 @@
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
 #include "support/failing_allocations.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -24,13 +25,6 @@ QByteArrayList bytesOf(const QStringList &lines)
     for (const QString &line : lines)
         bytes << *windows1250::encode(line);
     return bytes;
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // A file in one of the states a load meets.
@@ -70,7 +64,7 @@ private slots:
 
     void loadsBothDirectionsWithTheirVersions()
     {
-        WriteDictionaryPair(bytesOf({ "kost|hnát", "kos|ptáček" }));
+        writeDictionaryPair(bytesOf({ "kost|hnát", "kos|ptáček" }));
         LoadedDictionary dictionary;
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         dictionary.LoadDictionary();
@@ -91,7 +85,7 @@ private slots:
         QVERIFY(dictionary.loadedVersions().forward == dictionaryFileVersion(kForwardDictionaryFile));
         QVERIFY(dictionary.loadedVersions().reverse == dictionaryFileVersion(kReverseDictionaryFile));
         // Another commit replaces both files: they are no longer the versions loaded.
-        WriteDictionaryPair({ "a|1" });
+        writeDictionaryPair({ "a|1" });
         QVERIFY(dictionary.loadedVersions().forward != dictionaryFileVersion(kForwardDictionaryFile));
         QVERIFY(dictionary.loadedVersions().reverse != dictionaryFileVersion(kReverseDictionaryFile));
 
@@ -176,10 +170,10 @@ private slots:
         QFETCH(QStringList, forwardLines);
         QFETCH(QStringList, reverseLines);
 
-        WriteDictionaryPair({ "old|0" });
+        writeDictionaryPair({ "old|0" });
         LoadedDictionary dictionary;
         dictionary.LoadDictionary();
-        WrittenDictionaryPair written = WriteDictionaryPair({ "a|1", "b|2" });
+        WrittenDictionaryPair written = writeDictionaryPair({ "a|1", "b|2" });
         // Texts that inflating the files cannot give: what is loaded tells which one was taken.
         written.forward.text = "committed|forward\r\n";
         written.reverse.text = "committed|reverse\r\n";
@@ -243,7 +237,7 @@ private slots:
 
         LoadedDictionary dictionary(DictionaryReadAhead::start());
         if (after == "commit")
-            WriteDictionaryPair({ "b|2", "c|3" });
+            writeDictionaryPair({ "b|2", "c|3" });
         else if (after == "in place")
             writeBytes(kForwardDictionaryFile, compressText("b|2\r\nc|3\r\n"));
         else if (after == "removed")

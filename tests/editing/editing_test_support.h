@@ -20,54 +20,10 @@
 #include "storage/dictionary_file.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
+#include "support/fake_dictionary.h"
+#include "support/file_bytes.h"
 #include "support/modal.h"
 #include "widgets/uniform_list_view.h"
-
-// The main window as the editing dialogs see it: it really reads both dictionary files when asked to
-// load, and records what it was asked to do.
-class FakeMainDictionary : public MainDictionary
-{
-public:
-    const PairList &forwardPairs() const override { return m_forward; }
-    const PairList &reversePairs() const override { return m_reverse; }
-
-    void ClearDictionary() override
-    {
-        calls << QStringLiteral("ClearDictionary");
-        m_forward.clear();
-        m_reverse.clear();
-    }
-
-    void LoadDictionary() override
-    {
-        calls << QStringLiteral("LoadDictionary");
-        try {
-            m_forward.appendText(ReadDictionaryText(kForwardDictionaryFile));
-            m_reverse.appendText(ReadDictionaryText(kReverseDictionaryFile));
-        } catch (const StorageError &) {
-            calls << QStringLiteral("load failed");
-        }
-    }
-
-    QStringList calls;
-
-private:
-    PairList m_forward;
-    PairList m_reverse;
-};
-
-inline QByteArray cp1250(const QString &text)
-{
-    return windows1250::encode(text).value();
-}
-
-inline QByteArrayList cp1250Lines(const QStringList &lines)
-{
-    QByteArrayList result;
-    for (const QString &line : lines)
-        result.append(cp1250(line));
-    return result;
-}
 
 inline QStringList decodedLines(const QByteArrayList &lines)
 {
@@ -80,27 +36,12 @@ inline QStringList decodedLines(const QByteArrayList &lines)
 // The forward file as given (in this order) and its derived reverse file.
 inline void writeDictionary(const QStringList &forwardLines)
 {
-    WriteDictionaryPair(cp1250Lines(forwardLines));
+    writeDictionaryPair(cp1250Lines(forwardLines));
 }
 
 inline QStringList readDictionary(const QString &name)
 {
     return decodedLines(ReadDictionaryFile(name));
-}
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 inline void setReadOnly(const QString &path, bool readOnly)
@@ -140,68 +81,4 @@ inline void typeLines(QPlainTextEdit *memo, const QString &text)
         else
             typeText(memo, QString(c));
     }
-}
-
-// Answers several modal boxes that come one after the other (a confirmation, then the failure box it
-// led to), each with its own button text. The buttons are recorded left to right as the user sees them.
-inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
-    const QStringList &answers, int timeoutMs = 10000)
-{
-    struct State
-    {
-        QStringList answers;
-        QPointer<QMessageBox> answered;
-        bool anyAnswered = false;
-        QElapsedTimer clock;
-        std::vector<SeenBox> seen;
-    };
-    auto state = std::make_shared<State>();
-    state->answers = answers;
-    state->clock.start();
-    auto seen = std::shared_ptr<std::vector<SeenBox>>(state, &state->seen);
-    auto poll = std::make_shared<std::function<void()>>();
-    // Each timer runs a copy of the stored function; once no further look is due, the stored one is
-    // dropped, and with it the reference it holds to itself.
-    *poll = [state, poll, timeoutMs]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        const bool fresh = box && !(state->anyAnswered && state->answered && box == state->answered.data());
-        if (!fresh) {
-            if (state->clock.elapsed() < timeoutMs)
-                QTimer::singleShot(10, *poll);
-            else
-                *poll = nullptr;
-            return;
-        }
-        SeenBox record;
-        record.shown = true;
-        record.title = box->windowTitle();
-        record.text = box->text();
-        record.detail = box->informativeText();
-        record.icon = box->icon();
-        QList<QAbstractButton *> buttons = box->buttons();
-        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
-            return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
-        });
-        for (QAbstractButton *button : buttons)
-            record.buttons << button->text();
-        if (box->defaultButton())
-            record.defaultButton = box->defaultButton()->text();
-        state->seen.push_back(record);
-        state->answered = box;
-        state->anyAnswered = true;
-        const QString answer = state->answers.takeFirst();
-        if (!state->answers.isEmpty())
-            QTimer::singleShot(0, *poll);
-        else
-            *poll = nullptr;
-        for (QAbstractButton *button : buttons) {
-            if (button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
-    };
-    QTimer::singleShot(0, *poll);
-    return seen;
 }

@@ -7,11 +7,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "widgets/application_hint.h"
 #include "editing/add_dialog.h"
 #include "editing/text_input.h"
 #include "editing_test_support.h"
+#include "support/layout_check.h"
 #include "support/test_folder.h"
+#include "widgets/application_hint.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"
 
@@ -35,7 +36,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         writeDictionary(kFixture);
-        m_main = std::make_unique<FakeMainDictionary>();
+        m_main = std::make_unique<FakeDictionary>();
         m_form = std::make_unique<TForm2>(m_main.get());
     }
 
@@ -98,15 +99,10 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, fixedSize);
         m_form->show();
+        checkControlPlace(*m_form, name, geometry, fixedSize, hint);
+        if (QTest::currentTestFailed())
+            return;
         auto *widget = m_form->findChild<QWidget *>(name);
-        QVERIFY(widget);
-        if (fixedSize) {
-            QCOMPARE(widget->geometry(), geometry);
-        } else {
-            QCOMPARE(widget->pos(), geometry.topLeft());
-            QVERIFY(widget->width() >= widget->fontMetrics().horizontalAdvance(text));
-        }
-        QCOMPARE(widget->toolTip(), hint);
         QCOMPARE(widget->isEnabled(), enabled);
         if (auto *label = qobject_cast<QLabel *>(widget))
             QCOMPARE(label->text(), text);
@@ -457,7 +453,7 @@ private slots:
 
 private:
     std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<FakeMainDictionary> m_main;
+    std::unique_ptr<FakeDictionary> m_main;
     std::unique_ptr<TForm2> m_form;
 };
 

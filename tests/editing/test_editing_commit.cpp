@@ -110,7 +110,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         writeDictionary(kFixture);
-        m_main = std::make_unique<FakeMainDictionary>();
+        m_main = std::make_unique<FakeDictionary>();
     }
 
     void cleanup()
@@ -598,7 +598,7 @@ private:
     }
 
     std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<FakeMainDictionary> m_main;
+    std::unique_ptr<FakeDictionary> m_main;
     DialogUnderTest m_dialog;
 };
 

@@ -4,22 +4,10 @@
 #include "editing/working_list.h"
 #include "storage/line_collation.h"
 #include "storage/windows1250.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
-
-QByteArray cp1250(const QString &text)
-{
-    return windows1250::encode(text).value();
-}
-
-QByteArrayList cp1250Lines(const QStringList &lines)
-{
-    QByteArrayList result;
-    for (const QString &line : lines)
-        result.append(cp1250(line));
-    return result;
-}
 
 QStringList shown(const WorkingList &list)
 {

@@ -16,9 +16,9 @@ int main(int argc, char **argv)
     if (argc != 2)
         return 2;
     try {
-        const DictionaryLines lines = ReadDictionaryLines(QString::fromLocal8Bit(argv[1]));
+        const DictionaryLines lines = readDictionaryLines(QString::fromLocal8Bit(argv[1]));
         PairList pairs;
-        pairs.appendText(ReadDictionaryText(QString::fromLocal8Bit(argv[1])));
+        pairs.appendText(readDictionaryText(QString::fromLocal8Bit(argv[1])));
         std::printf("loaded %lld\n", static_cast<long long>(lines.count()));
         return 0;
     } catch (const StorageError &error) {

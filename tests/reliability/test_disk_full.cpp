@@ -111,7 +111,7 @@ private:
         const std::function<void()> &fill, const std::function<void()> &makeRoom)
     {
         writeDictionary({ "hrad|chalupa", "chata|hnízdo" });
-        FakeMainDictionary main;
+        FakeDictionary main;
         TForm2 dialog(&main);
         dialog.show();
         typeText(dialog.Edit1, QStringLiteral("dům"));

@@ -12,9 +12,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "search/fake_dictionary.h"
 #include "search/search_dialog.h"
 #include "storage/settings.h"
+#include "support/fake_dictionary.h"
+#include "support/layout_check.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
@@ -115,16 +116,7 @@ private slots:
         QFETCH(bool, fixedSize);
         QFETCH(QString, hint);
 
-        auto *widget = m_form->findChild<QWidget *>(name);
-        QVERIFY(widget);
-        if (fixedSize) {
-            QCOMPARE(widget->geometry(), geometry);
-        } else {
-            QCOMPARE(widget->pos(), geometry.topLeft());
-            QVERIFY(widget->width() >= widget->sizeHint().width());
-            QVERIFY(widget->geometry().right() <= widget->parentWidget()->width());
-        }
-        QCOMPARE(widget->toolTip(), hint);
+        checkControlPlace(*m_form, name, geometry, fixedSize, hint);
     }
 
     void isAFixedDialogWithoutTitleBarButtons()

@@ -2,10 +2,10 @@
 
 #include <QTest>
 
-#include "search/fake_dictionary.h"
 #include "search/substring_search.h"
 #include "storage/pair_list.h"
 #include "storage/windows1250.h"
+#include "support/fake_dictionary.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ QByteArray bytes(const QString &text)
 
 QList<qsizetype> found(const PairList &pairs, const QString &needle, bool caseSensitive)
 {
-    const std::vector<qsizetype> indices = FindPairsContaining(pairs, bytes(needle), caseSensitive);
+    const std::vector<qsizetype> indices = findPairsContaining(pairs, bytes(needle), caseSensitive);
     return QList<qsizetype>(indices.begin(), indices.end());
 }
 
@@ -144,10 +144,10 @@ private slots:
                     if (left.contains(wanted) || right.contains(wanted))
                         expected.push_back(i);
                 }
-                QVERIFY2(FindPairsContaining(pairs, needle, caseSensitive) == expected, needle.constData());
+                QVERIFY2(findPairsContaining(pairs, needle, caseSensitive) == expected, needle.constData());
                 // The same list searched in two halves at once.
                 QVERIFY2(
-                    FindPairsContaining(pairs, needle, caseSensitive, 0) == expected, needle.constData());
+                    findPairsContaining(pairs, needle, caseSensitive, 0) == expected, needle.constData());
             }
         }
     }
@@ -187,10 +187,10 @@ private slots:
                         expected.push_back(i);
                 }
                 const QByteArray encoded = bytes(needle);
-                QVERIFY2(FindPairsContaining(pairs, encoded, caseSensitive, kTwoThreadSearchBytes, true)
+                QVERIFY2(findPairsContaining(pairs, encoded, caseSensitive, kTwoThreadSearchBytes, true)
                         == expected,
                     qPrintable(needle));
-                QVERIFY2(FindPairsContaining(pairs, encoded, caseSensitive, 0, true) == expected,
+                QVERIFY2(findPairsContaining(pairs, encoded, caseSensitive, 0, true) == expected,
                     qPrintable(needle));
             }
         }
@@ -237,7 +237,7 @@ private slots:
 
         const FakeDictionary dictionary({ "pes|hafan", "myš|pípí", "kočka|mňau" });
         const SubstringSearchResult result
-            = SearchPairs(dictionary.forwardPairs(), u"a", SubstringSearchOptions { false, czechFirst });
+            = searchPairs(dictionary.forwardPairs(), u"a", SubstringSearchOptions { false, czechFirst });
         QCOMPARE(result.lines, lines);
         QCOMPARE(result.count, 2);
     }
@@ -258,20 +258,20 @@ private slots:
         options.singleLinesUpTo = 4;
         options.linesPerParagraph = 2;
         const QString lineSeparator(QChar::LineSeparator);
-        const SubstringSearchResult grouped = SearchPairs(dictionary.forwardPairs(), u"x", options);
+        const SubstringSearchResult grouped = searchPairs(dictionary.forwardPairs(), u"x", options);
         QCOMPARE(grouped.count, 5);
         QCOMPARE(
             grouped.lines, "a1 - x" + lineSeparator + "a2 - x\na3 - x" + lineSeparator + "a4 - x\na5 - x");
 
         options.singleLinesUpTo = 5;
-        QCOMPARE(SearchPairs(dictionary.forwardPairs(), u"x", options).lines,
+        QCOMPARE(searchPairs(dictionary.forwardPairs(), u"x", options).lines,
             QStringLiteral("a1 - x\na2 - x\na3 - x\na4 - x\na5 - x"));
     }
 
     void textOutsideTheCodePageFindsNothing()
     {
         const FakeDictionary dictionary({ "pes|hafan" });
-        const SubstringSearchResult result = SearchPairs(dictionary.forwardPairs(), u"жa", {});
+        const SubstringSearchResult result = searchPairs(dictionary.forwardPairs(), u"жa", {});
         QCOMPARE(result.count, 0);
         QVERIFY(result.lines.isEmpty());
     }

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         });
     }
     for (int round = firstRound; rounds == 0 || round < firstRound + rounds; ++round)
-        WriteDictionaryPair(
+        writeDictionaryPair(
             round % 2 ? second : first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
     return 0;
 }

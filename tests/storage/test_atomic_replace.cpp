@@ -10,6 +10,7 @@
 #include "storage/dictionary_file.h"
 #include "storage/settings.h"
 #include "storage/storage_error.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -36,19 +37,6 @@ private:
     int m_count = 0;
     std::optional<FileOperation> m_failed;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList filesIn(const QString &folder)
 {
@@ -92,7 +80,7 @@ private slots:
         for (int n = 1; n < 100 && !succeeded; ++n) {
             const QString round = QStringLiteral("operation %1").arg(n);
             if (existing) {
-                WriteDictionaryPair(oldLines);
+                writeDictionaryPair(oldLines);
             } else {
                 QFile::remove(kForwardDictionaryFile);
                 QFile::remove(kReverseDictionaryFile);
@@ -103,7 +91,7 @@ private slots:
             {
                 FailNthOperation failure(n);
                 try {
-                    WriteDictionaryPair(newLines);
+                    writeDictionaryPair(newLines);
                     succeeded = failure.count() < n;
                 } catch (const StorageError &) {
                     threw = true;
@@ -187,7 +175,7 @@ private slots:
     // A commit interrupted after its new files were complete is finished by the next reader.
     void interruptedCommitIsFinishedByTheNextRead()
     {
-        WriteDictionaryPair({ "a|1" });
+        writeDictionaryPair({ "a|1" });
         {
             // Fail both the rename and its immediate retry: the journal stays behind.
             int renames = 0;
@@ -195,7 +183,7 @@ private slots:
                 return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                     && ++renames <= 2;
             });
-            QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "b|2" }));
+            QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "b|2" }));
             setFaultInjector({});
         }
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
@@ -216,12 +204,13 @@ private slots:
                     return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                         && ++renames <= 2;
                 });
-                QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({ "slovo|" + word }));
+                QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "slovo|" + word }));
                 setFaultInjector({});
             }
             QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-            auto reverse = std::async(std::launch::async, [] { return ReadDictionaryText(kReverseDictionaryFile); });
-            const QByteArray forward = ReadDictionaryText(kForwardDictionaryFile);
+            auto reverse
+                = std::async(std::launch::async, [] { return readDictionaryText(kReverseDictionaryFile); });
+            const QByteArray forward = readDictionaryText(kForwardDictionaryFile);
             QCOMPARE(forward, "slovo|" + word + "\r\n");
             QCOMPARE(reverse.get(), word + "|slovo\r\n");
             QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));

@@ -68,7 +68,7 @@ private slots:
         const LineCollation collation(QLocale(QLocale::Czech));
         const QByteArrayList first = commit_dictionaries::first(kPairs);
         const QByteArrayList second = commit_dictionaries::second(kPairs);
-        WriteDictionaryPair(first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
+        writeDictionaryPair(first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
 
         QProcess stopped;
         startIn(stopped, folder.path(), QStringLiteral(COMMIT_CHILD),

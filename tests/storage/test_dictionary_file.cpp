@@ -8,6 +8,7 @@
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
 #include "support/damaged_streams.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -15,26 +16,6 @@ namespace {
 QByteArray zlibStream(const QByteArray &text, int level = 9)
 {
     return compressText(text, level);
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QByteArray cp1250(const QString &text)
-{
-    return *windows1250::encode(text);
 }
 
 } // namespace
@@ -56,32 +37,34 @@ private slots:
 
     void writtenTextIsLinesWithCrLf()
     {
-        WriteDictionaryFile(kForwardDictionaryFile, {"a|b"});
+        WriteDictionaryFile(kForwardDictionaryFile, { "a|b" });
         const QByteArray stored = fileBytes(kForwardDictionaryFile);
         QCOMPARE(stored.left(2), QByteArray::fromHex("78da"));
         QCOMPARE(decompressText(stored), QByteArray("a|b\r\n"));
 
-        WriteDictionaryFile(kForwardDictionaryFile, {"a|b", "", "c|d", ""});
+        WriteDictionaryFile(kForwardDictionaryFile, { "a|b", "", "c|d", "" });
         QCOMPARE(decompressText(fileBytes(kForwardDictionaryFile)), QByteArray("a|b\r\n\r\nc|d\r\n\r\n"));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"a|b", "", "c|d", ""}));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "a|b", "", "c|d", "" }));
 
         // One empty line and no line at all stay different.
-        WriteDictionaryFile(kForwardDictionaryFile, {""});
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({""}));
+        WriteDictionaryFile(kForwardDictionaryFile, { "" });
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "" }));
     }
 
     void readingRules_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArrayList>("lines");
-        QTest::newRow("no line end at the end") << QByteArray("a|b") << QByteArrayList{"a|b"};
-        QTest::newRow("empty line kept") << QByteArray("a|b\r\n\r\nc|d\r\n") << QByteArrayList{"a|b", "", "c|d"};
-        QTest::newRow("LF only") << QByteArray("a|b\nc|d\n") << QByteArrayList{"a|b", "c|d"};
-        QTest::newRow("CR only") << QByteArray("a|b\rc|d\r") << QByteArrayList{"a|b", "c|d"};
-        QTest::newRow("LF CR is two ends") << QByteArray("a|b\n\rc|d") << QByteArrayList{"a|b", "", "c|d"};
-        QTest::newRow("NUL ends the text") << QByteArray("a|b\r\nc|d\0e|f\r\n", 13) << QByteArrayList{"a|b", "c|d"};
-        QTest::newRow("just a line end") << QByteArray("\r\n") << QByteArrayList{""};
-        QTest::newRow("empty text") << QByteArray() << QByteArrayList{};
+        QTest::newRow("no line end at the end") << QByteArray("a|b") << QByteArrayList { "a|b" };
+        QTest::newRow("empty line kept")
+            << QByteArray("a|b\r\n\r\nc|d\r\n") << QByteArrayList { "a|b", "", "c|d" };
+        QTest::newRow("LF only") << QByteArray("a|b\nc|d\n") << QByteArrayList { "a|b", "c|d" };
+        QTest::newRow("CR only") << QByteArray("a|b\rc|d\r") << QByteArrayList { "a|b", "c|d" };
+        QTest::newRow("LF CR is two ends") << QByteArray("a|b\n\rc|d") << QByteArrayList { "a|b", "", "c|d" };
+        QTest::newRow("NUL ends the text")
+            << QByteArray("a|b\r\nc|d\0e|f\r\n", 13) << QByteArrayList { "a|b", "c|d" };
+        QTest::newRow("just a line end") << QByteArray("\r\n") << QByteArrayList { "" };
+        QTest::newRow("empty text") << QByteArray() << QByteArrayList {};
     }
 
     void readingRules()
@@ -99,7 +82,7 @@ private slots:
             if (b != '\r' && b != '\n')
                 line.append(char(b));
         }
-        const QByteArrayList lines{line, "\x81\x83\x88\x90\x98|undefined bytes", "|"};
+        const QByteArrayList lines { line, "\x81\x83\x88\x90\x98|undefined bytes", "|" };
         WriteDictionaryFile(kForwardDictionaryFile, lines);
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
         // Decoding for display and encoding back gives the same bytes, the undefined ones included.
@@ -116,7 +99,7 @@ private slots:
     void readerAcceptsAnyCompleteStreamAndIgnoresTrailingBytes()
     {
         writeBytes(kForwardDictionaryFile, zlibStream("x|y\r\n", 1) + "trailing garbage");
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList{"x|y"});
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList { "x|y" });
     }
 
     void damagedFilesFail_data()
@@ -166,19 +149,19 @@ private slots:
 
     void streamRoutinesHonourPositions()
     {
-        MemoryStream source{QByteArray("abc"), 2};
+        MemoryStream source { QByteArray("abc"), 2 };
         MemoryStream packed;
         CompressStream(source, packed);
         QCOMPARE(decompressText(packed.data), QByteArray("abc")); // the whole source, whatever its position
 
-        MemoryStream withPrefix{QByteArray("XY") + packed.data, 2};
-        MemoryStream text{QByteArray(), 0};
+        MemoryStream withPrefix { QByteArray("XY") + packed.data, 2 };
+        MemoryStream text { QByteArray(), 0 };
         DecompressStream(withPrefix, text);
         QCOMPARE(text.data, QByteArray("abc"));
         QCOMPARE(text.position, 0);
 
-        MemoryStream nothing{QByteArray("XY"), 2};
-        MemoryStream untouched{QByteArray("keep"), 4};
+        MemoryStream nothing { QByteArray("XY"), 2 };
+        MemoryStream untouched { QByteArray("keep"), 4 };
         DecompressStream(nothing, untouched);
         QCOMPARE(untouched.data, QByteArray("keep"));
         QCOMPARE(untouched.position, 0);
@@ -209,12 +192,12 @@ private slots:
 
     void reverseLinesAreSwappedAndSortedTheCzechWay()
     {
-        const QByteArrayList forward{"a|b", "a|b|c", "abc", "", "|x", cp1250(u"chata|hrad"_qs),
-                                     cp1250(u"hrad|chata"_qs), cp1250(u"čáp|cap"_qs), "ABC|x", "abc|x"};
+        const QByteArrayList forward { "a|b", "a|b|c", "abc", "", "|x", cp1250(u"chata|hrad"_qs),
+            cp1250(u"hrad|chata"_qs), cp1250(u"čáp|cap"_qs), "ABC|x", "abc|x" };
         const QByteArrayList reverse = DeriveReverseLines(forward, LineCollation(QLocale(QLocale::Czech)));
         QCOMPARE(reverse.size(), forward.size());
-        QByteArrayList expectedSet{"b|a", "b|c|a", "abc|", "|", "x|", cp1250(u"hrad|chata"_qs),
-                                   cp1250(u"chata|hrad"_qs), cp1250(u"cap|čáp"_qs), "x|ABC", "x|abc"};
+        QByteArrayList expectedSet { "b|a", "b|c|a", "abc|", "|", "x|", cp1250(u"hrad|chata"_qs),
+            cp1250(u"chata|hrad"_qs), cp1250(u"cap|čáp"_qs), "x|ABC", "x|abc" };
         QByteArrayList sortedGot = reverse;
         std::sort(sortedGot.begin(), sortedGot.end());
         std::sort(expectedSet.begin(), expectedSet.end());
@@ -223,48 +206,49 @@ private slots:
         const auto at = [&reverse](const QByteArray &line) { return reverse.indexOf(line); };
         QVERIFY(at(cp1250(u"hrad|chata"_qs)) < at(cp1250(u"chata|hrad"_qs))); // ch after h
         QVERIFY(at("cap|" + cp1250(u"čáp"_qs)) < at(cp1250(u"chata|hrad"_qs))); // c, then č, then h, then ch
-        QCOMPARE(qAbs(at("x|ABC") - at("x|abc")), 1);                         // equal but for case: side by side
+        QCOMPARE(qAbs(at("x|ABC") - at("x|abc")), 1); // equal but for case: side by side
         QVERIFY(LineCollation(QLocale(QLocale::Czech)).isSorted(reverse));
     }
 
     void readOnlyFileIsNeverReplaced()
     {
-        WriteDictionaryFile(kForwardDictionaryFile, {"old|line"});
+        WriteDictionaryFile(kForwardDictionaryFile, { "old|line" });
         const QByteArray before = fileBytes(kForwardDictionaryFile);
         QFile::setPermissions(kForwardDictionaryFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryFile(kForwardDictionaryFile, {"new|line"}));
+        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryFile(kForwardDictionaryFile, { "new|line" }));
         QCOMPARE(fileBytes(kForwardDictionaryFile), before);
     }
 
     void commitReplacesBothFilesOrNeither()
     {
-        WriteDictionaryPair({"b|2", "a|1"});
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"b|2", "a|1"}));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
+        writeDictionaryPair({ "b|2", "a|1" });
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "b|2", "a|1" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
 
         const QByteArray forwardBefore = fileBytes(kForwardDictionaryFile);
         const QByteArray reverseBefore = fileBytes(kReverseDictionaryFile);
         QFile::setPermissions(kReverseDictionaryFile, QFile::ReadOwner);
-        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair({"c|3"}));
+        QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "c|3" }));
         QCOMPARE(fileBytes(kForwardDictionaryFile), forwardBefore);
         QCOMPARE(fileBytes(kReverseDictionaryFile), reverseBefore);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
+        QCOMPARE(
+            QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
     }
 
     // The reload after a commit may take the committed text without inflating it again, but only
     // while the file holds what the commit wrote.
     void readsWhatTheFilesHoldAfterACommit()
     {
-        WriteDictionaryPair({"a|1", "b|2"});
-        WriteDictionaryFile(kForwardDictionaryFile, {"changed|since"});
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"changed|since"}));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({"1|a", "2|b"}));
+        writeDictionaryPair({ "a|1", "b|2" });
+        WriteDictionaryFile(kForwardDictionaryFile, { "changed|since" });
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "changed|since" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
 
-        WriteDictionaryPair({"c|3"});
+        writeDictionaryPair({ "c|3" });
         QFile::remove(kReverseDictionaryFile);
         QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kReverseDictionaryFile));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({"c|3"}));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "c|3" }));
     }
 
 private:

@@ -15,24 +15,13 @@
 #include "storage/settings.h"
 #include "storage/storage_error.h"
 #include "storage/zlib_codec.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
 
 const QByteArrayList kOldLines { "kos|drozd", "kost|hnat" };
 const QByteArrayList kNewLines { "pes|hafan", "kočka|mňau" };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Everything a folder holds, down one level of subfolders, as it is on disk: the bytes of each file,
 // the target of each symbolic link, the mode of each entry. Links are not followed.
@@ -122,7 +111,7 @@ private slots:
     {
         QFETCH(QString, journal);
         QFETCH(QString, setup);
-        WriteDictionaryPair(kOldLines);
+        writeDictionaryPair(kOldLines);
         const QString out = m_outside->path();
         QVERIFY(putFile(out + "/victim", "outside"));
         QVERIFY(putFile(out + "/victim.new", compressText("attacker|text\r\n")));
@@ -159,7 +148,7 @@ private slots:
             QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), kOldLines);
             QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), DeriveReverseLines(kOldLines));
         }
-        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair(kNewLines));
+        QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair(kNewLines));
         QVERIFY(snapshot(m_folder->path()) == insideBefore);
         QVERIFY(snapshot(out) == outsideBefore);
     }
@@ -179,9 +168,9 @@ private slots:
     void commitStoppedAfterItsJournal()
     {
         QFETCH(QString, readOnly);
-        WriteDictionaryPair(kOldLines);
+        writeDictionaryPair(kOldLines);
         failDictionaryRenames();
-        QVERIFY_THROWS_EXCEPTION(ReplacementPending, WriteDictionaryPair(kNewLines));
+        QVERIFY_THROWS_EXCEPTION(ReplacementPending, writeDictionaryPair(kNewLines));
         setFaultInjector({});
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
         if (readOnly == "file")
@@ -227,7 +216,7 @@ private slots:
                 QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_folder->filePath(name)));
         }
         try {
-            ReadDictionaryText(kForwardDictionaryFile);
+            readDictionaryText(kForwardDictionaryFile);
             QFAIL("a dictionary file that is no regular file was read");
         } catch (const StorageError &error) {
             QVERIFY2(error.message().contains(kind == "directory" ? "directory" : "not a regular file"),
@@ -236,7 +225,7 @@ private slots:
         QCOMPARE(ReadIntegerSetting(QStringLiteral("Pozice"), QStringLiteral("HLTop"), 7), 7);
         QVERIFY_THROWS_EXCEPTION(
             StorageError, WriteIntegerSetting(QStringLiteral("Pozice"), QStringLiteral("HLTop"), 1));
-        QVERIFY_THROWS_EXCEPTION(StorageError, WriteDictionaryPair(kNewLines));
+        QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair(kNewLines));
     }
 
     // Empty lines are lines: a text of more line ends than a dictionary may hold is refused by every

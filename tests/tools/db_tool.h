@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "storage/zlib_codec.h"
+#include "support/file_bytes.h"
 
 // Runs the built vuvedida-db as a maintainer would: a separate process in a folder, with Czech as the
 // user's locale unless a test asks for another one.
@@ -65,30 +66,8 @@ inline ToolRun runTool(const QString &folder, const QStringList &arguments,
                        .arg(code)                                                                            \
                        .arg((run).errText())))
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-inline bool putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // A dictionary file whose text is exactly text (windows-1250, line ends as given).
 inline bool putDictionaryText(const QString &path, const QByteArray &text)
 {
     return putFile(path, compressText(text));
-}
-
-// Windows-1250 bytes of a text written as UTF-8 in the test source, by Qt's own converter, so that the
-// expectations do not lean on the program's code page tables.
-inline QByteArray cp1250(const char *utf8)
-{
-    QStringEncoder encoder("windows-1250");
-    return encoder.encode(QString::fromUtf8(utf8));
 }

@@ -25,7 +25,7 @@ void commitUpToTheJournal()
         return operation == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"));
     });
     try {
-        WriteDictionaryPair(kNewLines);
+        writeDictionaryPair(kNewLines);
     } catch (const ReplacementPending &) {
     }
     setFaultInjector({});
@@ -68,7 +68,7 @@ private slots:
         QTemporaryDir outside;
         QVERIFY(putFile(outside.filePath("victim"), "outside"));
         QVERIFY(putFile(outside.filePath("victim.new"), compressText("attacker|text\r\n")));
-        WriteDictionaryPair(kOldLines);
+        writeDictionaryPair(kOldLines);
         QVERIFY(putFile(pendingReplacementJournal(m_folder->path()),
             QFile::encodeName(outside.filePath("victim")) + '\n'));
 
@@ -92,7 +92,7 @@ private slots:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("setpriv (util-linux) is not installed");
-        WriteDictionaryPair(kOldLines);
+        writeDictionaryPair(kOldLines);
         commitUpToTheJournal();
         QCOMPARE(::chmod(QFile::encodeName(m_folder->path()).constData(), 0755), 0);
         const QStringList before = QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden);
@@ -121,7 +121,7 @@ private slots:
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
         if (unshare.isEmpty())
             QSKIP("unshare (util-linux) is not installed");
-        WriteDictionaryPair(kOldLines);
+        writeDictionaryPair(kOldLines);
         const QByteArray forwardBefore = fileBytes(m_folder->filePath("csdat.vrn"));
         QTemporaryDir elsewhere;
         QVERIFY(putFile(elsewhere.filePath("bound"), forwardBefore));

@@ -31,10 +31,10 @@ void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
         "--help" } << QStringList { "Usage: vuvedida-db export [OPTIONS] FILE", "--raw", "--tsv" };
     QTest::newRow("help import") << QStringList { "help",
         "import" } << QStringList { "Usage: vuvedida-db import [OPTIONS] TEXTFILE", "standard input" };
-    QTest::newRow("check -h") << QStringList { "check", "-h" }
-                              << QStringList { "Usage: vuvedida-db check", "ascending order" };
+    QTest::newRow("check -h") << QStringList { "check",
+        "-h" } << QStringList { "Usage: vuvedida-db check", "ascending Czech order", "--locale" };
     QTest::newRow("repair --help") << QStringList { "repair", "--help" }
-                                   << QStringList { "Usage: vuvedida-db repair" };
+                                   << QStringList { "Usage: vuvedida-db repair", "Czech order", "--locale" };
     QTest::newRow("stats --help") << QStringList { "stats", "--help" }
                                   << QStringList { "Usage: vuvedida-db stats", "data.ini" };
     QTest::newRow("lookup --help") << QStringList { "lookup", "--help" }

@@ -1,7 +1,10 @@
+#include <QApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
+#include <QToolTip>
 
 #include "widgets/uniform_list_view.h"
 
@@ -41,6 +44,31 @@ private slots:
     {
         m_view.reset();
         m_model.reset();
+    }
+
+    // A row too wide for the list shows whole in a tooltip; a row that fits shows none, so the
+    // list's own hint stays.
+    void wideRowShowsWholeInATooltip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("fits") << QStringLiteral("kos") << false;
+        QTest::newRow("too wide") << QStringLiteral("nejneobhospodařovávatelnějšími").repeated(3) << true;
+    }
+
+    void wideRowShowsWholeInATooltip()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, tooltip);
+        m_view->setToolTip(QStringLiteral("Seznam"));
+        QVERIFY(m_model->setData(m_model->index(1), text));
+        const QPoint inRow = m_view->visualRect(m_model->index(1)).center();
+
+        QHelpEvent help(QEvent::ToolTip, inRow, m_view->viewport()->mapToGlobal(inRow));
+        QApplication::sendEvent(m_view->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tooltip ? text : QStringLiteral("Seznam"));
+        QToolTip::hideText();
     }
 
     void scrollsTheAskedRowIntoView_data()
