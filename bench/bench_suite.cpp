@@ -77,7 +77,7 @@ QString emptyDictionaryFolder()
 {
     static QTemporaryDir folder;
     static const bool written = [] {
-        for (const QString &name : {kForwardDictionaryFile, kReverseDictionaryFile})
+        for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile })
             writeFileAtomically(folder.filePath(name), compressText(QByteArray()));
         return true;
     }();
@@ -112,7 +112,7 @@ void LoadFloor(benchmark::State &state)
     fixture(int(state.range(0)));
     for (auto _ : state) {
         qsizetype lines = 0;
-        for (const QString &name : {kForwardDictionaryFile, kReverseDictionaryFile}) {
+        for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
             const QByteArray text = decompressText(readWholeFile(name));
             forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
         }
@@ -136,17 +136,22 @@ void Keystroke(benchmark::State &state)
     }
 }
 
-// What a list without an index does for a typed character: a case-insensitive scan from the first item
-// for the first match; the worst case is a text that nothing starts with.
+// What a list without an index does for a typed character, done as cheaply as it can be: the words
+// already folded to lower case once, a byte comparison at the start of every line for the first one
+// that begins with the typed text; the worst case is a text that nothing starts with.
 void KeystrokeFloor(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     const PairList &pairs = mainWindow(f).forwardPairs();
-    const QString typed = QStringLiteral("qqq");
+    const QByteArray folded = windows1250::toLower(pairs.text());
+    const char *base = folded.constData();
+    const QByteArrayView typed("qqq");
     for (auto _ : state) {
         qsizetype found = -1;
         for (qsizetype i = 0; i < pairs.count() && found < 0; ++i) {
-            if (pairs.leftText(i).startsWith(typed, Qt::CaseInsensitive))
+            const qsizetype start = pairs.lineOffset(i);
+            if (pairs.line(i).size() >= typed.size()
+                && std::memcmp(base + start, typed.data(), size_t(typed.size())) == 0)
                 found = i;
         }
         benchmark::DoNotOptimize(found);
@@ -162,8 +167,12 @@ void Search(benchmark::State &state, const char *text)
     if (!dialog)
         dialog = std::make_unique<TForm5>(&form.dictionary());
     dialog->Edit1->setText(QString::fromLatin1(text));
-    for (auto _ : state)
+    for (auto _ : state) {
         dialog->LbSpeedButton2Click();
+        // A large result reaches the memo in pieces; the search ends when the last has arrived.
+        while (dialog->isShowingResult())
+            QCoreApplication::processEvents();
+    }
 }
 
 // The same search with "Ignorovat diakritiku" checked: "ko" then also stands for "kó", "kö" and
@@ -178,24 +187,38 @@ void SearchIgnoringAccents(benchmark::State &state, const char *text)
         dialog = std::make_unique<TForm5>(&form.dictionary());
     dialog->CheckBox2->setChecked(true);
     dialog->Edit1->setText(QString::fromLatin1(text));
-    for (auto _ : state)
+    for (auto _ : state) {
         dialog->LbSpeedButton2Click();
+        // A large result reaches the memo in pieces; the search ends when the last has arrived.
+        while (dialog->isShowingResult())
+            QCoreApplication::processEvents();
+    }
 }
 
+// What any search must do at the least (grep -F -i prints about the same): one pass over the text,
+// here already lowered, and the bytes of every line with a hit copied out once.
 void SearchFloor(benchmark::State &state, const char *text)
 {
     Fixture &f = fixture(int(state.range(0)));
-    const QByteArray lowered = windows1250::toLower(mainWindow(f).forwardPairs().text());
+    const QByteArray &original = mainWindow(f).forwardPairs().text();
+    const QByteArray lowered = windows1250::toLower(original);
     const size_t needle = std::strlen(text);
     for (auto _ : state) {
-        qsizetype hits = 0;
-        const char *at = lowered.constData();
+        QByteArray result;
+        const char *begin = lowered.constData();
+        const char *at = begin;
         const char *end = at + lowered.size();
-        while (const void *hit = memmem(at, size_t(end - at), text, needle)) {
-            ++hits;
-            at = static_cast<const char *>(hit) + 1;
+        while (const void *found = memmem(at, size_t(end - at), text, needle)) {
+            const char *hit = static_cast<const char *>(found);
+            const char *lineStart = hit;
+            while (lineStart > begin && lineStart[-1] != '\n')
+                --lineStart;
+            const void *newline = std::memchr(hit, '\n', size_t(end - hit));
+            const char *lineEnd = newline ? static_cast<const char *>(newline) + 1 : end;
+            result.append(original.constData() + (lineStart - begin), lineEnd - lineStart);
+            at = lineEnd;
         }
-        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(result.size());
     }
 }
 
@@ -220,11 +243,16 @@ void OpenEditDialog(benchmark::State &state)
     }
 }
 
+// The file the dialog's working list comes from, inflated and split into lines in place.
 void OpenEditDialogFloor(benchmark::State &state)
 {
     fixture(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReadDictionaryFile(kForwardDictionaryFile));
+    for (auto _ : state) {
+        const QByteArray text = decompressText(readWholeFile(kForwardDictionaryFile));
+        qsizetype lines = 0;
+        forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
+        benchmark::DoNotOptimize(lines);
+    }
 }
 
 void CommitFromEditDialog(benchmark::State &state)
@@ -262,7 +290,7 @@ void Start(benchmark::State &state)
     const QString self = QCoreApplication::applicationFilePath();
     for (auto _ : state) {
         QProcess child;
-        child.start(self, {QStringLiteral("--start"), f.dir.path()});
+        child.start(self, { QStringLiteral("--start"), f.dir.path() });
         if (!child.waitForReadyRead(-1)) {
             state.SkipWithError("the program did not start");
             break;
@@ -289,48 +317,36 @@ int startChild(int &argc, char **argv, const QString &directory)
     return 0;
 }
 
-// The floor of the start: LoadDictionary alone, as the first load of a process of its own, so that it
-// meets memory as fresh as the started program's load does (a load repeated in one process reuses
-// pages it has touched before, which on some systems costs a fraction of touching new ones). The
-// child makes its main window over an empty dictionary, then loads the dictionary into it and prints
-// how long that took.
+// The floor of the start: the same start over a dictionary without pairs (the process, Qt, the six
+// windows), plus inflating both files of the measured size, which no start can skip.
 void StartFloor(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     const QString self = QCoreApplication::applicationFilePath();
+    const QString forward = f.dir.filePath(kForwardDictionaryFile);
+    const QString reverse = f.dir.filePath(kReverseDictionaryFile);
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         QProcess child;
-        child.start(self, {QStringLiteral("--first-load"), emptyDictionaryFolder(), f.dir.path()});
-        child.waitForFinished(-1);
-        bool ok = false;
-        const double milliseconds = child.readAllStandardOutput().trimmed().toDouble(&ok);
-        if (!ok) {
-            state.SkipWithError("the first load did not run");
+        child.start(self, { QStringLiteral("--start"), emptyDictionaryFolder() });
+        if (!child.waitForReadyRead(-1)) {
+            state.SkipWithError("the program did not start");
             break;
         }
-        state.SetIterationTime(milliseconds / 1000.0);
+        qint64 nanoseconds = timer.nsecsElapsed();
+        child.waitForFinished(-1);
+        timer.restart();
+        benchmark::DoNotOptimize(decompressText(readWholeFile(forward)).size());
+        benchmark::DoNotOptimize(decompressText(readWholeFile(reverse)).size());
+        nanoseconds += timer.nsecsElapsed();
+        state.SetIterationTime(double(nanoseconds) / 1e9);
     }
 }
 
-int firstLoadChild(int &argc, char **argv, const QString &emptyFolder, const QString &directory)
-{
-    QApplication application(argc, argv);
-    QDir::setCurrent(emptyFolder);
-    setSettingsDirectory(emptyFolder);
-    TForm1 form;
-    QDir::setCurrent(directory);
-    QElapsedTimer timer;
-    timer.start();
-    form.LoadDictionary();
-    const qint64 nanoseconds = timer.nsecsElapsed();
-    if (form.forwardPairs().isEmpty())
-        return 1;
-    std::printf("%.6f\n", double(nanoseconds) / 1e6);
-    return 0;
-}
-
 // Registers a measure and its floor for the three sizes.
-benchmark::internal::Benchmark *measure(const char *name, void (*function)(benchmark::State &), int iterations = 0)
+benchmark::internal::Benchmark *measure(
+    const char *name, void (*function)(benchmark::State &), int iterations = 0)
 {
     auto *b = benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
     b->Arg(10000)->Arg(100000)->Arg(1000000);
@@ -363,7 +379,7 @@ public:
             // "Commit/10000/iterations:3/real_time" and "Start/10000/min_time:2.000/real_time" are
             // filed as "Commit/10000/real_time" and "Start/10000/real_time".
             std::string name = run.benchmark_name();
-            for (const char *setting : {"/iterations:", "/min_time:"}) {
+            for (const char *setting : { "/iterations:", "/min_time:" }) {
                 const auto fixed = name.find(setting);
                 if (fixed != std::string::npos)
                     name.erase(fixed, name.find('/', fixed + 1) - fixed);
@@ -412,27 +428,36 @@ void printTable(const TableReporter &reporter, const QString &self)
         const char *title;
         std::string measure;
         std::string floor;
+        const char *floorName; // what the floor is, for the reader of the table
         const char *target;
         bool floorSlower; // the ratio is floor / measure instead of measure / floor
         double limit;
     };
     const std::vector<Row> rows = {
-        {"LoadDictionary (both files)", "Load", "LoadFloor", "<= 1.5", false, 1.5},
-        {"one typed character", "Keystroke", "KeystrokeFloor", "scan >= 1000 x", true, 1000},
-        {"search, frequent two letters", "Search/often", "SearchFloor/often", "<= 2.0", false, 2.0},
-        {"search, no match", "Search/never", "SearchFloor/never", "<= 2.0", false, 2.0},
+        { "LoadDictionary (both files)", "Load", "LoadFloor", "inflate+split both", "<= 1.5", false, 1.5 },
+        { "one typed character", "Keystroke", "KeystrokeFloor", "byte scan, folded", "scan >= 50 x", true,
+            50 },
+        { "search, 100 000+ hits at 1M", "Search/often", "SearchFloor/often", "1 pass + copy out", "<= 3.0",
+            false, 3.0 },
+        { "search, no match", "Search/never", "SearchFloor/never", "1 pass + copy out", "<= 3.0", false,
+            3.0 },
         // Against the search that respects diacritics: ignoring them must cost about the same.
-        {"search without diacritics", "SearchAccents/often", "Search/often", "<= 1.3", false, 1.3},
-        {"search w/o diacritics, no match", "SearchAccents/never", "Search/never", "<= 1.3", false, 1.3},
-        {"commit from the edit dialog", "CommitFromEditDialog", "CommitFloor", "<= 1.3", false, 1.3},
-        {"opening the edit dialog", "OpenEditDialog", "OpenEditDialogFloor", "<= 2.0", false, 2.0},
-        {"start to main window shown", "Start", "StartFloor", "<= 1.3", false, 1.3},
+        { "search without diacritics", "SearchAccents/often", "Search/often", "the search", "<= 1.3", false,
+            1.3 },
+        { "search w/o diacritics, no match", "SearchAccents/never", "Search/never", "the search", "<= 1.3",
+            false, 1.3 },
+        { "commit from the edit dialog", "CommitFromEditDialog", "CommitFloor", "2 x deflate -9 serial",
+            "<= 0.75", false, 0.75 },
+        { "opening the edit dialog", "OpenEditDialog", "OpenEditDialogFloor", "inflate+split csdat", "<= 2.0",
+            false, 2.0 },
+        { "start to main window shown", "Start", "StartFloor", "empty start+inflate", "<= 1.15", false,
+            1.15 },
     };
     std::printf("\nWords: %s\n", qPrintable(bench::wordSource()));
-    std::printf("%-32s %9s %12s %12s %10s %16s %6s\n", "measure", "pairs", "time ms", "floor ms", "ratio",
-                "target", "holds");
+    std::printf("%-32s %9s %12s %12s %-22s %8s %14s %7s\n", "measure", "pairs", "time ms", "floor ms",
+        "floor", "ratio", "target", "goal");
     for (const Row &row : rows) {
-        for (int pairs : {10000, 100000, 1000000}) {
+        for (int pairs : { 10000, 100000, 1000000 }) {
             const std::string suffix = "/" + std::to_string(pairs) + "/real_time";
             const auto m = reporter.milliseconds.find(row.measure + suffix);
             const auto f = reporter.milliseconds.find(row.floor + suffix);
@@ -440,42 +465,43 @@ void printTable(const TableReporter &reporter, const QString &self)
                 continue;
             const double ratio = row.floorSlower ? f->second / m->second : m->second / f->second;
             const bool holds = row.floorSlower ? ratio >= row.limit : ratio <= row.limit;
-            std::printf("%-32s %9d %12.3f %12.3f %10.2f %16s %6s\n", row.title, pairs, m->second, f->second, ratio,
-                        row.target, holds ? "yes" : "NO");
+            std::printf("%-32s %9d %12.3f %12.3f %-22s %8.2f %14s %7s\n", row.title, pairs, m->second,
+                f->second, row.floorName, ratio, row.target, holds ? "holds" : "misses");
         }
     }
     std::map<int, std::pair<double, double>> memory; // pairs -> peak and text bytes
-    for (int pairs : {10000, 100000, 1000000}) {
+    for (int pairs : { 10000, 100000, 1000000 }) {
         Fixture &f = fixture(pairs);
         QProcess child;
-        child.start(self, {QStringLiteral("--peak-memory"), f.dir.path()});
+        child.start(self, { QStringLiteral("--peak-memory"), f.dir.path() });
         child.waitForFinished(-1);
         const double peak = child.readAllStandardOutput().trimmed().toDouble();
         const double text = double(f.forwardText.size() + f.reverseText.size());
         const double ratio = peak / text;
-        memory[pairs] = {peak, text};
-        std::printf("%-32s %9d %10.1f MiB %10.1f MiB %10.2f %16s %6s\n", "peak memory after load", pairs,
-                    peak / 1048576.0, text / 1048576.0, ratio, "<= 3.0", ratio <= 3.0 ? "yes" : "NO");
+        memory[pairs] = { peak, text };
+        std::printf("%-32s %9d %8.1f MiB %8.1f MiB %-22s %8.2f %14s %7s\n", "peak memory after load", pairs,
+            peak / 1048576.0, text / 1048576.0, "the text of both", ratio, "<= 2.0",
+            ratio <= 2.0 ? "holds" : "misses");
     }
 
     // How each cost grows with ten times the pairs, beside what n log n allows for that step. Caches
     // and fresh memory make even linear work grow faster than ten times at the larger step, so a growth
     // no faster than the measure's own floor (linear work) in the same run also holds.
     std::printf("\n%-32s %17s %10s %10s %10s %6s\n", "growth with 10 x pairs", "pairs", "time", "floor",
-                "n log n", "holds");
+        "n log n", "holds");
     const auto printGrowth = [](const char *title, int pairs, double growth, double floorGrowth) {
         const int next = pairs * 10;
         const double allowed = 10.0 * std::log(double(next)) / std::log(double(pairs));
         const std::string step = std::to_string(pairs) + " -> " + std::to_string(next);
-        std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", title, step.c_str(), growth, floorGrowth, allowed,
-                    growth <= std::max(allowed, floorGrowth) ? "yes" : "NO");
+        std::printf("%-32s %17s %9.1fx %9.1fx %9.1fx %6s\n", title, step.c_str(), growth, floorGrowth,
+            allowed, growth <= std::max(allowed, floorGrowth) ? "yes" : "NO");
     };
     const auto timeOf = [&reporter](const std::string &name, int pairs) {
         const auto found = reporter.milliseconds.find(name + "/" + std::to_string(pairs) + "/real_time");
         return found == reporter.milliseconds.end() ? -1.0 : found->second;
     };
     for (const Row &row : rows) {
-        for (int pairs : {10000, 100000}) {
+        for (int pairs : { 10000, 100000 }) {
             const int next = pairs * 10;
             const double before = timeOf(row.measure, pairs);
             const double after = timeOf(row.measure, next);
@@ -485,7 +511,7 @@ void printTable(const TableReporter &reporter, const QString &self)
                 printGrowth(row.title, pairs, after / before, floorAfter / floorBefore);
         }
     }
-    for (int pairs : {10000, 100000}) {
+    for (int pairs : { 10000, 100000 }) {
         const auto &[peak, text] = memory[pairs];
         const auto &[nextPeak, nextText] = memory[pairs * 10];
         if (peak > 0 && nextPeak > 0)
@@ -500,8 +526,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    if (argc == 4 && std::strcmp(argv[1], "--first-load") == 0)
-        return firstLoadChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return startChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);

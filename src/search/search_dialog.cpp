@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "dictionary/main_dictionary.h"
 #include "search/substring_search.h"
@@ -45,6 +47,10 @@ const QString kNotFound = QStringLiteral("Uvedený text nebyl nalezen");
 // one paragraph a line, whose scroll bar follows the lines most evenly.
 constexpr qsizetype kLinesShownSingly = 10'000;
 constexpr int kLinesPerParagraph = 64;
+// The memo takes a large result in pieces of about this many characters, each ending at a paragraph,
+// one piece for each turn of the event loop: the first screen shows at once, and keys and clicks are
+// answered while the rest arrives.
+constexpr qsizetype kCharactersPerPiece = 256 * 1024;
 
 void showTooShortBox(QWidget *parent)
 {
@@ -59,7 +65,12 @@ void showTooShortBox(QWidget *parent)
 TForm5::TForm5(const MainDictionary *main, QWidget *parent)
     : DialogFrame(parent)
     , m_main(main)
+    , m_pieceTimer(new QTimer(this))
 {
+    m_pieceTimer->setSingleShot(true);
+    m_pieceTimer->setInterval(0);
+    connect(m_pieceTimer, &QTimer::timeout, this, &TForm5::showNextPiece);
+
     setObjectName(QStringLiteral("Form5"));
     setUpFrame(QStringLiteral("Podrobné vyhledávání"), QSize(281, 362 + kAccentsRow), kDesignPosition);
     keepPlacement(kTopKey, kLeftKey);
@@ -109,6 +120,8 @@ TForm5::TForm5(const MainDictionary *main, QWidget *parent)
 
     Memo1 = place(new QPlainTextEdit(this), QStringLiteral("Memo1"), QRect(8, 200 + kAccentsRow, 265, 124));
     Memo1->setReadOnly(true);
+    // Nothing in a read-only memo is undone; a result given in pieces keeps no undo steps either.
+    Memo1->setUndoRedoEnabled(false);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -144,6 +157,7 @@ void TForm5::FormActivate()
     const bool czechFirst = ReadBoolSetting(kFind, kOrderKey, true);
     RadioButton1->setChecked(czechFirst);
     RadioButton2->setChecked(!czechFirst);
+    stopShowingResult();
     Memo1->clear();
     Edit1->clear();
     showHeading(kResultHeading);
@@ -152,6 +166,7 @@ void TForm5::FormActivate()
 
 void TForm5::FormClose()
 {
+    stopShowingResult();
     savePlacement();
     WriteBoolSetting(kFind, kCaseKey, CheckBox1->isChecked());
     WriteBoolSetting(kFind, kOrderKey, RadioButton1->isChecked());
@@ -165,6 +180,7 @@ void TForm5::LbSpeedButton2Click()
         showTooShortBox(this);
         return;
     }
+    stopShowingResult();
     Memo1->clear();
 
     static const PairList kNoPairs;
@@ -175,19 +191,69 @@ void TForm5::LbSpeedButton2Click()
     options.czechFirst = RadioButton1->isChecked();
     options.singleLinesUpTo = kLinesShownSingly;
     options.linesPerParagraph = kLinesPerParagraph;
-    const SubstringSearchResult result = searchPairs(pairs, text, options);
+    SubstringSearchResult result = searchPairs(pairs, text, options);
 
     if (result.count == 0) {
         showHeading(QStringLiteral("Výsledek hledání - ") + kNotFound);
         Memo1->setPlainText(kNotFound);
     } else {
-        Memo1->setPlainText(result.lines);
+        showResultText(std::move(result.lines));
         showHeading(
             QStringLiteral("Výsledek hledání: Počet nalezených výrazů: ") + QString::number(result.count));
     }
     // The first result line at the top, the caret before it, nothing selected.
     Memo1->moveCursor(QTextCursor::Start);
     Memo1->ensureCursorVisible();
+}
+
+bool TForm5::isShowingResult() const
+{
+    return m_pieceTimer->isActive();
+}
+
+void TForm5::showResultText(QString text)
+{
+    qsizetype end = text.size();
+    if (end > kCharactersPerPiece) {
+        end = text.indexOf(QLatin1Char('\n'), kCharactersPerPiece);
+        if (end < 0)
+            end = text.size();
+    }
+    if (end == text.size()) {
+        Memo1->setPlainText(text);
+        return;
+    }
+    Memo1->setPlainText(text.first(end));
+    m_pendingText = std::move(text);
+    m_pendingFrom = end; // at the "\n" that ends the piece shown
+    m_pieceTimer->start();
+}
+
+void TForm5::showNextPiece()
+{
+    const qsizetype size = m_pendingText.size();
+    qsizetype end = m_pendingFrom + kCharactersPerPiece < size
+        ? m_pendingText.indexOf(QLatin1Char('\n'), m_pendingFrom + kCharactersPerPiece)
+        : size;
+    if (end < 0)
+        end = size;
+    // A cursor of its own at the end: the memo's caret and scroll position stay where the reader has
+    // them.
+    QTextCursor atEnd(Memo1->document());
+    atEnd.movePosition(QTextCursor::End);
+    atEnd.insertText(QStringView(m_pendingText).sliced(m_pendingFrom, end - m_pendingFrom).toString());
+    m_pendingFrom = end;
+    if (end < size)
+        m_pieceTimer->start();
+    else
+        stopShowingResult();
+}
+
+void TForm5::stopShowingResult()
+{
+    m_pieceTimer->stop();
+    m_pendingText = QString();
+    m_pendingFrom = 0;
 }
 
 void TForm5::LbSpeedButton1Click()

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class QTimer;
 
 // "Podrobné vyhledávání": lists every pair of the forward dictionary whose Czech or Rudlec word
 // contains a typed text. Created once and hidden between showings; its placement and its two options
@@ -38,6 +39,9 @@ public:
     void LbSpeedButton2Click();
     void LbSpeedButton1Click();
 
+    // True while the memo has not yet received every line of the last result.
+    bool isShowingResult() const;
+
 protected:
     void FormActivate() override;
     void FormClose() override;
@@ -48,6 +52,14 @@ private:
     void showHeading(const QString &text);
     // True when Enter ran the search.
     bool Edit1KeyDown(QKeyEvent *event);
+    // Gives the memo the result text: a first piece at once, the rest piece by piece from the event
+    // loop, so that a result of a hundred thousand lines never holds the dialog still.
+    void showResultText(QString text);
+    void showNextPiece();
+    void stopShowingResult();
 
     const MainDictionary *m_main;
+    QString m_pendingText;
+    qsizetype m_pendingFrom = 0;
+    QTimer *m_pieceTimer;
 };

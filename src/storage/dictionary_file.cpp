@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/atomic_file.h"
 #include "storage/storage_error.h"
@@ -131,16 +134,30 @@ QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const Line
     return DeriveReverseLines(DictionaryLines::fromList(forwardLines), collation).toList();
 }
 
+WrittenDictionaryPair compressDictionaryPair(
+    const DictionaryLines &forwardLines, const LineCollation &collation)
+{
+    WrittenDictionaryPair written;
+    written.forward.text = forwardLines.joined();
+    // Deflate at level 9 is most of a commit's time. The forward file is compressed on another thread
+    // while this one derives, sorts and compresses the reverse file; zlib gives the same bytes on any
+    // thread, so the files are those of compressing one after the other.
+    QFuture<QByteArray> forward
+        = QtConcurrent::run([text = QByteArrayView(written.forward.text)] { return compressText(text); });
+    // The task reads written.forward.text: it is waited for however this function is left.
+    const auto waitForForward = qScopeGuard([&forward] { forward.waitForFinished(); });
+    written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
+    written.reverse.compressed = compressText(written.reverse.text);
+    written.forward.compressed = forward.result(); // rethrows what the task threw
+    return written;
+}
+
 WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
     const QString &reverseName, const LineCollation &collation)
 {
-    WrittenDictionaryPair written;
+    WrittenDictionaryPair written = compressDictionaryPair(forwardLines, collation);
     written.forward.path = QFileInfo(forwardName).absoluteFilePath();
-    written.forward.text = forwardLines.joined();
-    written.forward.compressed = compressText(written.forward.text);
     written.reverse.path = QFileInfo(reverseName).absoluteFilePath();
-    written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
-    written.reverse.compressed = compressText(written.reverse.text);
     replaceFilesTogether(
         { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } });
     return written;

@@ -86,6 +86,12 @@ QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines,
 DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
                                    const LineCollation &collation = LineCollation());
 
+// The texts of both files of a commit, forwardLines and their derived reverse lines, each with its
+// compressed bytes; paths are left empty. The two are compressed at once, on two threads, and come out
+// byte for byte as compressText gives them one after the other.
+WrittenDictionaryPair compressDictionaryPair(
+    const DictionaryLines &forwardLines, const LineCollation &collation = LineCollation());
+
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
 // fails, neither file has changed. Gives what it wrote, for the reload that follows.

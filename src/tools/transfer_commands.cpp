@@ -1,5 +1,7 @@
 // export and import: between the dictionary files and texts a maintainer can read and edit.
 
+#include <utility>
+
 #include <QFileInfo>
 
 #include "storage/atomic_file.h"
@@ -90,9 +92,11 @@ int runImport(const Invocation &invocation)
     const QString wrote = QStringLiteral("Wrote %1 to %2 and %3")
                               .arg(pairCount(lines.count()), kForwardDictionaryFile, kReverseDictionaryFile);
     try {
-        const QByteArray forward = compressText(lines.joined());
-        const QByteArray reverse = compressText(DeriveReverseLines(lines).joined());
+        WrittenDictionaryPair compressed = compressDictionaryPair(lines);
         lines.clear();
+        const QByteArray forward = std::exchange(compressed.forward.compressed, {});
+        const QByteArray reverse = std::exchange(compressed.reverse.compressed, {});
+        compressed = {};
         replaceFilesTogether({ { QFileInfo(kForwardDictionaryFile).absoluteFilePath(), forward },
                                  { QFileInfo(kReverseDictionaryFile).absoluteFilePath(), reverse } },
             [&] {

@@ -330,6 +330,45 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text().split(QLatin1Char('\n')), expected);
     }
 
+    // A result too large to show in one go reaches the memo piece by piece: the first lines at once,
+    // the caret and the view staying at the top while the rest arrives, and a new search or a new
+    // showing replacing whatever of the old result had not arrived yet.
+    void largeResultArrivesWholeWhileTheTopStays()
+    {
+        QStringList many;
+        QStringList expected;
+        for (int i = 0; i < 40'000; ++i) {
+            many << QStringLiteral("slovo%1|vuvo").arg(i);
+            expected << QStringLiteral("slovo%1 - vuvo").arg(i);
+        }
+        m_dictionary->ClearDictionary();
+        m_dictionary->appendForward(many);
+        search("vuvo");
+        QCOMPARE(m_form->Label3->text(), countHeading(40'000));
+        QCOMPARE(memoLines().first(), expected.first());
+        QTRY_VERIFY(!m_form->isShowingResult());
+        QCOMPARE(memoLines(), expected);
+        QCOMPARE(m_form->Memo1->verticalScrollBar()->value(), 0);
+        QCOMPARE(m_form->Memo1->textCursor().position(), 0);
+
+        search("vuvo");
+        QVERIFY(m_form->isShowingResult());
+        search("slovo3999");
+        QVERIFY(!m_form->isShowingResult());
+        QCOMPARE(memoLines(), (QStringList { "slovo3999 - vuvo", "slovo39990 - vuvo", "slovo39991 - vuvo",
+                                  "slovo39992 - vuvo", "slovo39993 - vuvo", "slovo39994 - vuvo",
+                                  "slovo39995 - vuvo", "slovo39996 - vuvo", "slovo39997 - vuvo",
+                                  "slovo39998 - vuvo", "slovo39999 - vuvo" }));
+
+        search("vuvo");
+        QVERIFY(m_form->isShowingResult());
+        reshow();
+        QVERIFY(!m_form->isShowingResult());
+        QVERIFY(m_form->Memo1->toPlainText().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(m_form->Memo1->toPlainText().isEmpty());
+    }
+
     void showsFirstLineAtTop()
     {
         QStringList many;

@@ -235,6 +235,42 @@ private slots:
             QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left behind
     }
 
+    void commitCompressesBothFilesAsOneAfterTheOther_data()
+    {
+        QTest::addColumn<QByteArrayList>("forward");
+        QTest::newRow("no pairs") << QByteArrayList();
+        QTest::newRow("a few pairs") << QByteArrayList { "b|2", "a|1", "", "|x", cp1250(u"čáp|ch"_qs) };
+        // Enough varied text for deflate to emit many blocks in both files.
+        QByteArrayList many;
+        quint32 seed = 12345;
+        const auto word = [&seed] {
+            QByteArray w;
+            for (int length = 3 + int(seed % 9); length > 0; --length) {
+                seed = seed * 1103515245u + 12345u;
+                w += char('a' + (seed >> 16) % 26);
+            }
+            return w;
+        };
+        for (int i = 0; i < 60000; ++i)
+            many << word() + '|' + word();
+        QTest::newRow("60 000 pairs") << many;
+    }
+
+    void commitCompressesBothFilesAsOneAfterTheOther()
+    {
+        QFETCH(QByteArrayList, forward);
+        const QByteArray forwardText = joinDictionaryLines(forward);
+        const QByteArray reverseText = joinDictionaryLines(DeriveReverseLines(forward));
+
+        const WrittenDictionaryPair written = writeDictionaryPair(forward);
+        QCOMPARE(written.forward.text, forwardText);
+        QCOMPARE(written.reverse.text, reverseText);
+        QCOMPARE(fileBytes(kForwardDictionaryFile), compressText(forwardText, 9));
+        QCOMPARE(fileBytes(kReverseDictionaryFile), compressText(reverseText, 9));
+        QCOMPARE(written.forward.compressed, fileBytes(kForwardDictionaryFile));
+        QCOMPARE(written.reverse.compressed, fileBytes(kReverseDictionaryFile));
+    }
+
     // The reload after a commit may take the committed text without inflating it again, but only
     // while the file holds what the commit wrote.
     void readsWhatTheFilesHoldAfterACommit()
