@@ -132,7 +132,7 @@ QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const Line
 }
 
 WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
-    const QString &reverseName, const LineCollation &collation)
+    const QString &reverseName, const LineCollation &collation, const std::function<void()> &beforeReplace)
 {
     WrittenDictionaryPair written;
     written.forward.path = QFileInfo(forwardName).absoluteFilePath();
@@ -142,7 +142,8 @@ WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines, c
     written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
     written.reverse.compressed = compressText(written.reverse.text);
     replaceFilesTogether(
-        { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } });
+        { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } },
+        beforeReplace);
     return written;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -88,10 +89,11 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
 
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
-// fails, neither file has changed. Gives what it wrote, for the reload that follows.
+// fails, neither file has changed. Gives what it wrote, for the reload that follows. beforeReplace, when
+// given, runs under the folder's lock before the files are replaced and may throw to refuse the commit.
 WrittenDictionaryPair WriteDictionaryPair(const QByteArrayList &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
     const LineCollation &collation = LineCollation());
 WrittenDictionaryPair WriteDictionaryPair(const DictionaryLines &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
-    const LineCollation &collation = LineCollation());
+    const LineCollation &collation = LineCollation(), const std::function<void()> &beforeReplace = {});
