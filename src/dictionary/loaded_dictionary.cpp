@@ -1,9 +1,14 @@
 #include "dictionary/loaded_dictionary.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "storage/atomic_file.h"
 
 namespace {
 
@@ -46,6 +51,37 @@ VersionedDictionaryText takeText(TextRead &read, const QString &name, const Writ
         }
     }
     return readVersionedDictionaryText(name, written);
+}
+
+// How often both files are read again, when a commit came between the reads of the two, before the
+// last reading holds the folder's shared lock.
+constexpr int kPairReadings = 4;
+
+// Whether two texts read one after the other are the two files of one commit: each was read whole from
+// one version of its file, and both files are still those versions. A commit replaces both files, so
+// one that came between the two reads has replaced the first by now.
+bool onePair(const VersionedDictionaryText &forward, const VersionedDictionaryText &reverse)
+{
+    return forward.version && reverse.version
+        && forward.version == dictionaryFileVersion(kForwardDictionaryFile)
+        && reverse.version == dictionaryFileVersion(kReverseDictionaryFile);
+}
+
+// The shared lock on the dictionary folder for a last reading of the pair, when it can be held safely.
+// A reader holding it must never want the exclusive lock, which it would wait for on itself: only the
+// finishing of an interrupted commit asks for that, so one is finished first, and the lock is taken
+// only once no journal is left (one that cannot be finished now is read through, as ever).
+std::unique_ptr<FolderLock> lockForLastReading()
+{
+    const QString directory = QFileInfo(kForwardDictionaryFile).absolutePath();
+    finishPendingReplacement(directory);
+    if (QFile::exists(pendingReplacementJournal(directory)))
+        return nullptr;
+    auto lock = std::make_unique<FolderLock>(directory, FolderLock::Mode::Shared);
+    // A commit may have left a journal between the look and the lock; this reader then goes without.
+    if (QFile::exists(pendingReplacementJournal(directory)))
+        return nullptr;
+    return lock;
 }
 
 } // namespace
@@ -126,25 +162,40 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
     m_loadFailure = nullptr;
     TextRead reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
+    std::unique_ptr<FolderLock> lock;
     try {
-        // The reverse file is read and inflated on a second thread (unless it is being read ahead
-        // already) while the forward one is read, split and indexed here. When the forward file
-        // fails, the reverse read is waited for and its text dropped.
-        if (!reverseRead)
-            reverseRead = readOnAThread(kReverseDictionaryFile,
-                written ? std::optional<WrittenDictionaryFile>(written->reverse) : std::nullopt);
         // Both indexes are built in the same memory, one after the other.
         CompletionIndexWorkspace workspace;
-        VersionedDictionaryText forward
-            = takeText(m_readAhead.forward, kForwardDictionaryFile, written ? &written->forward : nullptr);
-        changeDirection(m_forward, &workspace,
-            [&forward](PairList &pairs) { pairs.appendText(std::move(forward.text)); });
-        m_forward.version = forward.version;
-        VersionedDictionaryText reverse
-            = takeText(reverseRead, kReverseDictionaryFile, written ? &written->reverse : nullptr);
-        changeDirection(m_reverse, &workspace,
-            [&reverse](PairList &pairs) { pairs.appendText(std::move(reverse.text)); });
-        m_reverse.version = reverse.version;
+        for (int reading = 1;; ++reading) {
+            if (reading == kPairReadings) {
+                dropRead(reverseRead);
+                lock = lockForLastReading();
+            }
+            // The reverse file is read and inflated on a second thread (unless it is being read ahead
+            // already) while the forward one is read, split and indexed here. When the forward file
+            // fails, the reverse read is waited for and its text dropped.
+            if (!reverseRead)
+                reverseRead = readOnAThread(kReverseDictionaryFile,
+                    written ? std::optional<WrittenDictionaryFile>(written->reverse) : std::nullopt);
+            VersionedDictionaryText forward = takeText(
+                m_readAhead.forward, kForwardDictionaryFile, written ? &written->forward : nullptr);
+            changeDirection(m_forward, &workspace,
+                [&forward](PairList &pairs) { pairs.appendText(std::move(forward.text)); });
+            m_forward.version = forward.version;
+            VersionedDictionaryText reverse
+                = takeText(reverseRead, kReverseDictionaryFile, written ? &written->reverse : nullptr);
+            // A forward file of one commit is never shown with the reverse file of another: when a
+            // commit came between the two reads, both are read again. The last reading holds the
+            // folder's shared lock, when it can, so that no commit comes between.
+            if (reading < kPairReadings && !onePair(forward, reverse)) {
+                changeDirection(m_forward, nullptr, [](PairList &pairs) { pairs.clear(); });
+                continue;
+            }
+            changeDirection(m_reverse, &workspace,
+                [&reverse](PairList &pairs) { pairs.appendText(std::move(reverse.text)); });
+            m_reverse.version = reverse.version;
+            break;
+        }
     } catch (const std::exception &) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
         m_loadFailure = std::current_exception();

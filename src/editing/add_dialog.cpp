@@ -156,5 +156,5 @@ void TForm2::SaveChanges()
     if (pairs->isEmpty())
         commitLines(workingList()->lines());
     else
-        commitLines(workingList()->linesWith(*pairs));
+        commitLines(workingList()->linesWith(*pairs), *pairs);
 }

@@ -108,9 +108,8 @@ void TForm4::LbSpeedButton3Click()
     const std::optional<QByteArray> rudlec = windows1250::encode(Edit2->text());
     if (!czech || !rudlec)
         return;
-    workingList()->removeAt(row);
     clearSelection();
-    const qsizetype newRow = workingList()->add(*czech + '|' + *rudlec);
+    const qsizetype newRow = workingList()->replaceAt(row, *czech + '|' + *rudlec);
     ListBox1->scrollTo(workingList()->index(int(newRow)));
     enableConfirm();
     LbSpeedButton3->setEnabled(false);

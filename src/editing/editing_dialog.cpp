@@ -1,8 +1,11 @@
 #include "editing/editing_dialog.h"
 
+#include <memory>
+
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,8 @@
 #include "platform/busy_cursor.h"
 #include "storage/atomic_file.h"
 #include "storage/dictionary_file.h"
+#include "storage/storage_error.h"
+#include "storage/windows1250.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
@@ -111,6 +116,71 @@ protected:
         }
     }
 };
+
+// Thrown under the folder's lock when the forward file is no longer the version a commit started from.
+class ChangedMeanwhile : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "the dictionary changed meanwhile"; }
+};
+
+// How often a commit that finds the file changed by another copy starts again on the file as it is.
+constexpr int kCommitAttempts = 5;
+
+bool isVersion(const std::optional<DictionaryFileVersion> &version, const std::optional<FileIdentity> &file)
+{
+    return version && file && qint64(version->device) == file->device && qint64(version->inode) == file->inode
+        && qint64(version->size) == file->size
+        && qint64(version->changed.tv_sec) * 1000000000 + version->changed.tv_nsec == file->changedNs;
+}
+
+QString quoted(const QByteArray &line)
+{
+    return QStringLiteral("„%1“").arg(windows1250::decode(line));
+}
+
+// What a commit on a dictionary changed by another copy tells the user.
+QString mergedCommitText(
+    const std::vector<WorkingList::Change> &made, const std::vector<WorkingList::Change> &notMade)
+{
+    int added = 0;
+    int removed = 0;
+    int replaced = 0;
+    for (const WorkingList::Change &change : made) {
+        if (change.added && change.removed)
+            ++replaced;
+        else if (change.added)
+            ++added;
+        else
+            ++removed;
+    }
+    QString text
+        = QStringLiteral("Databázi mezitím změnil jiný spuštěný program. Vaše změny byly uloženy do databáze "
+                         "v její nové podobě a dvojice uložené jiným programem zůstaly zachovány.\n"
+                         "Přidáno dvojic: %1, smazáno: %2, opraveno: %3.")
+              .arg(added)
+              .arg(removed)
+              .arg(replaced);
+    if (!notMade.empty()) {
+        text += QStringLiteral("\nTyto změny nebylo možné provést, protože jiný program dvojici mezitím "
+                               "smazal nebo opravil:");
+        for (const WorkingList::Change &change : notMade) {
+            if (change.added)
+                text += QStringLiteral("\noprava %1 na %2")
+                            .arg(quoted(*change.removed), quoted(*change.added));
+            else
+                text += QStringLiteral("\nsmazání %1").arg(quoted(*change.removed));
+        }
+    }
+    return text;
+}
+
+void showMergedCommitBox(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
 
 } // namespace
 
@@ -252,12 +322,15 @@ void EditingDialog::setSharedControls(
 void EditingDialog::LoadWorkingList()
 {
     m_loadFailed = false;
+    m_loadedVersion.reset();
     m_list->clear();
     QString failure;
     {
         BusyCursor busy;
         try {
-            m_list->load(readDictionaryLines(kForwardDictionaryFile));
+            VersionedDictionaryText forward = readVersionedDictionaryText(kForwardDictionaryFile);
+            m_list->load(DictionaryLines::fromText(forward.text));
+            m_loadedVersion = forward.version;
         } catch (const std::exception &error) {
             m_loadFailed = true;
             failure = messages::failureDetail(error, QDir::currentPath());
@@ -293,24 +366,59 @@ void EditingDialog::SaveChanges()
     commitLines(m_list->lines());
 }
 
-bool EditingDialog::commitLines(const DictionaryLines &lines)
+bool EditingDialog::commitLines(const DictionaryLines &lines, const QByteArrayList &memoPairs)
 {
     // The confirm button is never enabled after a failed load; this guards the files should a commit
     // be reached some other way.
     if (m_loadFailed)
         return false;
+    const QString forwardPath = QFileInfo(kForwardDictionaryFile).absoluteFilePath();
+    std::optional<DictionaryFileVersion> startedFrom = m_loadedVersion;
+    // The working list's changes made again on the file as another copy left it, once one did.
+    std::unique_ptr<WorkingList> redone;
+    std::vector<WorkingList::Change> notMade;
     WrittenDictionaryPair written;
-    try {
-        written = writeDictionaryPair(lines);
-    } catch (const ReplacementPending &) {
-        // Saved: the journal is down, and the files are completed when the dictionary is next opened
-        // (which the reload below already reads as saved).
-    } catch (const std::exception &error) {
-        messages::showErrorBox(
-            this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            written = writeDictionaryPair(redone ? redone->lines() : lines, kForwardDictionaryFile,
+                kReverseDictionaryFile, LineCollation(), [&forwardPath, &startedFrom] {
+                    if (!isVersion(startedFrom, fileIdentity(forwardPath)))
+                        throw ChangedMeanwhile();
+                });
+            break;
+        } catch (const ChangedMeanwhile &) {
+            try {
+                if (attempt == kCommitAttempts)
+                    throw StorageError(QStringLiteral("%1 keeps changing").arg(forwardPath));
+                VersionedDictionaryText now = readVersionedDictionaryText(kForwardDictionaryFile);
+                redone = std::make_unique<WorkingList>(m_list->order());
+                redone->load(DictionaryLines::fromText(std::move(now.text)));
+                startedFrom = now.version;
+                notMade.clear();
+                for (const WorkingList::Change &change : m_list->changes()) {
+                    if (!redone->apply(change))
+                        notMade.push_back(change);
+                }
+                for (const QByteArray &pair : memoPairs)
+                    redone->apply({ std::nullopt, pair });
+            } catch (const std::exception &error) {
+                messages::showErrorBox(
+                    this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
+                return false;
+            }
+        } catch (const ReplacementPending &) {
+            // Saved: the journal is down, and the files are completed when the dictionary is next
+            // opened (which the reload below already reads as saved).
+            break;
+        } catch (const std::exception &error) {
+            messages::showErrorBox(
+                this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
+            return false;
+        }
     }
     m_main->reloadAfterCommit(written);
+    if (redone)
+        showMergedCommitBox(this, mergedCommitText(redone->changes(), notMade));
     accept();
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArrayList>
 #include <QRect>
 #include <QString>
 
 #include "editing/text_input.h"
 #include "editing/working_list.h"
+#include "storage/dictionary_file.h"
 #include "widgets/dialog_frame.h"
 
 class LbSpeedButton;
@@ -67,8 +70,13 @@ protected:
     virtual void SaveChanges();
     // Writes lines as the forward dictionary and their reverse lines as the reverse dictionary, both
     // or neither, reloads the main window and closes the dialog. On failure shows the save failure
-    // box, leaves the dialog open and returns false.
-    bool commitLines(const DictionaryLines &lines);
+    // box, leaves the dialog open and returns false. lines are the working list with memoPairs added.
+    //
+    // When another copy of the program has changed the forward file since the working list was read,
+    // lines are not written over it: the changes made in the list (and memoPairs) are made again on
+    // the file as it is now, keeping the other copy's pairs, and a box tells what was done and which
+    // changes could no longer be made.
+    bool commitLines(const DictionaryLines &lines, const QByteArrayList &memoPairs = {});
 
     // An editing action changed the working list: "Potvrdit" becomes enabled unless the list failed
     // to load at this opening.
@@ -90,6 +98,8 @@ private:
     MainDictionary *m_main;
     WorkingList *m_list;
     bool m_loadFailed = false;
+    // The version of the forward file the working list was read from.
+    std::optional<DictionaryFileVersion> m_loadedVersion;
     UniformListView *m_view = nullptr;
     LbSpeedButton *m_confirm = nullptr;
     QLabel *m_notice = nullptr;

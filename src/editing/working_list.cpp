@@ -22,6 +22,7 @@ QVariant WorkingList::data(const QModelIndex &index, int role) const
 
 void WorkingList::clear()
 {
+    m_changes.clear();
     if (m_lines.isEmpty())
         return;
     beginResetModel();
@@ -38,18 +39,36 @@ void WorkingList::load(DictionaryLines lines)
     // first misplaced line.
     if (m_order == Order::Sorted && !m_collation.isSorted(lines))
         m_collation.sort(lines);
+    m_changes.clear();
     beginResetModel();
     m_lines = std::move(lines);
     endResetModel();
 }
 
-qsizetype WorkingList::add(QByteArrayView line)
+qsizetype WorkingList::placeFor(QByteArrayView line) const
 {
-    const qsizetype row
-        = m_order == Order::Sorted ? m_collation.insertionIndex(m_lines, line) : m_lines.count();
+    return m_order == Order::Sorted ? m_collation.insertionIndex(m_lines, line) : m_lines.count();
+}
+
+void WorkingList::insertLine(QByteArrayView line, qsizetype row)
+{
     beginInsertRows(QModelIndex(), int(row), int(row));
     m_lines.insert(row, line);
     endInsertRows();
+}
+
+void WorkingList::removeLine(qsizetype row)
+{
+    beginRemoveRows(QModelIndex(), int(row), int(row));
+    m_lines.removeAt(row);
+    endRemoveRows();
+}
+
+qsizetype WorkingList::add(QByteArrayView line)
+{
+    const qsizetype row = placeFor(line);
+    insertLine(line, row);
+    m_changes.push_back({ std::nullopt, line.toByteArray() });
     return row;
 }
 
@@ -57,9 +76,35 @@ void WorkingList::removeAt(qsizetype row)
 {
     if (row < 0 || row >= m_lines.count())
         return;
-    beginRemoveRows(QModelIndex(), int(row), int(row));
-    m_lines.removeAt(row);
-    endRemoveRows();
+    m_changes.push_back({ m_lines.at(row).toByteArray(), std::nullopt });
+    removeLine(row);
+}
+
+qsizetype WorkingList::replaceAt(qsizetype row, QByteArrayView line)
+{
+    if (row < 0 || row >= m_lines.count())
+        return -1;
+    m_changes.push_back({ m_lines.at(row).toByteArray(), line.toByteArray() });
+    removeLine(row);
+    const qsizetype newRow = placeFor(line);
+    insertLine(line, newRow);
+    return newRow;
+}
+
+bool WorkingList::apply(const Change &change)
+{
+    if (change.removed) {
+        qsizetype row = 0;
+        while (row < m_lines.count() && m_lines.at(row) != QByteArrayView(*change.removed))
+            ++row;
+        if (row == m_lines.count())
+            return false;
+        removeLine(row);
+    }
+    if (change.added)
+        insertLine(*change.added, placeFor(*change.added));
+    m_changes.push_back(change);
+    return true;
 }
 
 DictionaryLines WorkingList::linesWith(const QByteArrayList &added) const

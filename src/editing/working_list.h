@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <optional>
+#include <vector>
+
 #include "storage/dictionary_lines.h"
 #include "storage/line_collation.h"
 
@@ -42,12 +45,32 @@ public:
     // file order. Returns its row.
     qsizetype add(QByteArrayView line);
     void removeAt(qsizetype row);
+    // Replaces the line at row by line, put at its own place as add() puts it. Returns its row.
+    qsizetype replaceAt(qsizetype row, QByteArrayView line);
+
+    // One change made to the list since it was loaded: a line added (no removed), removed (no added)
+    // or replaced (both). A commit that finds the file changed by someone else makes them again on the
+    // file as it is then.
+    struct Change
+    {
+        std::optional<QByteArray> removed;
+        std::optional<QByteArray> added;
+    };
+    // The changes in the order they were made; load() and clear() forget them.
+    const std::vector<Change> &changes() const { return m_changes; }
+    // Makes change here. False, and the list unchanged, when the line it removes is not in the list.
+    bool apply(const Change &change);
 
     // The lines as they would stand with added put in at their places; the list itself is unchanged.
     DictionaryLines linesWith(const QByteArrayList &added) const;
 
 private:
     Order m_order;
+    void insertLine(QByteArrayView line, qsizetype row);
+    qsizetype placeFor(QByteArrayView line) const;
+    void removeLine(qsizetype row);
+
     DictionaryLines m_lines;
     LineCollation m_collation;
+    std::vector<Change> m_changes;
 };

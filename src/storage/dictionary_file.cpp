@@ -153,13 +153,14 @@ WrittenDictionaryPair compressDictionaryPair(
 }
 
 WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
-    const QString &reverseName, const LineCollation &collation)
+    const QString &reverseName, const LineCollation &collation, const std::function<void()> &beforeReplace)
 {
     WrittenDictionaryPair written = compressDictionaryPair(forwardLines, collation);
     written.forward.path = QFileInfo(forwardName).absoluteFilePath();
     written.reverse.path = QFileInfo(reverseName).absoluteFilePath();
     replaceFilesTogether(
-        { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } });
+        { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } },
+        beforeReplace);
     return written;
 }
 

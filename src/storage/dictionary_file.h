@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -81,10 +82,10 @@ void WriteDictionaryFile(const QString &name, const QByteArrayList &lines);
 
 // The reverse lines of the forward lines: right word, "|", left word for every line, sorted by the
 // line comparison. Duplicates stay.
-QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines,
-                                  const LineCollation &collation = LineCollation());
-DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines,
-                                   const LineCollation &collation = LineCollation());
+QByteArrayList DeriveReverseLines(
+    const QByteArrayList &forwardLines, const LineCollation &collation = LineCollation());
+DictionaryLines DeriveReverseLines(
+    const DictionaryLines &forwardLines, const LineCollation &collation = LineCollation());
 
 // The texts of both files of a commit, forwardLines and their derived reverse lines, each with its
 // compressed bytes; paths are left empty. The two are compressed at once, on two threads, and come out
@@ -94,10 +95,11 @@ WrittenDictionaryPair compressDictionaryPair(
 
 // The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
-// fails, neither file has changed. Gives what it wrote, for the reload that follows.
+// fails, neither file has changed. Gives what it wrote, for the reload that follows. beforeReplace, when
+// given, runs under the folder's lock before the files are replaced and may throw to refuse the commit.
 WrittenDictionaryPair writeDictionaryPair(const QByteArrayList &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
     const LineCollation &collation = LineCollation());
 WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
-    const LineCollation &collation = LineCollation());
+    const LineCollation &collation = LineCollation(), const std::function<void()> &beforeReplace = {});

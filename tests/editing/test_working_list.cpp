@@ -83,6 +83,55 @@ private slots:
         QCOMPARE(shown(list), QStringList({ "cibule|c", "hrad|h", "chata|ch" }));
     }
 
+    // The changes made in one list, made again on another that holds other lines: each lands at its
+    // own place there, and one whose line is gone is refused and leaves the list as it was.
+    void changesAreMadeAgainOnAnotherList_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("refused");
+
+        const int sorted = int(WorkingList::Order::Sorted);
+        const int fileOrder = int(WorkingList::Order::FileOrder);
+        QTest::newRow("all apply, sorted") << sorted << QStringList { "b|2", "a|1", "c|3", "e|5" }
+                                           << QStringList { "a|1", "cc|33", "d|4", "e|5" } << QStringList();
+        QTest::newRow("all apply, file order")
+            << fileOrder << QStringList { "e|5", "a|1", "b|2", "c|3" }
+            << QStringList { "e|5", "a|1", "d|4", "cc|33" } << QStringList();
+        QTest::newRow("deleted and edited lines gone")
+            << sorted << QStringList { "a|1" } << QStringList { "a|1", "d|4" }
+            << QStringList { "b|2>", "c|3>cc|33" };
+    }
+
+    void changesAreMadeAgainOnAnotherList()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, other);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, refused);
+
+        WorkingList mine { WorkingList::Order(order) };
+        mine.load(cp1250Lines({ "a|1", "b|2", "c|3" }));
+        mine.add(cp1250("d|4"));
+        mine.removeAt(1); // b|2
+        mine.replaceAt(1, cp1250("cc|33")); // c|3
+        QCOMPARE(mine.changes().size(), size_t(3));
+
+        WorkingList theirs { WorkingList::Order(order) };
+        theirs.load(cp1250Lines(other));
+        QStringList notMade;
+        for (const WorkingList::Change &change : mine.changes()) {
+            if (!theirs.apply(change))
+                notMade << windows1250::decode(change.removed.value_or(QByteArray())) + '>'
+                        + windows1250::decode(change.added.value_or(QByteArray()));
+        }
+        QCOMPARE(notMade, refused);
+        QCOMPARE(shown(theirs), expected);
+        theirs.load(cp1250Lines(other));
+        QVERIFY(theirs.changes().empty());
+    }
+
     void rowsShowTheDecodedLines()
     {
         WorkingList list(WorkingList::Order::FileOrder);
