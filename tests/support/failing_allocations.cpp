@@ -85,3 +85,29 @@ void operator delete[](void *memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+
+// The library's nothrow forms (std::stable_sort's temporary buffer uses one) must allocate as the
+// replaced forms do, since what they return is freed by the replaced operator delete.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
