@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -158,14 +159,17 @@ void KeystrokeFloor(benchmark::State &state)
     }
 }
 
-void Search(benchmark::State &state, const char *text)
+// The detailed search through its dialog, with "Ignorovat diakritiku" as given; one dialog for each
+// main window and option.
+void searchThroughDialog(benchmark::State &state, const char *text, bool ignoreAccents)
 {
     Fixture &f = fixture(int(state.range(0)));
-    static std::map<TForm1 *, std::unique_ptr<TForm5>> dialogs;
+    static std::map<std::pair<TForm1 *, bool>, std::unique_ptr<TForm5>> dialogs;
     TForm1 &form = mainWindow(f);
-    auto &dialog = dialogs[&form];
+    auto &dialog = dialogs[{ &form, ignoreAccents }];
     if (!dialog)
         dialog = std::make_unique<TForm5>(&form.dictionary());
+    dialog->CheckBox2->setChecked(ignoreAccents);
     dialog->Edit1->setText(QString::fromLatin1(text));
     for (auto _ : state) {
         dialog->LbSpeedButton2Click();
@@ -175,24 +179,16 @@ void Search(benchmark::State &state, const char *text)
     }
 }
 
+void Search(benchmark::State &state, const char *text)
+{
+    searchThroughDialog(state, text, false);
+}
+
 // The same search with "Ignorovat diakritiku" checked: "ko" then also stands for "kó", "kö" and
 // their capitals, the case where the scan can least narrow down the places it compares.
 void SearchIgnoringAccents(benchmark::State &state, const char *text)
 {
-    Fixture &f = fixture(int(state.range(0)));
-    static std::map<TForm1 *, std::unique_ptr<TForm5>> dialogs;
-    TForm1 &form = mainWindow(f);
-    auto &dialog = dialogs[&form];
-    if (!dialog)
-        dialog = std::make_unique<TForm5>(&form.dictionary());
-    dialog->CheckBox2->setChecked(true);
-    dialog->Edit1->setText(QString::fromLatin1(text));
-    for (auto _ : state) {
-        dialog->LbSpeedButton2Click();
-        // A large result reaches the memo in pieces; the search ends when the last has arrived.
-        while (dialog->isShowingResult())
-            QCoreApplication::processEvents();
-    }
+    searchThroughDialog(state, text, true);
 }
 
 // What any search must do at the least (grep -F -i prints about the same): one pass over the text,
