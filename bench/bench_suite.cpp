@@ -3,10 +3,11 @@
 // the ratios. Run it with scripts/run-benchmarks.sh.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -522,6 +523,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    if (argc == 4 && std::strcmp(argv[1], "--write-dictionary") == 0) {
+        // The measured dictionary of a given size, for a profile or a peer program to read.
+        QCoreApplication app(argc, argv);
+        bench::writeDictionaryFiles(
+            QString::fromLocal8Bit(argv[3]), bench::generatePairLines(std::atoi(argv[2])));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return startChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
