@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include <QByteArrayView>
@@ -8,26 +7,6 @@
 #include <QtGlobal>
 
 class PairList;
-struct KeySortEntry;
-
-// Memory for the sort of an index build. Builds that follow one another, such as the two directions
-// of a load, can share one, so that the second reuses the pages the first has already touched: on
-// many systems a fresh page costs more than sorting the words that fill it.
-class CompletionIndexWorkspace
-{
-public:
-    CompletionIndexWorkspace();
-    ~CompletionIndexWorkspace();
-    CompletionIndexWorkspace(const CompletionIndexWorkspace &) = delete;
-    CompletionIndexWorkspace &operator=(const CompletionIndexWorkspace &) = delete;
-
-    // Room for count entries, left as the last build left it.
-    KeySortEntry *entries(qsizetype count);
-
-private:
-    std::unique_ptr<KeySortEntry[]> m_entries;
-    qsizetype m_capacity = 0;
-};
 
 // Answers the question a lookup pane asks at every typed character: which is the first left word, in
 // list order, that begins with this text when letter case is ignored? A scan would visit a million
@@ -43,7 +22,9 @@ public:
     // Indexes the left words of pairs. The index reads the words from pairs when it answers, so it must
     // be rebuilt (or cleared) whenever pairs changes.
     void rebuild(const PairList &pairs);
-    void rebuild(const PairList &pairs, CompletionIndexWorkspace &workspace);
+    // The pairs this index was built over have moved to pairs (a moved PairList keeps its buffers, so
+    // the index stays valid for it).
+    void followMovedPairs(const PairList &pairs) { m_pairs = m_sorted.empty() ? nullptr : &pairs; }
     void clear();
 
     // The first item whose left word begins with text, ignoring letter case (accented letters too),

@@ -6,51 +6,86 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/atomic_file.h"
+#include "storage/storage_error.h"
+
+// One direction's pairs made ready to be shown: its file read, inflated, split into pairs and indexed,
+// on whatever thread prepared it. The index points into the pairs, so the two travel together on the
+// heap; the dictionary moves both into a direction of its own and lets the index follow.
+struct PreparedPairs
+{
+    PairList pairs;
+    CompletionIndex index;
+    std::optional<DictionaryFileVersion> version;
+};
 
 namespace {
 
-using TextRead = std::optional<QFuture<VersionedDictionaryText>>;
+std::unique_ptr<PreparedPairs> preparePairs(const QString &name, const WrittenDictionaryFile *written)
+{
+    VersionedDictionaryText text = readVersionedDictionaryText(name, written);
+    auto prepared = std::make_unique<PreparedPairs>();
+    prepared->version = text.version;
+    prepared->pairs.appendText(std::move(text.text));
+    prepared->index.rebuild(prepared->pairs);
+    return prepared;
+}
 
-QFuture<VersionedDictionaryText> readOnAThread(
+QFuture<std::shared_ptr<PreparedPairs>> prepareOnAThread(
     const QString &name, std::optional<WrittenDictionaryFile> written = {})
 {
     return QtConcurrent::run([name, written = std::move(written)] {
-        return readVersionedDictionaryText(name, written ? &*written : nullptr);
+        return std::shared_ptr<PreparedPairs>(preparePairs(name, written ? &*written : nullptr));
     });
 }
 
-// Waits for a read whose text nobody wants any more, so that no thread goes on reading for nobody;
-// its failure is nobody's either.
-void dropRead(TextRead &read)
+// Waits for a preparation whose pairs nobody wants any more, so that no thread goes on working for
+// nobody; its failure is nobody's either.
+void dropPreparation(PairsPreparation &preparation)
 {
-    if (!read)
+    if (!preparation)
         return;
     try {
-        read->waitForFinished();
+        preparation->waitForFinished();
     } catch (...) {
     }
-    read.reset();
+    preparation.reset();
 }
 
-// The text of a file: the one read on a thread when the file is still the version it came from,
-// otherwise the file as it is now.
-VersionedDictionaryText takeText(TextRead &read, const QString &name, const WrittenDictionaryFile *written)
+// What a preparation gave, or what it threw: a thread's exception reaches its future wrapped, and is
+// unwrapped here so that the caller sees the StorageError or bad_alloc itself.
+std::shared_ptr<PreparedPairs> resultOf(QFuture<std::shared_ptr<PreparedPairs>> &future)
 {
-    if (read) {
-        QFuture<VersionedDictionaryText> future = std::move(*read);
-        read.reset();
+    try {
+        return future.takeResult();
+    } catch (const QUnhandledException &wrapped) {
+        if (wrapped.exception())
+            std::rethrow_exception(wrapped.exception());
+        throw;
+    }
+}
+
+// The pairs of a file: those prepared on a thread when the file is still the version they came from,
+// otherwise the file as it is now, prepared here.
+std::shared_ptr<PreparedPairs> takePrepared(
+    PairsPreparation &preparation, const QString &name, const WrittenDictionaryFile *written)
+{
+    if (preparation) {
+        QFuture<std::shared_ptr<PreparedPairs>> future = std::move(*preparation);
+        preparation.reset();
         try {
-            VersionedDictionaryText result = future.takeResult();
-            if (result.version && result.version == dictionaryFileVersion(name))
+            std::shared_ptr<PreparedPairs> result = resultOf(future);
+            if (result->version && result->version == dictionaryFileVersion(name))
                 return result;
-        } catch (const std::exception &) {
-            // Read again below, so that a failure reported is the file's failure now.
+        } catch (const StorageError &) {
+            // Read again below, so that a failure reported is the file's failure now. Memory that ran
+            // out is no fault of the file and fails the load as it is.
         }
     }
-    return readVersionedDictionaryText(name, written);
+    return preparePairs(name, written);
 }
 
 // How often both files are read again, when a commit came between the reads of the two, before the
@@ -60,11 +95,11 @@ constexpr int kPairReadings = 4;
 // Whether two texts read one after the other are the two files of one commit: each was read whole from
 // one version of its file, and both files are still those versions. A commit replaces both files, so
 // one that came between the two reads has replaced the first by now.
-bool onePair(const VersionedDictionaryText &forward, const VersionedDictionaryText &reverse)
+bool onePair(
+    const std::optional<DictionaryFileVersion> &forward, const std::optional<DictionaryFileVersion> &reverse)
 {
-    return forward.version && reverse.version
-        && forward.version == dictionaryFileVersion(kForwardDictionaryFile)
-        && reverse.version == dictionaryFileVersion(kReverseDictionaryFile);
+    return forward && reverse && forward == dictionaryFileVersion(kForwardDictionaryFile)
+        && reverse == dictionaryFileVersion(kReverseDictionaryFile);
 }
 
 // The shared lock on the dictionary folder for a last reading of the pair, when it can be held safely.
@@ -89,8 +124,8 @@ std::unique_ptr<FolderLock> lockForLastReading()
 DictionaryReadAhead DictionaryReadAhead::start()
 {
     DictionaryReadAhead ahead;
-    ahead.forward = readOnAThread(kForwardDictionaryFile);
-    ahead.reverse = readOnAThread(kReverseDictionaryFile);
+    ahead.forward = prepareOnAThread(kForwardDictionaryFile);
+    ahead.reverse = prepareOnAThread(kReverseDictionaryFile);
     return ahead;
 }
 
@@ -102,25 +137,19 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 
 LoadedDictionary::~LoadedDictionary()
 {
-    dropRead(m_readAhead.forward);
-    dropRead(m_readAhead.reverse);
+    dropPreparation(m_readAhead.forward);
+    dropPreparation(m_readAhead.reverse);
 }
 
-template <typename Change>
-void LoadedDictionary::changeDirection(
-    Direction &direction, CompletionIndexWorkspace *workspace, Change &&change)
+template <typename Change> void LoadedDictionary::changeDirection(Direction &direction, Change &&change)
 {
-    // Both models are reset around the change, and the index is rebuilt inside it, so that the views
+    // Both models are reset around the change, and the index is made inside it, so that the views
     // never see pairs that the index does not cover.
     direction.left.beginChange();
     direction.right.beginChange();
     direction.index.clear();
     try {
-        change(direction.pairs);
-        if (workspace)
-            direction.index.rebuild(direction.pairs, *workspace);
-        else
-            direction.index.rebuild(direction.pairs);
+        change(direction);
     } catch (...) {
         // Pairs appended in part, or pairs without their index, are nothing to show: the direction
         // is emptied.
@@ -135,10 +164,26 @@ void LoadedDictionary::changeDirection(
     direction.left.endChange();
 }
 
+void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepared)
+{
+    changeDirection(direction, [&prepared](Direction &into) {
+        if (into.pairs.isEmpty()) {
+            // The usual case: an empty direction takes the prepared pairs and their index over.
+            into.pairs = std::move(prepared.pairs);
+            into.index = std::move(prepared.index);
+            into.index.followMovedPairs(into.pairs);
+        } else {
+            into.pairs.appendText(prepared.pairs.text());
+            into.index.rebuild(into.pairs);
+        }
+    });
+    direction.version = prepared.version;
+}
+
 void LoadedDictionary::ClearDictionary()
 {
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        changeDirection(*direction, nullptr, [](PairList &pairs) { pairs.clear(); });
+        changeDirection(*direction, [](Direction &emptied) { emptied.pairs.clear(); });
         direction->version.reset();
     }
     emit cleared();
@@ -160,47 +205,42 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
     m_loadFailure = nullptr;
-    TextRead reverseRead = std::move(m_readAhead.reverse);
+    PairsPreparation reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
     std::unique_ptr<FolderLock> lock;
     try {
-        // Both indexes are built in the same memory, one after the other.
-        CompletionIndexWorkspace workspace;
         for (int reading = 1;; ++reading) {
             if (reading == kPairReadings) {
-                dropRead(reverseRead);
+                dropPreparation(reverseRead);
                 lock = lockForLastReading();
             }
-            // The reverse file is read and inflated on a second thread (unless it is being read ahead
-            // already) while the forward one is read, split and indexed here. When the forward file
-            // fails, the reverse read is waited for and its text dropped.
+            // The reverse file is read, split and indexed on a second thread (unless that is under way
+            // already, from the start of the program) while the forward one is here. When the forward
+            // file fails, the reverse preparation is waited for and its pairs dropped.
             if (!reverseRead)
-                reverseRead = readOnAThread(kReverseDictionaryFile,
+                reverseRead = prepareOnAThread(kReverseDictionaryFile,
                     written ? std::optional<WrittenDictionaryFile>(written->reverse) : std::nullopt);
-            VersionedDictionaryText forward = takeText(
+            const std::shared_ptr<PreparedPairs> forward = takePrepared(
                 m_readAhead.forward, kForwardDictionaryFile, written ? &written->forward : nullptr);
-            changeDirection(m_forward, &workspace,
-                [&forward](PairList &pairs) { pairs.appendText(std::move(forward.text)); });
-            m_forward.version = forward.version;
-            VersionedDictionaryText reverse
-                = takeText(reverseRead, kReverseDictionaryFile, written ? &written->reverse : nullptr);
+            appendPrepared(m_forward, *forward);
+            const std::shared_ptr<PreparedPairs> reverse
+                = takePrepared(reverseRead, kReverseDictionaryFile, written ? &written->reverse : nullptr);
             // A forward file of one commit is never shown with the reverse file of another: when a
             // commit came between the two reads, both are read again. The last reading holds the
             // folder's shared lock, when it can, so that no commit comes between.
-            if (reading < kPairReadings && !onePair(forward, reverse)) {
-                changeDirection(m_forward, nullptr, [](PairList &pairs) { pairs.clear(); });
+            if (reading < kPairReadings && !onePair(forward->version, reverse->version)) {
+                changeDirection(m_forward, [](Direction &emptied) { emptied.pairs.clear(); });
+                m_forward.version.reset();
                 continue;
             }
-            changeDirection(m_reverse, &workspace,
-                [&reverse](PairList &pairs) { pairs.appendText(std::move(reverse.text)); });
-            m_reverse.version = reverse.version;
+            appendPrepared(m_reverse, *reverse);
             break;
         }
     } catch (const std::exception &) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
         m_loadFailure = std::current_exception();
-        dropRead(m_readAhead.forward);
-        dropRead(reverseRead);
+        dropPreparation(m_readAhead.forward);
+        dropPreparation(reverseRead);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include <QFuture>
@@ -12,15 +13,19 @@
 #include "storage/dictionary_file.h"
 #include "storage/pair_list.h"
 
-// Both dictionary files being read and inflated on threads of their own, started before anything
-// needs them (main() starts it before Qt and the windows start up). The dictionary that takes it over
-// uses a text read ahead only while its file is still the version the text came from.
+struct PreparedPairs;
+// One direction's pairs being prepared (read, inflated, split and indexed) on a thread of its own.
+using PairsPreparation = std::optional<QFuture<std::shared_ptr<PreparedPairs>>>;
+
+// Both dictionary files being read, inflated, split and indexed on threads of their own, started before
+// anything needs them (main() starts it before Qt and the windows start up). The dictionary that takes
+// it over uses pairs prepared ahead only while their file is still the version they came from.
 struct DictionaryReadAhead
 {
     static DictionaryReadAhead start();
 
-    std::optional<QFuture<VersionedDictionaryText>> forward;
-    std::optional<QFuture<VersionedDictionaryText>> reverse;
+    PairsPreparation forward;
+    PairsPreparation reverse;
 };
 
 // The dictionary as the program holds it in memory for the whole run: each direction is one pair list
@@ -87,8 +92,9 @@ private:
     };
 
     bool load(const WrittenDictionaryPair *written);
-    template <typename Change>
-    static void changeDirection(Direction &direction, CompletionIndexWorkspace *workspace, Change &&change);
+    template <typename Change> static void changeDirection(Direction &direction, Change &&change);
+    // Appends prepared to direction; an empty direction takes its pairs and index over as they are.
+    static void appendPrepared(Direction &direction, PreparedPairs &prepared);
 
     Direction m_forward;
     Direction m_reverse;

@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "storage/huge_pages.h"
+
 namespace {
 
 FaultInjector &faultInjector()
@@ -369,6 +371,7 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
     // One byte more than the file holds lets the read that finds its end land in the buffer, so a
     // file read whole is never copied into a larger one just to learn that nothing follows.
     bytes.resize(std::min<qsizetype>(qsizetype(st.st_size) + 1, maxSize + 1));
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "storage/dictionary_text.h"
+#include "storage/huge_pages.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 
@@ -39,6 +40,8 @@ void PairList::appendText(QByteArray text)
     // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the vector its
     // copies while it grows, and the pages it does not use are never touched.
     m_starts.reserve(m_starts.size() + size_t(std::min<qsizetype>(bound, (m_text.size() - base) / 12)) + 2);
+    adviseHugePages(
+        m_starts.data() + m_starts.size(), (m_starts.capacity() - m_starts.size()) * sizeof(quint32));
     const char *const start = m_text.constData();
     forEachDictionaryLine(QByteArrayView(m_text).sliced(base),
         [this, start](QByteArrayView line) { m_starts.push_back(quint32(line.data() - start)); });

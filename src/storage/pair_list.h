@@ -30,6 +30,14 @@ public:
     void appendText(QByteArray text);
     void clear();
 
+    // Hints that pair index will soon be read, for passes that visit the pairs in an order of their
+    // own: first where its line begins is looked up, a little later the line itself.
+    void prefetchStart(qsizetype index) const { __builtin_prefetch(m_starts.data() + index); }
+    void prefetchLine(qsizetype index) const
+    {
+        __builtin_prefetch(m_text.constData() + m_starts[size_t(index)]);
+    }
+
     // The text the pairs point into (the appended texts, one after another).
     const QByteArray &text() const { return m_text; }
 

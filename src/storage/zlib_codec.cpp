@@ -5,12 +5,16 @@
 
 #include <zlib.h>
 
+#include "storage/huge_pages.h"
 #include "storage/storage_error.h"
 
 namespace {
 
 // zlib counts in uInt; feed it in slices so that buffers beyond 4 GiB would still work.
 constexpr qsizetype kSlice = qsizetype(1) << 30;
+
+// How much text one step of inflating writes at most.
+constexpr qsizetype kInflateStep = qsizetype(4) << 20;
 
 class Deflater
 {
@@ -89,8 +93,17 @@ QByteArray decompressText(QByteArrayView stream, qsizetype maxTextSize)
         return {};
     Inflater inflater;
     QByteArray out;
-    // Dictionary texts compress about four to one; start there and grow as needed.
-    out.resize(std::min<qsizetype>(std::max<qsizetype>(stream.size() * 4, 4096), maxTextSize + 1));
+    // Dictionary texts compress about four to one; start there and grow as needed, never past the
+    // largest text allowed. A full buffer of that size gets one byte of room more, outside it: a byte
+    // that lands there makes the text too large.
+    // The buffer is reserved to the size asked for: a plain resize would round its capacity up to a
+    // power of two, up to twice the largest text.
+    const auto growTo = [&out](qsizetype size) {
+        out.reserve(size);
+        out.resize(size);
+    };
+    growTo(std::min<qsizetype>(std::max<qsizetype>(stream.size() * 4, 4096), maxTextSize));
+    char beyondLimit = 0;
     qsizetype consumed = 0;
     qsizetype produced = 0;
     for (;;) {
@@ -100,18 +113,24 @@ QByteArray decompressText(QByteArrayView stream, qsizetype maxTextSize)
             inflater->avail_in = uInt(chunk);
             consumed += chunk;
         }
-        if (produced == out.size()) {
-            if (out.size() > maxTextSize)
-                throw StorageError("zlib: the text is larger than any dictionary can be");
-            out.resize(std::min<qsizetype>(out.size() * 2, maxTextSize + 1));
+        if (produced == out.size() && out.size() < maxTextSize)
+            growTo(std::min<qsizetype>(out.size() * 2, maxTextSize));
+        const bool atLimit = produced == out.size();
+        // The text is written a few megabytes at a time, each stretch asked for in huge pages just
+        // before: the room beyond the text's end is never touched, so it costs nothing.
+        const qsizetype room = atLimit ? 1 : std::min(out.size() - produced, kInflateStep);
+        if (!atLimit) {
+            const qsizetype adviseFrom = std::max<qsizetype>(produced - kInflateStep, 0);
+            adviseHugePages(out.data() + adviseFrom,
+                size_t(std::min(out.size(), produced + 2 * kInflateStep) - adviseFrom));
         }
-        const qsizetype room = std::min(out.size() - produced, kSlice);
-        inflater->next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        inflater->next_out = reinterpret_cast<Bytef *>(atLimit ? &beyondLimit : out.data() + produced);
         inflater->avail_out = uInt(room);
         const int rc = inflate(inflater.get(), Z_NO_FLUSH);
-        produced += room - qsizetype(inflater->avail_out);
-        if (produced > maxTextSize)
+        const qsizetype written = room - qsizetype(inflater->avail_out);
+        if (atLimit && written > 0)
             throw StorageError("zlib: the text is larger than any dictionary can be");
+        produced += written;
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_NEED_DICT)
@@ -134,8 +153,8 @@ void CompressStream(MemoryStream &source, MemoryStream &target)
     source.position = source.data.size();
     if (target.position > target.data.size())
         target.data.resize(target.position, '\0');
-    target.data.replace(target.position, std::min(compressed.size(), target.data.size() - target.position),
-                        compressed);
+    target.data.replace(
+        target.position, std::min(compressed.size(), target.data.size() - target.position), compressed);
     target.position += compressed.size();
 }
 
@@ -143,16 +162,16 @@ void DecompressStream(MemoryStream &source, MemoryStream &target, qsizetype maxT
 {
     const qsizetype remaining = source.data.size() - source.position;
     if (remaining > 0) {
-        QByteArray text = decompressText(
-            QByteArrayView(source.data).sliced(source.position, remaining), maxTextSize);
+        QByteArray text
+            = decompressText(QByteArrayView(source.data).sliced(source.position, remaining), maxTextSize);
         if (target.position == 0 && target.data.isEmpty()) {
             // The usual case, an empty target: the text becomes its content without a copy.
             target.data = std::move(text);
         } else {
             if (target.position > target.data.size())
                 target.data.resize(target.position, '\0');
-            target.data.replace(target.position,
-                                std::min(text.size(), target.data.size() - target.position), text);
+            target.data.replace(
+                target.position, std::min(text.size(), target.data.size() - target.position), text);
         }
         source.position = source.data.size();
     }

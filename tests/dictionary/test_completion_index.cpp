@@ -1,5 +1,8 @@
+#include <memory>
+
 #include <QRandomGenerator>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "dictionary/completion_index.h"
 #include "storage/pair_list.h"
@@ -129,27 +132,44 @@ private slots:
         QCOMPARE(index.firstItemWithPrefix(u"kos"), qsizetype(-1));
     }
 
-    // The two directions of a load are indexed in one workspace, the larger list first; neither index
-    // may depend on what the other left in it.
-    void indexesSharingAWorkspaceAnswerEachForItsOwnList()
+    // The two directions of a load are indexed at once on two threads, then moved with their pairs
+    // into the dictionary that shows them; each index answers for its own list wherever it lives.
+    void indexesBuiltOnTwoThreadsFollowTheirMovedPairs()
     {
         QStringList forwardWords;
         QStringList reverseWords;
-        for (int i = 0; i < 400; ++i) {
-            forwardWords << QStringLiteral("slovo%1").arg((i * 7919) % 400);
+        for (int i = 0; i < 4000; ++i) {
+            forwardWords << QStringLiteral("slovo%1").arg((i * 7919) % 4000);
             if (i % 3 == 0)
                 reverseWords << QStringLiteral("SLOVO%1").arg(i % 50);
         }
-        const PairList forward = pairsOf(forwardWords);
-        const PairList reverse = pairsOf(reverseWords);
-        CompletionIndexWorkspace workspace;
-        CompletionIndex forwardIndex;
-        CompletionIndex reverseIndex;
-        forwardIndex.rebuild(forward, workspace);
-        reverseIndex.rebuild(reverse, workspace);
-        for (const QString typed : { "slovo1", "Slovo12", "SLOVO39", "slovo399", "slovo4", "x" }) {
-            QCOMPARE(forwardIndex.firstItemWithPrefix(typed), scanForPrefix(forward, typed));
-            QCOMPARE(reverseIndex.firstItemWithPrefix(typed), scanForPrefix(reverse, typed));
+        struct Indexed
+        {
+            PairList pairs;
+            CompletionIndex index;
+        };
+        const auto indexOnAThread = [](const QStringList &words) {
+            return QtConcurrent::run([words] {
+                auto indexed = std::make_shared<Indexed>();
+                indexed->pairs = pairsOf(words);
+                indexed->index.rebuild(indexed->pairs);
+                return indexed;
+            });
+        };
+        QFuture<std::shared_ptr<Indexed>> forwardBuild = indexOnAThread(forwardWords);
+        QFuture<std::shared_ptr<Indexed>> reverseBuild = indexOnAThread(reverseWords);
+        Indexed forward;
+        Indexed reverse;
+        for (auto [into, build] :
+            { std::pair(&forward, &forwardBuild), std::pair(&reverse, &reverseBuild) }) {
+            const std::shared_ptr<Indexed> built = build->result();
+            into->pairs = std::move(built->pairs);
+            into->index = std::move(built->index);
+            into->index.followMovedPairs(into->pairs);
+        }
+        for (const QString typed : { "slovo1", "Slovo12", "SLOVO39", "slovo3999", "slovo4", "x" }) {
+            QCOMPARE(forward.index.firstItemWithPrefix(typed), scanForPrefix(forward.pairs, typed));
+            QCOMPARE(reverse.index.firstItemWithPrefix(typed), scanForPrefix(reverse.pairs, typed));
         }
     }
 };

@@ -129,7 +129,9 @@ private slots:
         const QByteArray bomb = zlibStream(QByteArray(1 << 20, 'a'));
         QVERIFY(bomb.size() < 8192);
         QVERIFY_THROWS_EXCEPTION(StorageError, decompressText(bomb, 1 << 16));
+        // A text of exactly the limit is taken; one byte more is refused.
         QCOMPARE(decompressText(bomb, 1 << 20).size(), 1 << 20);
+        QVERIFY_THROWS_EXCEPTION(StorageError, decompressText(bomb, (1 << 20) - 1));
     }
 
     // A stream built to inflate past the largest text the program takes is refused when it gets there;
