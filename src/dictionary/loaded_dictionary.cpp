@@ -156,6 +156,7 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
         direction.index.clear();
         direction.pairs.clear();
         direction.version.reset();
+        direction.oneFile = false;
         direction.right.endChange();
         direction.left.endChange();
         throw;
@@ -167,7 +168,8 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
 void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepared)
 {
     changeDirection(direction, [&prepared](Direction &into) {
-        if (into.pairs.isEmpty()) {
+        into.oneFile = into.pairs.isEmpty();
+        if (into.oneFile) {
             // The usual case: an empty direction takes the prepared pairs and their index over.
             into.pairs = std::move(prepared.pairs);
             into.index = std::move(prepared.index);
@@ -180,10 +182,27 @@ void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepa
     direction.version = prepared.version;
 }
 
+std::optional<VersionedDictionaryText> LoadedDictionary::loadedForwardText() const
+{
+    if (!m_forward.oneFile || !m_forward.version)
+        return std::nullopt;
+    try {
+        if (dictionaryFileVersion(kForwardDictionaryFile) != m_forward.version)
+            return std::nullopt;
+    } catch (const StorageError &) {
+        // An interrupted commit that cannot be finished now: the caller reads the file as it is.
+        return std::nullopt;
+    }
+    return VersionedDictionaryText { m_forward.pairs.text(), m_forward.version };
+}
+
 void LoadedDictionary::ClearDictionary()
 {
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        changeDirection(*direction, [](Direction &emptied) { emptied.pairs.clear(); });
+        changeDirection(*direction, [](Direction &emptied) {
+            emptied.pairs.clear();
+            emptied.oneFile = false;
+        });
         direction->version.reset();
     }
     emit cleared();

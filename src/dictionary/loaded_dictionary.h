@@ -76,6 +76,7 @@ public:
     // like any other, and a direction it hit is left empty.
     void LoadDictionary() override;
     void reloadAfterCommit(const WrittenDictionaryPair &written) override;
+    std::optional<VersionedDictionaryText> loadedForwardText() const override;
 
 signals:
     void cleared();
@@ -89,6 +90,8 @@ private:
         PairWordsModel right { pairs, PairWordsModel::Side::Right };
         CompletionIndex index;
         std::optional<DictionaryFileVersion> version;
+        // Whether the pairs are those of one file, the version loaded, and no more.
+        bool oneFile = false;
     };
 
     bool load(const WrittenDictionaryPair *written);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "storage/dictionary_file.h"
 #include "storage/pair_list.h"
 
@@ -21,6 +25,30 @@ public:
     // Appends the pairs of both dictionary files; reports its own failures and never throws.
     virtual void LoadDictionary() = 0;
 
+    // The forward file's text as the dictionary loaded it, while the file is still that version: an
+    // editing dialog opened on an unchanged file starts from it rather than reading and inflating the
+    // file again. None when the file has changed since, or when this dictionary cannot tell.
+    virtual std::optional<VersionedDictionaryText> loadedForwardText() const { return std::nullopt; }
+
+    // The order of the lines of one version of the forward file by the line comparison, as an editing
+    // dialog last worked it out: the file's rows in sorted order, or none at all when the file is in
+    // order already. The dictionary keeps the latest for its dialogs, so that one opened again on an
+    // unchanged file neither checks its order nor sorts it again.
+    struct ForwardLineOrder
+    {
+        DictionaryFileVersion version;
+        qsizetype lines = 0;
+        std::vector<quint32> rows;
+    };
+    std::shared_ptr<const ForwardLineOrder> forwardLineOrder(const DictionaryFileVersion &version) const
+    {
+        return m_forwardLineOrder && m_forwardLineOrder->version == version ? m_forwardLineOrder : nullptr;
+    }
+    void rememberForwardLineOrder(std::shared_ptr<const ForwardLineOrder> order)
+    {
+        m_forwardLineOrder = std::move(order);
+    }
+
     // The reload after a commit: empties the dictionary and loads it again. What the commit wrote may
     // stand in for a file's text while the file holds exactly those bytes.
     virtual void reloadAfterCommit(const WrittenDictionaryPair &written)
@@ -29,4 +57,7 @@ public:
         ClearDictionary();
         LoadDictionary();
     }
+
+private:
+    std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;
 };

@@ -328,9 +328,15 @@ void EditingDialog::LoadWorkingList()
     {
         BusyCursor busy;
         try {
-            VersionedDictionaryText forward = readVersionedDictionaryText(kForwardDictionaryFile);
-            m_list->load(DictionaryLines::fromText(forward.text));
-            m_loadedVersion = forward.version;
+            // The text the main window holds is the file's, while the file has not changed since.
+            std::optional<VersionedDictionaryText> forward = m_main->loadedForwardText();
+            if (!forward)
+                forward = readVersionedDictionaryText(kForwardDictionaryFile);
+            DictionaryLines lines = DictionaryLines::fromText(forward->text);
+            if (m_list->order() == WorkingList::Order::Sorted)
+                putInLineOrder(lines, forward->version);
+            m_list->loadOrdered(std::move(lines));
+            m_loadedVersion = forward->version;
         } catch (const std::exception &error) {
             m_loadFailed = true;
             failure = messages::failureDetail(error, QDir::currentPath());
@@ -340,6 +346,29 @@ void EditingDialog::LoadWorkingList()
     m_confirm->setToolTip(m_loadFailed ? kConfirmBlockedHint : kConfirmHint);
     if (m_loadFailed)
         messages::showErrorBox(this, messages::kLoadFailed, failure);
+}
+
+void EditingDialog::putInLineOrder(
+    DictionaryLines &lines, const std::optional<DictionaryFileVersion> &version)
+{
+    // Checking the order of a million lines, let alone sorting them, costs far more than reading the
+    // file; it is done once for each version of the file, and the dialogs opened on it later reuse it.
+    std::shared_ptr<const MainDictionary::ForwardLineOrder> order
+        = version ? m_main->forwardLineOrder(*version) : nullptr;
+    if (!order || order->lines != lines.count()) {
+        const LineCollation collation;
+        auto worked = std::make_shared<MainDictionary::ForwardLineOrder>();
+        worked->lines = lines.count();
+        if (!collation.isSorted(lines))
+            worked->rows = collation.sortedOrder(lines);
+        if (version) {
+            worked->version = *version;
+            m_main->rememberForwardLineOrder(worked);
+        }
+        order = std::move(worked);
+    }
+    if (!order->rows.empty())
+        lines.reorder(order->rows);
 }
 
 void EditingDialog::ConfirmChanges()

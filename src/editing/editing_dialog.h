@@ -95,6 +95,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts the lines of a file of the given version in the line order.
+    void putInLineOrder(DictionaryLines &lines, const std::optional<DictionaryFileVersion> &version);
+
     MainDictionary *m_main;
     WorkingList *m_list;
     bool m_loadFailed = false;

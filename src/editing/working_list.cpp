@@ -39,6 +39,12 @@ void WorkingList::load(DictionaryLines lines)
     // first misplaced line.
     if (m_order == Order::Sorted && !m_collation.isSorted(lines))
         m_collation.sort(lines);
+    loadOrdered(std::move(lines));
+}
+
+void WorkingList::loadOrdered(DictionaryLines lines)
+{
+    m_collation = LineCollation();
     m_changes.clear();
     beginResetModel();
     m_lines = std::move(lines);

@@ -41,6 +41,8 @@ public:
     // arrives.
     void load(DictionaryLines lines);
     void load(const QByteArrayList &lines) { load(DictionaryLines::fromList(lines)); }
+    // The same for lines that stand in the list's order already.
+    void loadOrdered(DictionaryLines lines);
     // Puts line at its sorted place, after every line that is not greater, or at the end of a list in
     // file order. Returns its row.
     qsizetype add(QByteArrayView line);

@@ -7,9 +7,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "dictionary/loaded_dictionary.h"
 #include "editing/add_dialog.h"
 #include "editing/text_input.h"
 #include "editing_test_support.h"
+#include "storage/zlib_codec.h"
 #include "support/layout_check.h"
 #include "support/test_folder.h"
 #include "widgets/application_hint.h"
@@ -406,6 +408,42 @@ private slots:
         QVERIFY(m_form->Edit1->text().isEmpty());
         QVERIFY(!m_form->LbSpeedButton1->isEnabled());
         QCOMPARE(listedLines(m_form->ListBox1).size(), kFixture.size());
+    }
+
+    // Opened on the program's own dictionary, the dialog starts from the text the main window holds
+    // and from the order it worked out at its last opening, as long as the file is the version they
+    // came from; a file changed meanwhile, replaced or written in place, is read as it is now. What the
+    // dialog does to its list never reaches the main window's pairs.
+    void reopeningFollowsTheFileAndLeavesTheLoadedPairsAlone()
+    {
+        LoadedDictionary dictionary;
+        dictionary.LoadDictionary();
+        TForm2 form(&dictionary);
+        const QStringList sorted { "cibule|cibet", "hrad|chalupa", "chata|hnízdo" };
+        form.show();
+        QCOMPARE(listedLines(form.ListBox1), sorted);
+        typeText(form.Edit1, QStringLiteral("dům"));
+        typeText(form.Edit2, QStringLiteral("barák"));
+        click(form.LbSpeedButton3);
+        click(form.LbSpeedButton2);
+        QVERIFY(form.isHidden());
+        QStringList loaded;
+        for (qsizetype i = 0; i < dictionary.forwardPairs().count(); ++i)
+            loaded << windows1250::decode(dictionary.forwardPairs().line(i));
+        QCOMPARE(loaded, kFixture);
+
+        form.show();
+        QCOMPARE(listedLines(form.ListBox1), sorted);
+        form.hide();
+
+        writeDictionary({ "žena|baba", "auto|kára" });
+        form.show();
+        QCOMPARE(listedLines(form.ListBox1), QStringList({ "auto|kára", "žena|baba" }));
+        form.hide();
+
+        writeBytes(kForwardDictionaryFile, compressText(cp1250("pes|čokl\r\nkočka|micka\r\nauto|kára\r\n")));
+        form.show();
+        QCOMPARE(listedLines(form.ListBox1), QStringList({ "auto|kára", "kočka|micka", "pes|čokl" }));
     }
 
     // Text that windows-1250 cannot hold never reaches a pair line.
