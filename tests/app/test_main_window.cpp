@@ -231,13 +231,15 @@ private slots:
     }
 
     // Memory that runs out while the dictionary is indexed is a failed load, reported in the box of
-    // any failed load, and the window runs on.
+    // any failed load, and the window runs on. Only the forward file is large enough for its index to
+    // be starved, so that which of the two directions, indexed at once, fails is never in doubt.
     void runningOutOfMemoryIsALoadFailure()
     {
         QStringList lines;
         for (int i = 0; i < 20000; ++i)
             lines << QStringLiteral("w%1|p%1").arg(i, 5, 10, QLatin1Char('0'));
-        fixture::writeDictionary(lines);
+        WriteDictionaryFile(kForwardDictionaryFile, cp1250Lines(lines));
+        WriteDictionaryFile(kReverseDictionaryFile, cp1250Lines({ "p|w" }));
 
         BoxRecorder recorder(QStringLiteral("OK"));
         {
