@@ -19,26 +19,34 @@ struct PreparedPairs
 {
     PairList pairs;
     CompletionIndex index;
+    // Whether index covers pairs; pairs prepared ahead, at the start, leave it to be built later.
+    bool indexed = false;
     std::optional<DictionaryFileVersion> version;
 };
 
 namespace {
 
-std::unique_ptr<PreparedPairs> preparePairs(const QString &name, const WrittenDictionaryFile *written)
+enum class Indexing { Now, Later };
+
+std::unique_ptr<PreparedPairs> preparePairs(
+    const QString &name, const WrittenDictionaryFile *written, Indexing indexing = Indexing::Now)
 {
     VersionedDictionaryText text = readVersionedDictionaryText(name, written);
     auto prepared = std::make_unique<PreparedPairs>();
     prepared->version = text.version;
     prepared->pairs.appendText(std::move(text.text));
-    prepared->index.rebuild(prepared->pairs);
+    if (indexing == Indexing::Now) {
+        prepared->index.rebuild(prepared->pairs);
+        prepared->indexed = true;
+    }
     return prepared;
 }
 
 QFuture<std::shared_ptr<PreparedPairs>> prepareOnAThread(
-    const QString &name, std::optional<WrittenDictionaryFile> written = {})
+    const QString &name, std::optional<WrittenDictionaryFile> written = {}, Indexing indexing = Indexing::Now)
 {
-    return QtConcurrent::run([name, written = std::move(written)] {
-        return std::shared_ptr<PreparedPairs>(preparePairs(name, written ? &*written : nullptr));
+    return QtConcurrent::run([name, written = std::move(written), indexing] {
+        return std::shared_ptr<PreparedPairs>(preparePairs(name, written ? &*written : nullptr, indexing));
     });
 }
 
@@ -124,8 +132,10 @@ std::unique_ptr<FolderLock> lockForLastReading()
 DictionaryReadAhead DictionaryReadAhead::start()
 {
     DictionaryReadAhead ahead;
-    ahead.forward = prepareOnAThread(kForwardDictionaryFile);
-    ahead.reverse = prepareOnAThread(kReverseDictionaryFile);
+    // The first screen shows the pairs; the indexes are wanted only at the first typed letter, so
+    // they are built once the pairs are shown.
+    ahead.forward = prepareOnAThread(kForwardDictionaryFile, std::nullopt, Indexing::Later);
+    ahead.reverse = prepareOnAThread(kReverseDictionaryFile, std::nullopt, Indexing::Later);
     return ahead;
 }
 
@@ -139,12 +149,59 @@ LoadedDictionary::~LoadedDictionary()
 {
     dropPreparation(m_readAhead.forward);
     dropPreparation(m_readAhead.reverse);
+    dropIndexing(m_forward);
+    dropIndexing(m_reverse);
+}
+
+void LoadedDictionary::dropIndexing(Direction &direction)
+{
+    if (!direction.indexing)
+        return;
+    try {
+        direction.indexing->waitForFinished();
+    } catch (...) {
+    }
+    direction.indexing.reset();
+}
+
+const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
+{
+    if (!direction.indexing)
+        return direction.index;
+    QFuture<std::shared_ptr<CompletionIndex>> indexing = std::move(*direction.indexing);
+    direction.indexing.reset();
+    try {
+        direction.index = std::move(*indexing.takeResult());
+        return direction.index;
+    } catch (...) {
+        // Memory that ran short on the thread may be there now.
+    }
+    try {
+        direction.index.rebuild(direction.pairs);
+    } catch (const std::exception &) {
+        // As for any load that runs out of memory: the direction is emptied and the failure reported,
+        // once the handler that looked at the index has returned.
+        m_loadFailure = std::current_exception();
+        QMetaObject::invokeMethod(
+            this,
+            [this, &direction] {
+                changeDirection(direction, [](Direction &emptied) {
+                    emptied.pairs.clear();
+                    emptied.oneFile = false;
+                });
+                direction.version.reset();
+                emit loadFinished(false);
+            },
+            Qt::QueuedConnection);
+    }
+    return direction.index;
 }
 
 template <typename Change> void LoadedDictionary::changeDirection(Direction &direction, Change &&change)
 {
     // Both models are reset around the change, and the index is made inside it, so that the views
     // never see pairs that the index does not cover.
+    dropIndexing(direction);
     direction.left.beginChange();
     direction.right.beginChange();
     direction.index.clear();
@@ -153,6 +210,7 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
     } catch (...) {
         // Pairs appended in part, or pairs without their index, are nothing to show: the direction
         // is emptied.
+        dropIndexing(direction);
         direction.index.clear();
         direction.pairs.clear();
         direction.version.reset();
@@ -172,8 +230,17 @@ void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepa
         if (into.oneFile) {
             // The usual case: an empty direction takes the prepared pairs and their index over.
             into.pairs = std::move(prepared.pairs);
-            into.index = std::move(prepared.index);
-            into.index.followMovedPairs(into.pairs);
+            if (prepared.indexed) {
+                into.index = std::move(prepared.index);
+                into.index.followMovedPairs(into.pairs);
+            } else {
+                const PairList *pairs = &into.pairs;
+                into.indexing = QtConcurrent::run([pairs] {
+                    auto index = std::make_shared<CompletionIndex>();
+                    index->rebuild(*pairs);
+                    return index;
+                });
+            }
         } else {
             into.pairs.appendText(prepared.pairs.text());
             into.index.rebuild(into.pairs);

@@ -56,8 +56,10 @@ public:
 
     const PairList &forwardPairs() const override { return m_forward.pairs; }
     const PairList &reversePairs() const override { return m_reverse.pairs; }
-    const CompletionIndex &forwardIndex() const { return m_forward.index; }
-    const CompletionIndex &reverseIndex() const { return m_reverse.index; }
+    // The completion index of each direction. At the start of the program it is built on a thread
+    // while the window shows the pairs, and the first look at it waits for it.
+    const CompletionIndex &forwardIndex() { return finishedIndex(m_forward); }
+    const CompletionIndex &reverseIndex() { return finishedIndex(m_reverse); }
     // The left and right words of each direction, as list models.
     PairWordsModel *forwardWords() { return &m_forward.left; }
     PairWordsModel *forwardTranslations() { return &m_forward.right; }
@@ -92,12 +94,20 @@ private:
         std::optional<DictionaryFileVersion> version;
         // Whether the pairs are those of one file, the version loaded, and no more.
         bool oneFile = false;
+        // The index being built over pairs on a thread, which nothing may change until it is done.
+        std::optional<QFuture<std::shared_ptr<CompletionIndex>>> indexing;
     };
 
     bool load(const WrittenDictionaryPair *written);
     template <typename Change> static void changeDirection(Direction &direction, Change &&change);
-    // Appends prepared to direction; an empty direction takes its pairs and index over as they are.
+    // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
+    // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
+    // Waits for an index being built; one that could not be built is built here once more, and when
+    // that fails too the direction is emptied and the load reported as failed.
+    const CompletionIndex &finishedIndex(Direction &direction);
+    // Waits for an index being built, and drops it.
+    static void dropIndexing(Direction &direction);
 
     Direction m_forward;
     Direction m_reverse;

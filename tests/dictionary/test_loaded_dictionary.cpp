@@ -258,6 +258,41 @@ private slots:
         QCOMPARE(linesOf(dictionary.forwardPairs()), QStringList { "d|4" });
     }
 
+    // At the start the pairs are shown first and the indexes follow, built on threads; the first look
+    // at an index waits for it. An index that memory cannot be found for, there or when built again
+    // at that look, fails the load like any other: the direction is emptied and the failure reported.
+    void indexesBuiltAfterTheStartAnswerOrFailTheLoad()
+    {
+        WriteDictionaryFile(kForwardDictionaryFile, bytesOf(manyLines(kManyWords)));
+        WriteDictionaryFile(kReverseDictionaryFile, bytesOf({ "p00002|w00002" }));
+        {
+            LoadedDictionary dictionary(DictionaryReadAhead::start());
+            dictionary.LoadDictionary();
+            QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"W00002"), 2);
+            QCOMPARE(dictionary.reverseIndex().firstItemWithPrefix(u"p"), 0);
+        }
+        LoadedDictionary dictionary(DictionaryReadAhead::start());
+        QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
+        {
+            FailingAllocations failing(kIndexSizedBlock, 2);
+            dictionary.LoadDictionary();
+            QCOMPARE(finished.at(0).at(0).toBool(), true);
+            QCOMPARE(dictionary.forwardPairs().count(), kManyWords);
+            QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w"), -1);
+            QCOMPARE(failing.failures(), 2);
+        }
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QVERIFY(dictionary.loadFailure());
+        QCOMPARE(dictionary.forwardPairs().count(), 0);
+        QCOMPARE(dictionary.forwardWords()->rowCount(), 0);
+        QCOMPARE(dictionary.reversePairs().count(), 1);
+
+        dictionary.ClearDictionary();
+        dictionary.LoadDictionary();
+        QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w00002"), 2);
+    }
+
     // Memory that runs out while a direction is indexed fails the load like a bad file: the direction
     // is left empty, the program runs on, and the next load with memory to spare loads everything.
     void runningOutOfMemoryFailsTheLoad_data()
