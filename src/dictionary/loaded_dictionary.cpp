@@ -3,9 +3,12 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -155,6 +158,7 @@ LoadedDictionary::~LoadedDictionary()
 
 void LoadedDictionary::dropIndexing(Direction &direction)
 {
+    direction.indexPending = false;
     if (!direction.indexing)
         return;
     try {
@@ -164,17 +168,50 @@ void LoadedDictionary::dropIndexing(Direction &direction)
     direction.indexing.reset();
 }
 
+void LoadedDictionary::indexPendingDirections()
+{
+    // One thread builds both indexes, the forward one first, so that the other processor stays free
+    // for the window, which is being shown meanwhile.
+    using Promise = QPromise<std::shared_ptr<CompletionIndex>>;
+    std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
+    for (Direction *direction : { &m_forward, &m_reverse }) {
+        if (!direction->indexPending || direction->indexing)
+            continue;
+        auto promise = std::make_shared<Promise>();
+        direction->indexing = promise->future();
+        promise->start();
+        builds.emplace_back(&direction->pairs, std::move(promise));
+    }
+    if (builds.empty())
+        return;
+    QThreadPool::globalInstance()->start([builds = std::move(builds)] {
+        for (const auto &[pairs, promise] : builds) {
+            try {
+                auto index = std::make_shared<CompletionIndex>();
+                index->rebuild(*pairs);
+                promise->addResult(std::move(index));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        }
+    });
+}
+
 const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
 {
-    if (!direction.indexing)
+    if (!direction.indexPending)
         return direction.index;
-    QFuture<std::shared_ptr<CompletionIndex>> indexing = std::move(*direction.indexing);
-    direction.indexing.reset();
-    try {
-        direction.index = std::move(*indexing.takeResult());
-        return direction.index;
-    } catch (...) {
-        // Memory that ran short on the thread may be there now.
+    direction.indexPending = false;
+    if (direction.indexing) {
+        QFuture<std::shared_ptr<CompletionIndex>> indexing = std::move(*direction.indexing);
+        direction.indexing.reset();
+        try {
+            direction.index = std::move(*indexing.takeResult());
+            return direction.index;
+        } catch (...) {
+            // Memory that ran short on the thread may be there now.
+        }
     }
     try {
         direction.index.rebuild(direction.pairs);
@@ -234,12 +271,7 @@ void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepa
                 into.index = std::move(prepared.index);
                 into.index.followMovedPairs(into.pairs);
             } else {
-                const PairList *pairs = &into.pairs;
-                into.indexing = QtConcurrent::run([pairs] {
-                    auto index = std::make_shared<CompletionIndex>();
-                    index->rebuild(*pairs);
-                    return index;
-                });
+                into.indexPending = true;
             }
         } else {
             into.pairs.appendText(prepared.pairs.text());
@@ -327,7 +359,9 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
         m_loadFailure = std::current_exception();
         dropPreparation(m_readAhead.forward);
         dropPreparation(reverseRead);
+        indexPendingDirections();
         return false;
     }
+    indexPendingDirections();
     return true;
 }

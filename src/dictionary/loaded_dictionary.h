@@ -94,7 +94,9 @@ private:
         std::optional<DictionaryFileVersion> version;
         // Whether the pairs are those of one file, the version loaded, and no more.
         bool oneFile = false;
-        // The index being built over pairs on a thread, which nothing may change until it is done.
+        // Whether index is still to be built over pairs (after the start); while it is being built on
+        // a thread, nothing may change pairs.
+        bool indexPending = false;
         std::optional<QFuture<std::shared_ptr<CompletionIndex>>> indexing;
     };
 
@@ -103,6 +105,8 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
+    // Starts building the indexes left to be built, on a thread.
+    void indexPendingDirections();
     // Waits for an index being built; one that could not be built is built here once more, and when
     // that fails too the direction is emptied and the load reported as failed.
     const CompletionIndex &finishedIndex(Direction &direction);
