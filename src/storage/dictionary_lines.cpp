@@ -31,6 +31,16 @@ DictionaryLines DictionaryLines::fromText(QByteArray text)
     return lines;
 }
 
+DictionaryLines::DictionaryLines(std::initializer_list<QByteArrayView> lines)
+{
+    qsizetype bytes = 0;
+    for (const QByteArrayView line : lines)
+        bytes += line.size();
+    reserve(qsizetype(lines.size()), bytes);
+    for (const QByteArrayView line : lines)
+        append(line);
+}
+
 DictionaryLines DictionaryLines::fromList(const QByteArrayList &list)
 {
     DictionaryLines lines;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QByteArrayView>
 
 // The text inside a dictionary file: pair lines in windows-1250, each written with CR LF after it.
@@ -49,9 +48,6 @@ inline qsizetype countDictionaryLines(QByteArrayView text)
     forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
     return lines;
 }
-
-QByteArrayList splitDictionaryText(QByteArrayView text);
-QByteArray joinDictionaryLines(const QByteArrayList &lines);
 
 // The two words of a pair line: the text before its first "|" and the text after it. A line without
 // "|" has an empty left word and is all right word.
