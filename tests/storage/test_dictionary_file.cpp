@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "storage/dictionary_file.h"
+#include "storage/pair_list.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
@@ -83,6 +84,14 @@ private slots:
         QFETCH(QByteArrayList, lines);
         writeBytes(kForwardDictionaryFile, zlibStream(text));
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), lines);
+
+        // The main window's pair lists split a text by the same rules.
+        PairList pairs;
+        pairs.appendText(text);
+        QByteArrayList pairLines;
+        for (qsizetype i = 0; i < pairs.count(); ++i)
+            pairLines.append(pairs.line(i).toByteArray());
+        QCOMPARE(pairLines, lines);
     }
 
     void everyByteButLineEndsAndNulSurvives()

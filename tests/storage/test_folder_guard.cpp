@@ -253,6 +253,21 @@ private slots:
         QCOMPARE(split(QByteArray(kMaxDictionaryLines, '\n')), kMaxDictionaryLines);
     }
 
+    // The main window's pair list holds the texts appended to it as one dictionary: a text that would
+    // take it past the limit is refused and the list keeps what it held.
+    void pairListCountsTheLinesItHolds()
+    {
+        PairList pairs;
+        pairs.appendText(QByteArray(kMaxDictionaryLines - 1, '\n'));
+        QVERIFY_THROWS_EXCEPTION(StorageError, pairs.appendText("a|b\r\nc|d"));
+        QCOMPARE(pairs.count(), kMaxDictionaryLines - 1);
+        QCOMPARE(pairs.text().size(), kMaxDictionaryLines - 1);
+        pairs.appendText("a|b");
+        QCOMPARE(pairs.count(), kMaxDictionaryLines);
+        QCOMPARE(pairs.line(kMaxDictionaryLines - 1), "a|b");
+        QCOMPARE(pairs.lineOffset(kMaxDictionaryLines), pairs.text().size());
+    }
+
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_outside;
