@@ -66,13 +66,14 @@ QString wordSource()
                                      : QStringLiteral("hunspell-cs (%1 words)").arg(hunspellWords().size());
 }
 
-QByteArrayList generatePairLines(int count, std::uint32_t seed)
+DictionaryLines generatePairLines(int count, std::uint32_t seed)
 {
     std::mt19937 random(seed);
     const QByteArrayList &words = hunspellWords();
     std::uniform_int_distribution<qsizetype> pick(0, std::max<qsizetype>(words.size() - 1, 0));
-    QByteArrayList lines;
-    lines.reserve(count);
+    DictionaryLines lines;
+    // A generated pair line takes some twenty bytes.
+    lines.reserve(count, qsizetype(count) * 20);
     for (int i = 0; i < count; ++i) {
         QByteArray czech = words.isEmpty() ? syllableWord(random) : words[pick(random)];
         QByteArray rudlec = syllableWord(random);
@@ -81,7 +82,7 @@ QByteArrayList generatePairLines(int count, std::uint32_t seed)
     return lines;
 }
 
-void writeDictionaryFiles(const QString &directory, const QByteArrayList &forwardLines)
+void writeDictionaryFiles(const QString &directory, const DictionaryLines &forwardLines)
 {
     const QDir dir(directory);
     writeDictionaryPair(

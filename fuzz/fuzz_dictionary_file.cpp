@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "storage/dictionary_lines.h"
 #include "storage/dictionary_text.h"
 #include "storage/storage_error.h"
 #include "storage/zlib_codec.h"
@@ -10,21 +11,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QByteArrayList lines;
+    DictionaryLines lines;
     try {
         // A small limit keeps every run quick; the limit itself is what is being exercised.
-        lines = splitDictionaryText(decompressText(bytes, 1 << 16));
+        lines = DictionaryLines::fromText(decompressText(bytes, 1 << 16));
     } catch (const StorageError &) {
         return 0;
     }
-    for (const QByteArray &line : lines) {
+    for (qsizetype row = 0; row < lines.count(); ++row) {
+        const QByteArrayView line = lines.at(row);
         if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
             std::abort();
         const PairHalves halves = SplitPairLine(line);
         if (halves.left.size() + halves.right.size() + (line.contains('|') ? 1 : 0) != line.size())
             std::abort();
     }
-    if (splitDictionaryText(decompressText(compressText(joinDictionaryLines(lines)))) != lines)
+    if (DictionaryLines::fromText(decompressText(compressText(lines.joined()))) != lines)
         std::abort();
     return 0;
 }

@@ -145,7 +145,7 @@ void TForm2::Memo1Change()
 void TForm2::SaveChanges()
 {
     const std::optional<QByteArray> text = windows1250::encode(Memo1->lineText());
-    const std::optional<QByteArrayList> pairs = text ? parseMultiEntry(*text) : std::nullopt;
+    const std::optional<DictionaryLines> pairs = text ? parseMultiEntry(*text) : std::nullopt;
     if (!pairs) {
         messages::showErrorBox(this, kMultiEntryError);
         return;

@@ -395,7 +395,7 @@ void EditingDialog::SaveChanges()
     commitLines(m_list->lines());
 }
 
-bool EditingDialog::commitLines(const DictionaryLines &lines, const QByteArrayList &memoPairs)
+bool EditingDialog::commitLines(const DictionaryLines &lines, const DictionaryLines &memoPairs)
 {
     // The confirm button is never enabled after a failed load; this guards the files should a commit
     // be reached some other way.
@@ -428,8 +428,8 @@ bool EditingDialog::commitLines(const DictionaryLines &lines, const QByteArrayLi
                     if (!redone->apply(change))
                         notMade.push_back(change);
                 }
-                for (const QByteArray &pair : memoPairs)
-                    redone->apply({ std::nullopt, pair });
+                for (qsizetype row = 0; row < memoPairs.count(); ++row)
+                    redone->apply({ std::nullopt, memoPairs.at(row).toByteArray() });
             } catch (const std::exception &error) {
                 messages::showErrorBox(
                     this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <QByteArrayList>
 #include <QRect>
 #include <QString>
 
@@ -76,7 +75,7 @@ protected:
     // lines are not written over it: the changes made in the list (and memoPairs) are made again on
     // the file as it is now, keeping the other copy's pairs, and a box tells what was done and which
     // changes could no longer be made.
-    bool commitLines(const DictionaryLines &lines, const QByteArrayList &memoPairs = {});
+    bool commitLines(const DictionaryLines &lines, const DictionaryLines &memoPairs = {});
 
     // An editing action changed the working list: "Potvrdit" becomes enabled unless the list failed
     // to load at this opening.

@@ -1,8 +1,10 @@
 #include "editing/multi_entry.h"
 
-std::optional<QByteArrayList> parseMultiEntry(QByteArrayView text)
+#include <cstring>
+
+std::optional<DictionaryLines> parseMultiEntry(QByteArrayView text)
 {
-    QByteArrayList pairs;
+    DictionaryLines pairs;
     if (text.isEmpty())
         return pairs;
     if (text.endsWith('\n'))
@@ -16,10 +18,10 @@ std::optional<QByteArrayList> parseMultiEntry(QByteArrayView text)
         const qsizetype star = line.indexOf('*');
         if (star < 0)
             return std::nullopt;
-        QByteArray pair;
-        pair.reserve(line.size());
-        pair.append(line.first(star)).append('|').append(line.sliced(star + 1));
-        pairs.append(std::move(pair));
+        // The pair line is the memo's line with its first "*" made the "|".
+        char *pair = pairs.appendSpace(line.size());
+        std::memcpy(pair, line.data(), size_t(line.size()));
+        pair[star] = '|';
         if (end == text.size())
             break;
         start = end + 1;

@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include <QByteArrayList>
 #include <QByteArrayView>
+
+#include "storage/dictionary_lines.h"
 
 // The "Multi zápis" page of the add dialog: one pair per line, written as Czech*Rudlec.
 //
@@ -11,4 +12,4 @@
 // text before its first "*", "|", the text after it (further "*" stay in the right half). Nothing is
 // trimmed and either half may be empty. A line break at the very end adds no line, so an empty text
 // gives no pairs. When any line lacks "*" the result is nothing at all: the memo counts as a whole.
-std::optional<QByteArrayList> parseMultiEntry(QByteArrayView text);
+std::optional<DictionaryLines> parseMultiEntry(QByteArrayView text);

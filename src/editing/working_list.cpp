@@ -113,28 +113,29 @@ bool WorkingList::apply(const Change &change)
     return true;
 }
 
-DictionaryLines WorkingList::linesWith(const QByteArrayList &added) const
+DictionaryLines WorkingList::linesWith(const DictionaryLines &added) const
 {
     DictionaryLines result;
     qsizetype bytes = 0;
     for (qsizetype row = 0; row < m_lines.count(); ++row)
         bytes += m_lines.at(row).size();
-    for (const QByteArray &line : added)
-        bytes += line.size();
-    result.reserve(m_lines.count() + added.size(), bytes);
+    for (qsizetype row = 0; row < added.count(); ++row)
+        bytes += added.at(row).size();
+    result.reserve(m_lines.count() + added.count(), bytes);
     if (m_order == Order::FileOrder) {
         for (qsizetype row = 0; row < m_lines.count(); ++row)
             result.append(m_lines.at(row));
-        for (const QByteArray &line : added)
-            result.append(line);
+        for (qsizetype row = 0; row < added.count(); ++row)
+            result.append(added.at(row));
         return result;
     }
-    QByteArrayList sortedAdded = added;
+    DictionaryLines sortedAdded = added;
     m_collation.sort(sortedAdded);
     // Each added line goes after every line that is not greater than it, as add() would put it; the
     // places are found in the unchanged list and the result is built in one pass.
     qsizetype copied = 0;
-    for (const QByteArray &line : std::as_const(sortedAdded)) {
+    for (qsizetype row = 0; row < sortedAdded.count(); ++row) {
+        const QByteArrayView line = sortedAdded.at(row);
         const qsizetype place = m_collation.insertionIndex(m_lines, line);
         for (; copied < place; ++copied)
             result.append(m_lines.at(copied));

@@ -2,7 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
-#include <QByteArrayList>
 
 #include <optional>
 #include <vector>
@@ -40,7 +39,6 @@ public:
     // they are in order already), which gives the same order as putting each at its place as it
     // arrives.
     void load(DictionaryLines lines);
-    void load(const QByteArrayList &lines) { load(DictionaryLines::fromList(lines)); }
     // The same for lines that stand in the list's order already.
     void loadOrdered(DictionaryLines lines);
     // Puts line at its sorted place, after every line that is not greater, or at the end of a list in
@@ -64,7 +62,7 @@ public:
     bool apply(const Change &change);
 
     // The lines as they would stand with added put in at their places; the list itself is unchanged.
-    DictionaryLines linesWith(const QByteArrayList &added) const;
+    DictionaryLines linesWith(const DictionaryLines &added) const;
 
 private:
     Order m_order;

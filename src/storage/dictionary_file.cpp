@@ -96,19 +96,14 @@ QByteArray readDictionaryText(const QString &name)
     return readVersionedDictionaryText(name).text;
 }
 
-QByteArrayList ReadDictionaryFile(const QString &name)
-{
-    return splitDictionaryText(readDictionaryText(name));
-}
-
-void WriteDictionaryFile(const QString &name, const QByteArrayList &lines)
-{
-    writeFileAtomically(name, compressText(joinDictionaryLines(lines)));
-}
-
-DictionaryLines readDictionaryLines(const QString &name)
+DictionaryLines ReadDictionaryFile(const QString &name)
 {
     return DictionaryLines::fromText(readDictionaryText(name));
+}
+
+void WriteDictionaryFile(const QString &name, const DictionaryLines &lines)
+{
+    writeFileAtomically(name, compressText(lines.joined()));
 }
 
 DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const LineCollation &collation)
@@ -127,11 +122,6 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const Li
     }
     collation.sort(reverse);
     return reverse;
-}
-
-QByteArrayList DeriveReverseLines(const QByteArrayList &forwardLines, const LineCollation &collation)
-{
-    return DeriveReverseLines(DictionaryLines::fromList(forwardLines), collation).toList();
 }
 
 WrittenDictionaryPair compressDictionaryPair(
@@ -162,10 +152,4 @@ WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines, c
         { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } },
         beforeReplace);
     return written;
-}
-
-WrittenDictionaryPair writeDictionaryPair(const QByteArrayList &forwardLines, const QString &forwardName,
-    const QString &reverseName, const LineCollation &collation)
-{
-    return writeDictionaryPair(DictionaryLines::fromList(forwardLines), forwardName, reverseName, collation);
 }

@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
 
 #include "storage/dictionary_lines.h"
@@ -72,18 +71,14 @@ VersionedDictionaryText readVersionedDictionaryText(
     const QString &name, const WrittenDictionaryFile *written = nullptr);
 
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
-QByteArrayList ReadDictionaryFile(const QString &name);
-// The same lines in one buffer, for the large lists that the windows work on.
-DictionaryLines readDictionaryLines(const QString &name);
+DictionaryLines ReadDictionaryFile(const QString &name);
 
 // Replaces the file with the lines, each followed by CR LF, compressed. The old file stays as it was
 // when anything fails; a file without write permission bits is never replaced.
-void WriteDictionaryFile(const QString &name, const QByteArrayList &lines);
+void WriteDictionaryFile(const QString &name, const DictionaryLines &lines);
 
 // The reverse lines of the forward lines: right word, "|", left word for every line, sorted by the
 // line comparison. Duplicates stay.
-QByteArrayList DeriveReverseLines(
-    const QByteArrayList &forwardLines, const LineCollation &collation = LineCollation());
 DictionaryLines DeriveReverseLines(
     const DictionaryLines &forwardLines, const LineCollation &collation = LineCollation());
 
@@ -97,9 +92,6 @@ WrittenDictionaryPair compressDictionaryPair(
 // as the reverse file, and replaces the old pair only when both new files are complete. When anything
 // fails, neither file has changed. Gives what it wrote, for the reload that follows. beforeReplace, when
 // given, runs under the folder's lock before the files are replaced and may throw to refuse the commit.
-WrittenDictionaryPair writeDictionaryPair(const QByteArrayList &forwardLines,
-    const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
-    const LineCollation &collation = LineCollation());
 WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines,
     const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
     const LineCollation &collation = LineCollation(), const std::function<void()> &beforeReplace = {});

@@ -1,6 +1,5 @@
 #include "storage/dictionary_lines.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -16,19 +15,24 @@ constexpr qsizetype kMaxBufferSize = qsizetype(std::numeric_limits<quint32>::max
 
 DictionaryLines DictionaryLines::fromText(QByteArray text)
 {
-    if (text.size() > kMaxBufferSize)
-        throw StorageError("The dictionary is too large to be held in memory");
     DictionaryLines lines;
-    lines.m_text = std::move(text);
-    // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the list its
-    // copies while it grows, and pages it does not use are never touched.
-    lines.m_spans.reserve(
-        size_t(std::min<qsizetype>(dictionaryLineBound(lines.m_text), lines.m_text.size() / 12 + 1)));
-    const char *const base = lines.m_text.constData();
-    forEachDictionaryLine(lines.m_text, [&lines, base](QByteArrayView line) {
-        lines.m_spans.push_back(Span { quint32(line.data() - base), quint32(line.size()) });
-    });
+    appendDictionaryText(
+        lines.m_text, std::move(text), 0,
+        [&lines](qsizetype reserve) { lines.m_spans.reserve(size_t(reserve)); },
+        [&lines](quint32 offset, quint32 length) {
+            lines.m_spans.push_back(Span { offset, length });
+        });
     return lines;
+}
+
+DictionaryLines::DictionaryLines(std::initializer_list<QByteArrayView> lines)
+{
+    qsizetype bytes = 0;
+    for (const QByteArrayView line : lines)
+        bytes += line.size();
+    reserve(qsizetype(lines.size()), bytes);
+    for (const QByteArrayView line : lines)
+        append(line);
 }
 
 DictionaryLines DictionaryLines::fromList(const QByteArrayList &list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include <QByteArray>
@@ -14,10 +15,12 @@ class DictionaryLines
 {
 public:
     DictionaryLines() = default;
+    DictionaryLines(std::initializer_list<QByteArrayView> lines);
 
     // The lines of a dictionary text by the lenient reading rules (see forEachDictionaryLine). The
     // text is taken over as the buffer.
     static DictionaryLines fromText(QByteArray text);
+    // For the edges that hold lines one by one: the tool's input and output, tests, benchmarks.
     static DictionaryLines fromList(const QByteArrayList &lines);
 
     qsizetype count() const { return qsizetype(m_spans.size()); }

@@ -1,15 +1,27 @@
 #include "storage/dictionary_text.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "storage/storage_error.h"
 
-qsizetype dictionaryLineBound(QByteArrayView text)
+namespace {
+
+// The lists keep their offsets in 32 bits.
+constexpr qsizetype kMaxLineBufferSize = qsizetype(std::numeric_limits<quint32>::max()) - 1;
+
+qsizetype countLinesBeforeNul(QByteArrayView text)
+{
+    qsizetype lines = 0;
+    forEachLineBeforeNul(text, [&lines](QByteArrayView) { ++lines; });
+    return lines;
+}
+
+// dictionaryLineBound of a text that holds no NUL.
+qsizetype lineBoundBeforeNul(QByteArrayView text)
 {
     if (text.isEmpty())
         return 0;
-    if (const void *nul = std::memchr(text.data(), 0, size_t(text.size())))
-        text = text.first(static_cast<const char *>(nul) - text.data());
     // Every line but the last ends in CR, LF or both, so the line ends plus one bound the count. Most
     // texts are settled by their size or by that cheap count alone.
     if (text.size() < kMaxDictionaryLines)
@@ -18,7 +30,7 @@ qsizetype dictionaryLineBound(QByteArrayView text)
         + qsizetype(std::count(text.begin(), text.end(), '\r'));
     if (ends < kMaxDictionaryLines)
         return ends + 1;
-    const qsizetype lines = countDictionaryLines(text);
+    const qsizetype lines = countLinesBeforeNul(text);
     if (lines > kMaxDictionaryLines)
         throw StorageError(QStringLiteral("The text holds %1 lines, more than a dictionary may hold (%2)")
                                .arg(lines)
@@ -26,24 +38,22 @@ qsizetype dictionaryLineBound(QByteArrayView text)
     return lines;
 }
 
-QByteArrayList splitDictionaryText(QByteArrayView text)
+} // namespace
+
+qsizetype dictionaryLineBound(QByteArrayView text)
 {
-    QByteArrayList lines;
-    lines.reserve(std::min<qsizetype>(dictionaryLineBound(text), text.size() / 12 + 1));
-    forEachDictionaryLine(text, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
-    return lines;
+    return lineBoundBeforeNul(dictionaryTextBeforeNul(text));
 }
 
-QByteArray joinDictionaryLines(const QByteArrayList &lines)
+qsizetype checkedLineReserve(QByteArrayView text, qsizetype heldBytes, qsizetype heldLines)
 {
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray &line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
+    if (heldBytes + text.size() > kMaxLineBufferSize)
+        throw StorageError("The dictionary is too large to be held in memory");
+    const qsizetype bound = lineBoundBeforeNul(text);
+    if (heldLines + bound > kMaxDictionaryLines
+        && heldLines + countLinesBeforeNul(text) > kMaxDictionaryLines)
+        throw StorageError("The dictionary holds more lines than it may");
+    // Pair lines are rarely shorter than a dozen bytes; reserving for that many spares the list its
+    // copies while it grows, and the pages it does not use are never touched.
+    return std::min<qsizetype>(bound, text.size() / 12 + 1);
 }

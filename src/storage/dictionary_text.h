@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstring>
+#include <utility>
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QByteArrayView>
 
 // The text inside a dictionary file: pair lines in windows-1250, each written with CR LF after it.
@@ -13,21 +13,26 @@
 // are lines, so without this a small file of line ends could ask for gigabytes.
 inline constexpr qsizetype kMaxDictionaryLines = qsizetype(16) << 20;
 
+// The text up to its first NUL byte: a NUL ends a dictionary text.
+inline QByteArrayView dictionaryTextBeforeNul(QByteArrayView text)
+{
+    // An empty view may have no data at all, which memchr must not be given.
+    if (text.isEmpty())
+        return text;
+    if (const void *nul = std::memchr(text.data(), 0, size_t(text.size())))
+        return text.first(static_cast<const char *>(nul) - text.data());
+    return text;
+}
+
 // A bound on the number of lines of text (by the rules of forEachDictionaryLine), at most
 // kMaxDictionaryLines; throws StorageError, before anything is built from the text, when it holds more
 // lines than that.
 qsizetype dictionaryLineBound(QByteArrayView text);
 
-// Calls visit(QByteArrayView line) for every line of text, in order, by the lenient reading rules:
-// CR LF, a lone CR and a lone LF each end a line (LF CR is two line ends), text after the last line end
-// is a line, a line end at the very end adds no empty line, and a NUL byte ends the text.
-template <typename Visit> void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
+// forEachDictionaryLine for a text already cut at its NUL, which the splitters of whole texts look for
+// once rather than at every step.
+template <typename Visit> void forEachLineBeforeNul(QByteArrayView text, Visit &&visit)
 {
-    // An empty view may have no data at all, which memchr must not be given.
-    if (text.isEmpty())
-        return;
-    if (const void *nul = std::memchr(text.data(), 0, size_t(text.size())))
-        text = text.first(static_cast<const char *>(nul) - text.data());
     const char *const data = text.data();
     const qsizetype size = text.size();
     qsizetype start = 0;
@@ -42,6 +47,14 @@ template <typename Visit> void forEachDictionaryLine(QByteArrayView text, Visit 
     }
 }
 
+// Calls visit(QByteArrayView line) for every line of text, in order, by the lenient reading rules:
+// CR LF, a lone CR and a lone LF each end a line (LF CR is two line ends), text after the last line end
+// is a line, a line end at the very end adds no empty line, and a NUL byte ends the text.
+template <typename Visit> void forEachDictionaryLine(QByteArrayView text, Visit &&visit)
+{
+    forEachLineBeforeNul(dictionaryTextBeforeNul(text), std::forward<Visit>(visit));
+}
+
 // The number of lines of text by the rules of forEachDictionaryLine.
 inline qsizetype countDictionaryLines(QByteArrayView text)
 {
@@ -50,8 +63,38 @@ inline qsizetype countDictionaryLines(QByteArrayView text)
     return lines;
 }
 
-QByteArrayList splitDictionaryText(QByteArrayView text);
-QByteArray joinDictionaryLines(const QByteArrayList &lines);
+// For appendDictionaryText: checks that text, which holds no NUL, may join a buffer of heldBytes bytes
+// that holds heldLines lines, and gives how many line offsets are worth reserving for it. Throws
+// StorageError when the buffer would outgrow 32-bit offsets or the lines kMaxDictionaryLines.
+qsizetype checkedLineReserve(QByteArrayView text, qsizetype heldBytes, qsizetype heldLines);
+
+// The splitting behind the line lists that keep dictionary texts whole in one buffer and each line as
+// a 32-bit offset into it (DictionaryLines, PairList). text is cut at its NUL and appended to buffer,
+// which already holds heldLines lines; then prepare(qsizetype lines) is called with the number of lines
+// worth reserving room for, and add(quint32 offset, quint32 length) for every line of text by the rules
+// of forEachDictionaryLine, offsets counted from the start of buffer. A text too large for the list
+// throws StorageError before buffer changes or anything is called; an empty text changes nothing.
+template <typename Prepare, typename Add>
+void appendDictionaryText(
+    QByteArray &buffer, QByteArray text, qsizetype heldLines, Prepare &&prepare, Add &&add)
+{
+    const qsizetype size = dictionaryTextBeforeNul(text).size();
+    // Only a text that holds a NUL is cut: truncating a text shared with someone else copies it.
+    if (size != text.size())
+        text.truncate(size);
+    if (text.isEmpty())
+        return;
+    const qsizetype reserve = checkedLineReserve(text, buffer.size(), heldLines);
+    const qsizetype base = buffer.size();
+    if (base == 0)
+        buffer = std::move(text);
+    else
+        buffer.append(text);
+    prepare(reserve);
+    const char *const start = buffer.constData();
+    forEachLineBeforeNul(QByteArrayView(buffer).sliced(base),
+        [&add, start](QByteArrayView line) { add(quint32(line.data() - start), quint32(line.size())); });
+}
 
 // The two words of a pair line: the text before its first "|" and the text after it. A line without
 // "|" has an empty left word and is all right word.

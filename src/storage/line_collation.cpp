@@ -38,38 +38,6 @@ void decodeLine(QByteArrayView line, Utf16Line &out)
     windows1250::decodeTo(line, reinterpret_cast<QChar *>(out.data()));
 }
 
-// Plain adapters, so that both kinds of line list share one implementation.
-qsizetype lineCount(const QByteArrayList &lines)
-{
-    return lines.size();
-}
-QByteArrayView lineAt(const QByteArrayList &lines, qsizetype row)
-{
-    return lines.at(row);
-}
-qsizetype lineCount(const DictionaryLines &lines)
-{
-    return lines.count();
-}
-QByteArrayView lineAt(const DictionaryLines &lines, qsizetype row)
-{
-    return lines.at(row);
-}
-void prefetchSpan(const QByteArrayList &, qsizetype)
-{
-}
-void prefetchLine(const QByteArrayList &, qsizetype)
-{
-}
-void prefetchSpan(const DictionaryLines &lines, qsizetype row)
-{
-    lines.prefetchSpan(row);
-}
-void prefetchLine(const DictionaryLines &lines, qsizetype row)
-{
-    lines.prefetchLine(row);
-}
-
 // Sort keys of many lines in one buffer. A key holds no zero byte, as the sort requires. The buffer is
 // not cleared when it is made or grows: only the bytes the keys take are ever touched.
 class SortKeys
@@ -460,9 +428,9 @@ QByteArray LineCollation::sortKey(QByteArrayView line) const
     return key;
 }
 
-template <typename Lines> std::vector<quint32> LineCollation::sortedOrderOf(const Lines &lines) const
+std::vector<quint32> LineCollation::sortedOrder(const DictionaryLines &lines) const
 {
-    const qsizetype n = lineCount(lines);
+    const qsizetype n = lines.count();
     if (n == 0)
         return {};
     if (m_table) {
@@ -474,15 +442,15 @@ template <typename Lines> std::vector<quint32> LineCollation::sortedOrderOf(cons
         constexpr qsizetype kLineAhead = 8;
         bool sorted = true;
         Utf16Line decoded[2];
-        decodeLine(lineAt(lines, order[0]), decoded[0]);
+        decodeLine(lines.at(order[0]), decoded[0]);
         for (qsizetype i = 1; i < n && sorted; ++i) {
             if (i + kSpanAhead < n)
-                prefetchSpan(lines, order[size_t(i + kSpanAhead)]);
+                lines.prefetchSpan(order[size_t(i + kSpanAhead)]);
             if (i + kLineAhead < n)
-                prefetchLine(lines, order[size_t(i + kLineAhead)]);
+                lines.prefetchLine(order[size_t(i + kLineAhead)]);
             const Utf16Line &previous = decoded[(i - 1) % 2];
             Utf16Line &current = decoded[i % 2];
-            decodeLine(lineAt(lines, order[size_t(i)]), current);
+            decodeLine(lines.at(order[size_t(i)]), current);
             sorted = ucol_strcoll(m_collator.get(), previous.constData(), int32_t(previous.size()),
                          current.constData(), int32_t(current.size()))
                 != UCOL_GREATER;
@@ -496,30 +464,29 @@ template <typename Lines> std::vector<quint32> LineCollation::sortedOrderOf(cons
 namespace {
 
 // Keys from the table, made from the line whenever the sort asks for more of them.
-template <typename Lines> class TableKeys
+class TableKeys
 {
 public:
-    TableKeys(const CollationTable &table, const Lines &lines)
+    TableKeys(const CollationTable &table, const DictionaryLines &lines)
         : m_table(table)
         , m_lines(lines)
     {
     }
     void load(KeySortEntry &entry, qsizetype depth) const
     {
-        m_table.loadKey(lineAt(m_lines, entry.item), depth, entry);
+        m_table.loadKey(m_lines.at(entry.item), depth, entry);
     }
 
 private:
     const CollationTable &m_table;
-    const Lines &m_lines;
+    const DictionaryLines &m_lines;
 };
 
 } // namespace
 
-template <typename Lines>
-std::vector<quint32> LineCollation::sortedByKeys(const Lines &lines, bool fromTable) const
+std::vector<quint32> LineCollation::sortedByKeys(const DictionaryLines &lines, bool fromTable) const
 {
-    const qsizetype n = lineCount(lines);
+    const qsizetype n = lines.count();
     const std::unique_ptr<KeySortEntry[]> entries(new KeySortEntry[size_t(n)]);
     const auto orderOf = [&entries, n]() {
         std::vector<quint32> order;
@@ -529,25 +496,25 @@ std::vector<quint32> LineCollation::sortedByKeys(const Lines &lines, bool fromTa
         return order;
     };
     if (fromTable) {
-        const TableKeys<Lines> keys(*m_table, lines);
+        const TableKeys keys(*m_table, lines);
         for (qsizetype row = 0; row < n; ++row) {
             KeySortEntry &entry = entries[size_t(row)];
             entry.item = quint32(row);
             keys.load(entry, 0);
         }
-        KeySorter<TableKeys<Lines>>(keys).sort(entries.get(), entries.get() + n);
+        KeySorter<TableKeys>(keys).sort(entries.get(), entries.get() + n);
         return orderOf();
     }
 
     qsizetype bytes = 0;
     for (qsizetype row = 0; row < n; ++row)
-        bytes += lineAt(lines, row).size();
+        bytes += lines.at(row).size();
     SortKeys keys;
     // Keys are rarely more than twice as long as their lines; the buffer grows if that guess is short.
     keys.reserve(2 * bytes + 8 * n + 64);
     Utf16Line text;
     for (qsizetype row = 0; row < n; ++row) {
-        decodeLine(lineAt(lines, row), text);
+        decodeLine(lines.at(row), text);
         qsizetype length = ucol_getSortKey(m_collator.get(), text.constData(), int32_t(text.size()),
             keys.reserve(0), int32_t(std::min<qsizetype>(keys.room(), INT32_MAX)));
         if (length > keys.room()) {
@@ -567,70 +534,32 @@ std::vector<quint32> LineCollation::sortedByKeys(const Lines &lines, bool fromTa
     return orderOf();
 }
 
-std::vector<quint32> LineCollation::sortedOrder(const DictionaryLines &lines) const
-{
-    return sortedOrderOf(lines);
-}
-
-void LineCollation::sort(QByteArrayList &lines) const
-{
-    if (lines.size() < 2)
-        return;
-    const std::vector<quint32> order = sortedOrderOf(lines);
-    QByteArrayList sorted;
-    sorted.reserve(lines.size());
-    for (const quint32 row : order)
-        sorted.append(std::move(lines[row]));
-    lines = std::move(sorted);
-}
-
 void LineCollation::sort(DictionaryLines &lines) const
 {
     if (lines.count() < 2)
         return;
-    lines.reorder(sortedOrderOf(lines));
+    lines.reorder(sortedOrder(lines));
 }
 
-template <typename Lines> bool LineCollation::isSortedList(const Lines &lines) const
+bool LineCollation::isSorted(const DictionaryLines &lines) const
 {
-    for (qsizetype row = 1; row < lineCount(lines); ++row) {
-        if (compare(lineAt(lines, row - 1), lineAt(lines, row)) > 0)
+    for (qsizetype row = 1; row < lines.count(); ++row) {
+        if (compare(lines.at(row - 1), lines.at(row)) > 0)
             return false;
     }
     return true;
 }
 
-bool LineCollation::isSorted(const QByteArrayList &lines) const
-{
-    return isSortedList(lines);
-}
-
-bool LineCollation::isSorted(const DictionaryLines &lines) const
-{
-    return isSortedList(lines);
-}
-
-template <typename Lines>
-qsizetype LineCollation::insertionIndexIn(const Lines &sorted, QByteArrayView line) const
+qsizetype LineCollation::insertionIndex(const DictionaryLines &sorted, QByteArrayView line) const
 {
     qsizetype low = 0;
-    qsizetype high = lineCount(sorted);
+    qsizetype high = sorted.count();
     while (low < high) {
         const qsizetype middle = low + (high - low) / 2;
-        if (compare(line, lineAt(sorted, middle)) < 0)
+        if (compare(line, sorted.at(middle)) < 0)
             high = middle;
         else
             low = middle + 1;
     }
     return low;
-}
-
-qsizetype LineCollation::insertionIndex(const QByteArrayList &sorted, QByteArrayView line) const
-{
-    return insertionIndexIn(sorted, line);
-}
-
-qsizetype LineCollation::insertionIndex(const DictionaryLines &sorted, QByteArrayView line) const
-{
-    return insertionIndexIn(sorted, line);
 }

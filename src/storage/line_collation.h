@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include <QByteArrayList>
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QLocale>
 
@@ -35,13 +35,10 @@ public:
     bool lessThan(QByteArrayView a, QByteArrayView b) const { return compare(a, b) < 0; }
 
     // Sorts lines in ascending order; lines that compare equal may end in either order.
-    void sort(QByteArrayList &lines) const;
     void sort(DictionaryLines &lines) const;
-    bool isSorted(const QByteArrayList &lines) const;
     bool isSorted(const DictionaryLines &lines) const;
 
     // Where line goes in the sorted list: after every line that is not greater than it.
-    qsizetype insertionIndex(const QByteArrayList &sorted, QByteArrayView line) const;
     qsizetype insertionIndex(const DictionaryLines &sorted, QByteArrayView line) const;
 
     // The rows of lines in ascending order: row order[i] is the i-th smallest line.
@@ -52,10 +49,7 @@ public:
     QByteArray sortKey(QByteArrayView line) const;
 
 private:
-    template <typename Lines> std::vector<quint32> sortedOrderOf(const Lines &lines) const;
-    template <typename Lines> std::vector<quint32> sortedByKeys(const Lines &lines, bool fromTable) const;
-    template <typename Lines> bool isSortedList(const Lines &lines) const;
-    template <typename Lines> qsizetype insertionIndexIn(const Lines &sorted, QByteArrayView line) const;
+    std::vector<quint32> sortedByKeys(const DictionaryLines &lines, bool fromTable) const;
 
     std::shared_ptr<UCollator> m_collator;
     // Keys without a call to ICU per line; null when the collation has something a table cannot

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 

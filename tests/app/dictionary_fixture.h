@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayList>
 #include <QFile>
 #include <QStringList>
 

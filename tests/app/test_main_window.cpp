@@ -38,7 +38,7 @@ enum class FileState { Good, Missing, Empty, Damaged, PlainText, CutShort, Wrong
 
 void prepare(const QString &name, FileState state, const QStringList &lines)
 {
-    const QByteArray text = joinDictionaryLines(cp1250Lines(lines));
+    const QByteArray text = cp1250Lines(lines).joined();
     switch (state) {
     case FileState::Good:
         WriteDictionaryFile(name, cp1250Lines(lines));

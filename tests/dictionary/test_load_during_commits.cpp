@@ -11,11 +11,11 @@ namespace {
 
 constexpr int kPairs = 3000;
 
-QByteArrayList linesOf(const PairList &pairs)
+DictionaryLines linesOf(const PairList &pairs)
 {
-    QByteArrayList lines;
+    DictionaryLines lines;
     for (qsizetype i = 0; i < pairs.count(); ++i)
-        lines << pairs.line(i).toByteArray();
+        lines.append(pairs.line(i));
     return lines;
 }
 
@@ -56,9 +56,10 @@ private slots:
             LoadedDictionary dictionary(readAhead ? DictionaryReadAhead::start() : DictionaryReadAhead());
             dictionary.LoadDictionary();
             QVERIFY(!dictionary.loadFailure());
-            const QByteArrayList forward = linesOf(dictionary.forwardPairs());
-            QCOMPARE(forward.size(), kPairs);
-            QCOMPARE(linesOf(dictionary.reversePairs()), DeriveReverseLines(forward, collation));
+            const DictionaryLines forward = linesOf(dictionary.forwardPairs());
+            QCOMPARE(forward.count(), kPairs);
+            QCOMPARE(
+                linesOf(dictionary.reversePairs()).toList(), DeriveReverseLines(forward, collation).toList());
             if (forward == commit_dictionaries::first(kPairs))
                 ++firstSeen;
             else if (forward == commit_dictionaries::second(kPairs))

@@ -19,11 +19,11 @@ QStringList linesOf(const PairList &pairs)
     return lines;
 }
 
-QByteArrayList bytesOf(const QStringList &lines)
+DictionaryLines bytesOf(const QStringList &lines)
 {
-    QByteArrayList bytes;
+    DictionaryLines bytes;
     for (const QString &line : lines)
-        bytes << *windows1250::encode(line);
+        bytes.append(*windows1250::encode(line));
     return bytes;
 }
 

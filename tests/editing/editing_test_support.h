@@ -25,11 +25,11 @@
 #include "support/modal.h"
 #include "widgets/uniform_list_view.h"
 
-inline QStringList decodedLines(const QByteArrayList &lines)
+inline QStringList decodedLines(const DictionaryLines &lines)
 {
     QStringList result;
-    for (const QByteArray &line : lines)
-        result.append(windows1250::decode(line));
+    for (qsizetype row = 0; row < lines.count(); ++row)
+        result.append(windows1250::decode(lines.at(row)));
     return result;
 }
 

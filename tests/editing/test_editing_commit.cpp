@@ -263,7 +263,8 @@ private slots:
         const SeenBox &failure = boxes->at(1);
         QCOMPARE(failure.title, QStringLiteral("Error"));
         QCOMPARE(failure.text, messages::kSaveFailed);
-        QVERIFY2(failure.detail.contains(QStringLiteral("ruddat.vrn")) && failure.detail.contains("Příčina: "),
+        QVERIFY2(
+            failure.detail.contains(QStringLiteral("ruddat.vrn")) && failure.detail.contains("Příčina: "),
             qPrintable(failure.detail));
         QCOMPARE(failure.icon, QMessageBox::Critical);
         QCOMPARE(failure.buttons, QStringList({ "OK" }));

@@ -49,13 +49,13 @@ private slots:
     // Loading a whole file sorts once; the result must be what inserting each line at its place gives.
     void loadingSortsAsInsertingOneByOne()
     {
-        const QByteArrayList lines = cp1250Lines({ "ž|1", "ch|2", "h|3", "Č|4", "c|5", "á|6", "a|7", "|8",
+        const DictionaryLines lines = cp1250Lines({ "ž|1", "ch|2", "h|3", "Č|4", "c|5", "á|6", "a|7", "|8",
             "z|9", "ch|0", "řeka|r", "Řád|q", "bez svislice" });
         WorkingList loaded(WorkingList::Order::Sorted);
         loaded.load(lines);
         WorkingList inserted(WorkingList::Order::Sorted);
-        for (const QByteArray &line : lines)
-            inserted.add(line);
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            inserted.add(lines.at(row));
         QCOMPARE(loaded.lines().toList(), inserted.lines().toList());
         QVERIFY(LineCollation().isSorted(loaded.lines()));
     }
@@ -73,11 +73,11 @@ private slots:
     {
         WorkingList list(WorkingList::Order::Sorted);
         list.load(cp1250Lines({ "cibule|c", "hrad|h", "chata|ch" }));
-        const QByteArrayList added = cp1250Lines({ "dům|d", "a|a", "dům|d", "žába|z" });
+        const DictionaryLines added = cp1250Lines({ "dům|d", "a|a", "dům|d", "žába|z" });
         WorkingList expected(WorkingList::Order::Sorted);
-        expected.load(list.lines().toList());
-        for (const QByteArray &line : added)
-            expected.add(line);
+        expected.load(list.lines());
+        for (qsizetype row = 0; row < added.count(); ++row)
+            expected.add(added.at(row));
 
         QCOMPARE(list.linesWith(added).toList(), expected.lines().toList());
         QCOMPARE(shown(list), QStringList({ "cibule|c", "hrad|h", "chata|ch" }));
@@ -166,10 +166,10 @@ private slots:
         QFETCH(QString, memo);
         QFETCH(bool, accepted);
         QFETCH(QStringList, pairs);
-        const std::optional<QByteArrayList> parsed = parseMultiEntry(cp1250(memo));
+        const std::optional<DictionaryLines> parsed = parseMultiEntry(cp1250(memo));
         QCOMPARE(parsed.has_value(), accepted);
         if (parsed)
-            QCOMPARE(*parsed, cp1250Lines(pairs));
+            QCOMPARE(parsed->toList(), cp1250Lines(pairs).toList());
     }
 
 private:

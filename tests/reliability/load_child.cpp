@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     if (argc != 2)
         return 2;
     try {
-        const DictionaryLines lines = readDictionaryLines(QString::fromLocal8Bit(argv[1]));
+        const DictionaryLines lines = ReadDictionaryFile(QString::fromLocal8Bit(argv[1]));
         PairList pairs;
         pairs.appendText(readDictionaryText(QString::fromLocal8Bit(argv[1])));
         std::printf("loaded %lld\n", static_cast<long long>(lines.count()));

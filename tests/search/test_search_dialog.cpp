@@ -355,10 +355,10 @@ private slots:
         QVERIFY(m_form->isShowingResult());
         search("slovo3999");
         QVERIFY(!m_form->isShowingResult());
-        QCOMPARE(memoLines(), (QStringList { "slovo3999 - vuvo", "slovo39990 - vuvo", "slovo39991 - vuvo",
-                                  "slovo39992 - vuvo", "slovo39993 - vuvo", "slovo39994 - vuvo",
-                                  "slovo39995 - vuvo", "slovo39996 - vuvo", "slovo39997 - vuvo",
-                                  "slovo39998 - vuvo", "slovo39999 - vuvo" }));
+        QCOMPARE(memoLines(),
+            (QStringList { "slovo3999 - vuvo", "slovo39990 - vuvo", "slovo39991 - vuvo", "slovo39992 - vuvo",
+                "slovo39993 - vuvo", "slovo39994 - vuvo", "slovo39995 - vuvo", "slovo39996 - vuvo",
+                "slovo39997 - vuvo", "slovo39998 - vuvo", "slovo39999 - vuvo" }));
 
         search("vuvo");
         QVERIFY(m_form->isShowingResult());

@@ -20,8 +20,8 @@ int main(int argc, char **argv)
     const int stopAt = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
     const int firstRound = argc > 4 ? QByteArray(argv[4]).toInt() : 0;
-    const QByteArrayList first = commit_dictionaries::first(pairs);
-    const QByteArrayList second = commit_dictionaries::second(pairs);
+    const DictionaryLines first = commit_dictionaries::first(pairs);
+    const DictionaryLines second = commit_dictionaries::second(pairs);
     const LineCollation collation(QLocale(QLocale::Czech));
     if (stopAt > 0) {
         setFaultInjector([stopAt, count = 0](FileOperation, const QString &) mutable {

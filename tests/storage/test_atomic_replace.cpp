@@ -73,8 +73,8 @@ private slots:
     void commitSurvivesAFailureAtEveryOperation()
     {
         QFETCH(bool, existing);
-        const QByteArrayList oldLines { "kos|drozd", "kost|hnat" };
-        const QByteArrayList newLines { "kos|drozd", "kostel|chrám", "pes|hafan" };
+        const DictionaryLines oldLines { "kos|drozd", "kost|hnat" };
+        const DictionaryLines newLines { "kos|drozd", "kostel|chrám", "pes|hafan" };
         std::set<FileOperation> failedKinds;
         bool succeeded = false;
         for (int n = 1; n < 100 && !succeeded; ++n) {
@@ -110,12 +110,12 @@ private slots:
                     continue;
             }
             // What the program reads (a reader finishes a commit whose new pair was complete).
-            const QByteArrayList forward = ReadDictionaryFile(kForwardDictionaryFile);
-            const QByteArrayList reverse = ReadDictionaryFile(kReverseDictionaryFile);
+            const DictionaryLines forward = ReadDictionaryFile(kForwardDictionaryFile);
+            const DictionaryLines reverse = ReadDictionaryFile(kReverseDictionaryFile);
             QVERIFY2(forward == oldLines || forward == newLines, qPrintable(round));
             if (!threw)
-                QCOMPARE(forward, newLines);
-            QCOMPARE(reverse, DeriveReverseLines(forward));
+                QCOMPARE(forward.toList(), newLines.toList());
+            QCOMPARE(reverse.toList(), DeriveReverseLines(forward).toList());
             QCOMPARE(
                 filesIn(m_folder->path()), QStringList({ kForwardDictionaryFile, kReverseDictionaryFile }));
         }
@@ -187,8 +187,8 @@ private slots:
             setFaultInjector({});
         }
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList { "b|2" });
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList { "2|b" });
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList { "b|2" });
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(), QByteArrayList { "2|b" });
         QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
     }
 

@@ -30,8 +30,8 @@ private slots:
         constexpr int kTimedKills = 30;
         TestFolder folder;
         const LineCollation collation(QLocale(QLocale::Czech));
-        const QByteArrayList first = commit_dictionaries::first(kPairs);
-        const QByteArrayList second = commit_dictionaries::second(kPairs);
+        const DictionaryLines first = commit_dictionaries::first(kPairs);
+        const DictionaryLines second = commit_dictionaries::second(kPairs);
         std::mt19937 random(7);
         std::uniform_int_distribution<int> delay(20, 400);
         int sawFirst = 0;
@@ -77,8 +77,8 @@ private slots:
             else
                 ++betweenWrites;
 
-            const QByteArrayList forward = ReadDictionaryFile(kForwardDictionaryFile);
-            const QByteArrayList reverse = ReadDictionaryFile(kReverseDictionaryFile);
+            const DictionaryLines forward = ReadDictionaryFile(kForwardDictionaryFile);
+            const DictionaryLines reverse = ReadDictionaryFile(kReverseDictionaryFile);
             QVERIFY2(forward == first || forward == second, qPrintable(round));
             QVERIFY2(reverse == DeriveReverseLines(forward, collation), qPrintable(round));
             (forward == first ? sawFirst : sawSecond)++;

@@ -66,8 +66,8 @@ private slots:
         QFETCH(bool, killed);
         TestFolder folder;
         const LineCollation collation(QLocale(QLocale::Czech));
-        const QByteArrayList first = commit_dictionaries::first(kPairs);
-        const QByteArrayList second = commit_dictionaries::second(kPairs);
+        const DictionaryLines first = commit_dictionaries::first(kPairs);
+        const DictionaryLines second = commit_dictionaries::second(kPairs);
         writeDictionaryPair(first, kForwardDictionaryFile, kReverseDictionaryFile, collation);
 
         QProcess stopped;
@@ -101,8 +101,9 @@ private slots:
         QVERIFY(reader.waitForFinished(60000));
         QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
 
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), first);
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), DeriveReverseLines(first, collation));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), first.toList());
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(),
+            DeriveReverseLines(first, collation).toList());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({ kForwardDictionaryFile, kReverseDictionaryFile }));
     }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "storage/dictionary_file.h"
+#include "storage/pair_list.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 #include "storage/zlib_codec.h"
@@ -16,6 +17,15 @@ namespace {
 QByteArray zlibStream(const QByteArray &text, int level = 9)
 {
     return compressText(text, level);
+}
+
+// The text of a dictionary file of these lines, each followed by CR LF.
+QByteArray crLfText(const QByteArrayList &lines)
+{
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    return text;
 }
 
 } // namespace
@@ -32,7 +42,7 @@ private slots:
     {
         WriteDictionaryFile(kForwardDictionaryFile, {});
         QCOMPARE(fileBytes(kForwardDictionaryFile), QByteArray::fromHex("78da030000000001"));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList());
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList());
     }
 
     void writtenTextIsLinesWithCrLf()
@@ -44,11 +54,12 @@ private slots:
 
         WriteDictionaryFile(kForwardDictionaryFile, { "a|b", "", "c|d", "" });
         QCOMPARE(decompressText(fileBytes(kForwardDictionaryFile)), QByteArray("a|b\r\n\r\nc|d\r\n\r\n"));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "a|b", "", "c|d", "" }));
+        QCOMPARE(
+            ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList({ "a|b", "", "c|d", "" }));
 
         // One empty line and no line at all stay different.
         WriteDictionaryFile(kForwardDictionaryFile, { "" });
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "" }));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList({ "" }));
     }
 
     void readingRules_data()
@@ -72,7 +83,15 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArrayList, lines);
         writeBytes(kForwardDictionaryFile, zlibStream(text));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), lines);
+
+        // The main window's pair lists split a text by the same rules.
+        PairList pairs;
+        pairs.appendText(text);
+        QByteArrayList pairLines;
+        for (qsizetype i = 0; i < pairs.count(); ++i)
+            pairLines.append(pairs.line(i).toByteArray());
+        QCOMPARE(pairLines, lines);
     }
 
     void everyByteButLineEndsAndNulSurvives()
@@ -83,8 +102,8 @@ private slots:
                 line.append(char(b));
         }
         const QByteArrayList lines { line, "\x81\x83\x88\x90\x98|undefined bytes", "|" };
-        WriteDictionaryFile(kForwardDictionaryFile, lines);
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), lines);
+        WriteDictionaryFile(kForwardDictionaryFile, DictionaryLines::fromList(lines));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), lines);
         // Decoding for display and encoding back gives the same bytes, the undefined ones included.
         QCOMPARE(windows1250::encode(windows1250::decode(line)).value(), line);
     }
@@ -92,14 +111,14 @@ private slots:
     void zeroByteFileHasNoLinesAndMissingFileFails()
     {
         writeBytes(kForwardDictionaryFile, {});
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList());
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList());
         QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(QStringLiteral("missing.vrn")));
     }
 
     void readerAcceptsAnyCompleteStreamAndIgnoresTrailingBytes()
     {
         writeBytes(kForwardDictionaryFile, zlibStream("x|y\r\n", 1) + "trailing garbage");
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList { "x|y" });
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList { "x|y" });
     }
 
     void damagedFilesFail_data()
@@ -140,7 +159,7 @@ private slots:
     {
         const QByteArray text = decompressText(damaged::bombStream(3 << 20));
         QVERIFY(text.size() >= 3 << 20);
-        QCOMPARE(splitDictionaryText(text).size(), text.size() / 5);
+        QCOMPARE(DictionaryLines::fromText(text).count(), text.size() / 5);
         QVERIFY(text.startsWith("a|b\r\na|b\r\n"));
 
         const QByteArray bomb = damaged::bombPastTheLimit();
@@ -196,7 +215,9 @@ private slots:
     {
         const QByteArrayList forward { "a|b", "a|b|c", "abc", "", "|x", cp1250(u"chata|hrad"_qs),
             cp1250(u"hrad|chata"_qs), cp1250(u"čáp|cap"_qs), "ABC|x", "abc|x" };
-        const QByteArrayList reverse = DeriveReverseLines(forward, LineCollation(QLocale(QLocale::Czech)));
+        const QByteArrayList reverse
+            = DeriveReverseLines(DictionaryLines::fromList(forward), LineCollation(QLocale(QLocale::Czech)))
+                  .toList();
         QCOMPARE(reverse.size(), forward.size());
         QByteArrayList expectedSet { "b|a", "b|c|a", "abc|", "|", "x|", cp1250(u"hrad|chata"_qs),
             cp1250(u"chata|hrad"_qs), cp1250(u"cap|čáp"_qs), "x|ABC", "x|abc" };
@@ -209,7 +230,7 @@ private slots:
         QVERIFY(at(cp1250(u"hrad|chata"_qs)) < at(cp1250(u"chata|hrad"_qs))); // ch after h
         QVERIFY(at("cap|" + cp1250(u"čáp"_qs)) < at(cp1250(u"chata|hrad"_qs))); // c, then č, then h, then ch
         QCOMPARE(qAbs(at("x|ABC") - at("x|abc")), 1); // equal but for case: side by side
-        QVERIFY(LineCollation(QLocale(QLocale::Czech)).isSorted(reverse));
+        QVERIFY(LineCollation(QLocale(QLocale::Czech)).isSorted(DictionaryLines::fromList(reverse)));
     }
 
     void readOnlyFileIsNeverReplaced()
@@ -224,8 +245,8 @@ private slots:
     void commitReplacesBothFilesOrNeither()
     {
         writeDictionaryPair({ "b|2", "a|1" });
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "b|2", "a|1" }));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList({ "b|2", "a|1" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(), QByteArrayList({ "1|a", "2|b" }));
 
         const QByteArray forwardBefore = fileBytes(kForwardDictionaryFile);
         const QByteArray reverseBefore = fileBytes(kReverseDictionaryFile);
@@ -261,10 +282,11 @@ private slots:
     void commitCompressesBothFilesAsOneAfterTheOther()
     {
         QFETCH(QByteArrayList, forward);
-        const QByteArray forwardText = joinDictionaryLines(forward);
-        const QByteArray reverseText = joinDictionaryLines(DeriveReverseLines(forward));
+        const DictionaryLines lines = DictionaryLines::fromList(forward);
+        const QByteArray forwardText = crLfText(forward);
+        const QByteArray reverseText = crLfText(DeriveReverseLines(lines).toList());
 
-        const WrittenDictionaryPair written = writeDictionaryPair(forward);
+        const WrittenDictionaryPair written = writeDictionaryPair(lines);
         QCOMPARE(written.forward.text, forwardText);
         QCOMPARE(written.reverse.text, reverseText);
         QCOMPARE(fileBytes(kForwardDictionaryFile), compressText(forwardText, 9));
@@ -279,14 +301,14 @@ private slots:
     {
         writeDictionaryPair({ "a|1", "b|2" });
         WriteDictionaryFile(kForwardDictionaryFile, { "changed|since" });
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "changed|since" }));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), QByteArrayList({ "1|a", "2|b" }));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList({ "changed|since" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(), QByteArrayList({ "1|a", "2|b" }));
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(), QByteArrayList({ "1|a", "2|b" }));
 
         writeDictionaryPair({ "c|3" });
         QFile::remove(kReverseDictionaryFile);
         QVERIFY_THROWS_EXCEPTION(StorageError, ReadDictionaryFile(kReverseDictionaryFile));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), QByteArrayList({ "c|3" }));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), QByteArrayList({ "c|3" }));
     }
 
 private:

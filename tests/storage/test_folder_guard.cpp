@@ -20,8 +20,8 @@
 
 namespace {
 
-const QByteArrayList kOldLines { "kos|drozd", "kost|hnat" };
-const QByteArrayList kNewLines { "pes|hafan", "kočka|mňau" };
+const DictionaryLines kOldLines { "kos|drozd", "kost|hnat" };
+const DictionaryLines kNewLines { "pes|hafan", "kočka|mňau" };
 
 // Everything a folder holds, down one level of subfolders, as it is on disk: the bytes of each file,
 // the target of each symbolic link, the mode of each entry. Links are not followed.
@@ -145,8 +145,9 @@ private slots:
         QCOMPARE(found.state, PendingReplacement::State::Invalid);
         QVERIFY2(found.detail.contains("left alone"), qPrintable(found.detail));
         if (setup != "target-link") {
-            QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), kOldLines);
-            QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), DeriveReverseLines(kOldLines));
+            QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), kOldLines.toList());
+            QCOMPARE(
+                ReadDictionaryFile(kReverseDictionaryFile).toList(), DeriveReverseLines(kOldLines).toList());
         }
         QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair(kNewLines));
         QVERIFY(snapshot(m_folder->path()) == insideBefore);
@@ -180,8 +181,8 @@ private slots:
         const auto before = snapshot(m_folder->path());
 
         const PendingReplacement found = finishPendingReplacement(m_folder->path());
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), kNewLines);
-        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), DeriveReverseLines(kNewLines));
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), kNewLines.toList());
+        QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(), DeriveReverseLines(kNewLines).toList());
         if (readOnly.isEmpty()) {
             QCOMPARE(found.state, PendingReplacement::State::Finished);
             QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
@@ -235,7 +236,6 @@ private slots:
         QTest::addColumn<QString>("splitter");
         QTest::newRow("DictionaryLines") << "lines";
         QTest::newRow("PairList") << "pairs";
-        QTest::newRow("splitDictionaryText") << "split";
     }
 
     void lineCountIsBounded()
@@ -244,16 +244,28 @@ private slots:
         auto split = [&splitter](const QByteArray &text) -> qsizetype {
             if (splitter == "lines")
                 return DictionaryLines::fromText(text).count();
-            if (splitter == "pairs") {
-                PairList pairs;
-                pairs.appendText(text);
-                return pairs.count();
-            }
-            return splitDictionaryText(text).size();
+            PairList pairs;
+            pairs.appendText(text);
+            return pairs.count();
         };
         QVERIFY_THROWS_EXCEPTION(StorageError, split(QByteArray(kMaxDictionaryLines + 1, '\n')));
         QVERIFY_THROWS_EXCEPTION(StorageError, split(QByteArray(kMaxDictionaryLines, '\r') + "x"));
         QCOMPARE(split(QByteArray(kMaxDictionaryLines, '\n')), kMaxDictionaryLines);
+    }
+
+    // The main window's pair list holds the texts appended to it as one dictionary: a text that would
+    // take it past the limit is refused and the list keeps what it held.
+    void pairListCountsTheLinesItHolds()
+    {
+        PairList pairs;
+        pairs.appendText(QByteArray(kMaxDictionaryLines - 1, '\n'));
+        QVERIFY_THROWS_EXCEPTION(StorageError, pairs.appendText("a|b\r\nc|d"));
+        QCOMPARE(pairs.count(), kMaxDictionaryLines - 1);
+        QCOMPARE(pairs.text().size(), kMaxDictionaryLines - 1);
+        pairs.appendText("a|b");
+        QCOMPARE(pairs.count(), kMaxDictionaryLines);
+        QCOMPARE(pairs.line(kMaxDictionaryLines - 1), "a|b");
+        QCOMPARE(pairs.lineOffset(kMaxDictionaryLines), pairs.text().size());
     }
 
 private:

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QFile>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QTest>
+
+#include "storage/dictionary_lines.h"
 
 // Bytes of texts and files for the tests.
 
@@ -18,11 +19,11 @@ inline QByteArray cp1250(const QString &text)
     return encoder.encode(text);
 }
 
-inline QByteArrayList cp1250Lines(const QStringList &lines)
+inline DictionaryLines cp1250Lines(const QStringList &lines)
 {
-    QByteArrayList bytes;
+    DictionaryLines bytes;
     for (const QString &line : lines)
-        bytes << cp1250(line);
+        bytes.append(cp1250(line));
     return bytes;
 }
 

@@ -60,8 +60,8 @@ private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
     void putDictionary(const QByteArrayList &forward, const QByteArrayList &reverse)
     {
-        WriteDictionaryFile(path(kForwardDictionaryFile), forward);
-        WriteDictionaryFile(path(kReverseDictionaryFile), reverse);
+        WriteDictionaryFile(path(kForwardDictionaryFile), DictionaryLines::fromList(forward));
+        WriteDictionaryFile(path(kReverseDictionaryFile), DictionaryLines::fromList(reverse));
     }
     // A copy of the tool in a folder of its own, so that the data.ini beside it belongs to the test.
     QString toolCopy()
@@ -269,7 +269,7 @@ void TestDbConsistency::repairRewritesOnlyTheReverseFile()
 
     EXPECT_EXIT(run, 0);
     QVERIFY2(run.outText().contains(QStringLiteral("9 pairs")), run.out);
-    QCOMPARE(ReadDictionaryFile(path(kReverseDictionaryFile)), reverseLines());
+    QCOMPARE(ReadDictionaryFile(path(kReverseDictionaryFile)).toList(), reverseLines());
     QCOMPARE(fileBytes(path(kForwardDictionaryFile)), forwardBefore);
     EXPECT_EXIT(runTool(m_folder->path(), { "check" }), 0);
 }
@@ -329,7 +329,7 @@ void TestDbConsistency::statsGoesOnPastAnUnreadableFile()
 {
     const QString tool = toolCopy();
     QVERIFY(!tool.isEmpty());
-    WriteDictionaryFile(path(kForwardDictionaryFile), forwardLines());
+    WriteDictionaryFile(path(kForwardDictionaryFile), DictionaryLines::fromList(forwardLines()));
     QVERIFY(putFile(path(kReverseDictionaryFile), "not compressed|at all\r\n"));
 
     const ToolRun run = runTool(m_folder->path(), { "stats" }, {}, QStringLiteral("cs_CZ.UTF-8"), tool);

@@ -15,8 +15,8 @@
 
 namespace {
 
-const QByteArrayList kOldLines { "kos|zobak", "kost|hnatek" };
-const QByteArrayList kNewLines { "pes|hafan", "slon|chobot" };
+const DictionaryLines kOldLines { "kos|zobak", "kost|hnatek" };
+const DictionaryLines kNewLines { "pes|hafan", "slon|chobot" };
 
 // Leaves a commit of kNewLines stopped just after its journal was put down.
 void commitUpToTheJournal()
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(fileBytes(outside.filePath("victim")), QByteArray("outside"));
         QVERIFY(QFile::exists(outside.filePath("victim.new")));
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), kOldLines);
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), kOldLines.toList());
     }
 
     // A user who may read the folder but not write it reads the pair of the interrupted commit, and
@@ -142,7 +142,7 @@ private slots:
 
         const ToolRun check = runTool(m_folder->path(), { "check" });
         EXPECT_EXIT(check, 0);
-        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), kNewLines);
+        QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), kNewLines.toList());
         QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({ kForwardDictionaryFile, "pairs.txt", kReverseDictionaryFile }));

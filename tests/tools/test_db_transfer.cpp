@@ -103,8 +103,9 @@ void TestDbTransfer::importWritesBothFilesAndExportGivesTheTextBack()
     QVERIFY2(imported.outText().contains(QStringLiteral("%1 pair").arg(forward.size())), imported.out);
 
     // Exactly what a commit of these lines writes: the lines in their order, and their reverse sorted.
-    QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), forward);
-    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile), DeriveReverseLines(forward));
+    QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), forward);
+    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(),
+        DeriveReverseLines(DictionaryLines::fromList(forward)).toList());
     QCOMPARE(folderEntries(), (QStringList { kForwardDictionaryFile, "pairs.txt", kReverseDictionaryFile }));
 
     const ToolRun printed = runTool(m_folder->path(), exportArguments << kForwardDictionaryFile);
@@ -119,7 +120,7 @@ void TestDbTransfer::importSortsTheReverseFileInTheUsersLocale()
         path("pairs.txt"), "sladkost|sladkáč\nhrad|hradisko\nchata|chajda\nČesko|Čudlec\ncukr|cuk\n"));
     const ToolRun run = runTool(m_folder->path(), { "import", "pairs.txt" });
     EXPECT_EXIT(run, 0);
-    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile),
+    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).toList(),
         (QByteArrayList { cp1250("cuk|cukr"), cp1250("Čudlec|Česko"), cp1250("hradisko|hrad"),
             cp1250("chajda|chata"), cp1250("sladkáč|sladkost") }));
 
@@ -134,9 +135,9 @@ void TestDbTransfer::importReadsStandardInput()
 {
     const ToolRun run = runTool(m_folder->path(), { "import", "-" }, "déšť|čvachtanice\nslunce|pálidlo\n");
     EXPECT_EXIT(run, 0);
-    QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile),
+    QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(),
         (QByteArrayList { cp1250("déšť|čvachtanice"), cp1250("slunce|pálidlo") }));
-    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).size(), 2);
+    QCOMPARE(ReadDictionaryFile(kReverseDictionaryFile).count(), 2);
 }
 
 void TestDbTransfer::importRefusesALineTheDictionaryCannotHold_data()
