@@ -137,10 +137,11 @@ public:
             const __m128i first1 = _mm_set1_epi8(char(m_variants[0][1]));
             const __m128i second0 = _mm_set1_epi8(char(m_variants[1][0]));
             const __m128i second1 = _mm_set1_epi8(char(m_variants[1][1]));
-            // All ones where any byte from 0x80 on may stand for the needle's byte.
+            // All ones where any byte from 0x80 on may stand for the needle's byte. Only the sign bit of
+            // each byte of a match counts (it is all movemask reads), so a byte from 0x80 on is let
+            // through by its own sign bit rather than compared.
             const __m128i firstHigh = m_anyHigh[0] ? _mm_set1_epi8(char(0xff)) : _mm_setzero_si128();
             const __m128i secondHigh = m_anyHigh[1] ? _mm_set1_epi8(char(0xff)) : _mm_setzero_si128();
-            const __m128i zero = _mm_setzero_si128();
             // Exact variants settle the first two bytes; "any byte from 0x80 on" does not.
             const qsizetype verifiedLead = m_anyHigh[0] || m_anyHigh[1] ? 0 : 2;
             for (; at + 16 + shift <= m_size; at += 16) {
@@ -148,10 +149,10 @@ public:
                 const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_text + at + shift));
                 const __m128i firstMatches
                     = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first0), _mm_cmpeq_epi8(block, first1)),
-                        _mm_and_si128(_mm_cmplt_epi8(block, zero), firstHigh));
+                        _mm_and_si128(block, firstHigh));
                 const __m128i secondMatches
                     = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, second0), _mm_cmpeq_epi8(next, second1)),
-                        _mm_and_si128(_mm_cmplt_epi8(next, zero), secondHigh));
+                        _mm_and_si128(next, secondHigh));
                 unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(firstMatches, secondMatches)));
                 while (mask != 0) {
                     const qsizetype candidate = at + __builtin_ctz(mask);
