@@ -450,7 +450,13 @@ void printTable(const TableReporter &reporter, const QString &self)
         { "start to main window shown", "Start", "StartFloor", "empty start+inflate", "<= 1.15", false,
             1.15 },
     };
+    // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
+    // cost (a dialog's, a process's) weighs more there than any goal allows for.
+    const auto verdict = [](int pairs, bool holds) {
+        return pairs != 1000000 ? "-" : holds ? "holds" : "misses";
+    };
     std::printf("\nWords: %s\n", qPrintable(bench::wordSource()));
+    std::printf("Goals are judged at 1000000 pairs.\n");
     std::printf("%-32s %9s %12s %12s %-22s %8s %14s %7s\n", "measure", "pairs", "time ms", "floor ms",
         "floor", "ratio", "target", "goal");
     for (const Row &row : rows) {
@@ -463,7 +469,7 @@ void printTable(const TableReporter &reporter, const QString &self)
             const double ratio = row.floorSlower ? f->second / m->second : m->second / f->second;
             const bool holds = row.floorSlower ? ratio >= row.limit : ratio <= row.limit;
             std::printf("%-32s %9d %12.3f %12.3f %-22s %8.2f %14s %7s\n", row.title, pairs, m->second,
-                f->second, row.floorName, ratio, row.target, holds ? "holds" : "misses");
+                f->second, row.floorName, ratio, row.target, verdict(pairs, holds));
         }
     }
     std::map<int, std::pair<double, double>> memory; // pairs -> peak and text bytes
@@ -478,7 +484,7 @@ void printTable(const TableReporter &reporter, const QString &self)
         memory[pairs] = { peak, text };
         std::printf("%-32s %9d %8.1f MiB %8.1f MiB %-22s %8.2f %14s %7s\n", "peak memory after load", pairs,
             peak / 1048576.0, text / 1048576.0, "the text of both", ratio, "<= 2.0",
-            ratio <= 2.0 ? "holds" : "misses");
+            verdict(pairs, ratio <= 2.0));
     }
 
     // How each cost grows with ten times the pairs, beside what n log n allows for that step. Caches
