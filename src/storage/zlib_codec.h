@@ -22,8 +22,8 @@ void CompressStream(MemoryStream &source, MemoryStream &target);
 // text at target's position and rewinds target. Bytes after the end of the stream are ignored. An empty
 // remainder writes nothing. Throws StorageError for anything that is not one complete, valid stream
 // without a preset dictionary, and for a text larger than maxTextSize.
-void DecompressStream(MemoryStream &source, MemoryStream &target,
-                      qsizetype maxTextSize = kMaxDictionaryTextSize);
+void DecompressStream(
+    MemoryStream &source, MemoryStream &target, qsizetype maxTextSize = kMaxDictionaryTextSize);
 
 // Whole-buffer forms of the two routines.
 QByteArray compressText(QByteArrayView text, int level = 9);
