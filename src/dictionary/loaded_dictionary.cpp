@@ -218,10 +218,13 @@ const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
     } catch (const std::exception &) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
         // once the handler that looked at the index has returned.
+        // A load that came in between has replaced the pairs the index was for, and stands.
         m_loadFailure = std::current_exception();
         QMetaObject::invokeMethod(
             this,
-            [this, &direction] {
+            [this, &direction, loads = m_loads] {
+                if (loads != m_loads)
+                    return;
                 changeDirection(direction, [](Direction &emptied) {
                     emptied.pairs.clear();
                     emptied.oneFile = false;
@@ -322,6 +325,7 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
+    ++m_loads;
     m_loadFailure = nullptr;
     PairsPreparation reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();

@@ -117,4 +117,6 @@ private:
     Direction m_reverse;
     DictionaryReadAhead m_readAhead;
     std::exception_ptr m_loadFailure;
+    // How many loads have begun, so that a failure found later is reported for its own load only.
+    quint64 m_loads = 0;
 };
