@@ -225,11 +225,7 @@ const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
             [this, &direction, loads = m_loads] {
                 if (loads != m_loads)
                     return;
-                changeDirection(direction, [](Direction &emptied) {
-                    emptied.pairs.clear();
-                    emptied.oneFile = false;
-                });
-                direction.version.reset();
+                emptyDirection(direction);
                 emit loadFinished(false);
             },
             Qt::QueuedConnection);
@@ -261,6 +257,15 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
     }
     direction.right.endChange();
     direction.left.endChange();
+}
+
+void LoadedDictionary::emptyDirection(Direction &direction)
+{
+    changeDirection(direction, [](Direction &emptied) {
+        emptied.pairs.clear();
+        emptied.oneFile = false;
+    });
+    direction.version.reset();
 }
 
 void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepared)
@@ -301,11 +306,7 @@ std::optional<VersionedDictionaryText> LoadedDictionary::loadedForwardText() con
 void LoadedDictionary::ClearDictionary()
 {
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        changeDirection(*direction, [](Direction &emptied) {
-            emptied.pairs.clear();
-            emptied.oneFile = false;
-        });
-        direction->version.reset();
+        emptyDirection(*direction);
     }
     emit cleared();
 }
@@ -351,8 +352,7 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
             // commit came between the two reads, both are read again. The last reading holds the
             // folder's shared lock, when it can, so that no commit comes between.
             if (reading < kPairReadings && !onePair(forward->version, reverse->version)) {
-                changeDirection(m_forward, [](Direction &emptied) { emptied.pairs.clear(); });
-                m_forward.version.reset();
+                emptyDirection(m_forward);
                 continue;
             }
             appendPrepared(m_reverse, *reverse);

@@ -102,6 +102,8 @@ private:
 
     bool load(const WrittenDictionaryPair *written);
     template <typename Change> static void changeDirection(Direction &direction, Change &&change);
+    // Empties a direction: no pairs, no index, no version.
+    static void emptyDirection(Direction &direction);
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);

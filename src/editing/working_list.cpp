@@ -32,18 +32,18 @@ void WorkingList::clear()
 
 void WorkingList::load(DictionaryLines lines)
 {
-    // The same collation as the commit's sort, taken afresh at each opening.
-    m_collation = LineCollation();
     // A forward file written from the add or edit dialog is sorted already; checking that costs one
     // comparison per neighbour pair, far less than a sort, and an unsorted file fails the check at its
     // first misplaced line.
-    if (m_order == Order::Sorted && !m_collation.isSorted(lines))
-        m_collation.sort(lines);
+    const LineCollation collation;
+    if (m_order == Order::Sorted && !collation.isSorted(lines))
+        collation.sort(lines);
     loadOrdered(std::move(lines));
 }
 
 void WorkingList::loadOrdered(DictionaryLines lines)
 {
+    // The same collation as the commit's sort, taken afresh at each opening.
     m_collation = LineCollation();
     m_changes.clear();
     beginResetModel();
