@@ -74,6 +74,12 @@ Fixture &fixture(int pairs)
     return *slot;
 }
 
+// vuvedida-db, built beside this executable.
+QString toolPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vuvedida-db");
+}
+
 // A folder whose two dictionary files hold no pairs.
 QString emptyDictionaryFolder()
 {
@@ -278,6 +284,54 @@ void CommitFloor(benchmark::State &state)
     }
 }
 
+// The maintainers' tool, run as a process of its own: "vuvedida-db import" of the measured dictionary
+// as the UTF-8 text that "vuvedida-db export" prints, into a folder of its own. It writes both files,
+// the reverse lines derived and sorted.
+QString exportedPairs(Fixture &f)
+{
+    const QString text = f.dir.filePath(QStringLiteral("pairs.txt"));
+    if (!QFile::exists(text)) {
+        QProcess tool;
+        tool.setWorkingDirectory(f.dir.path());
+        tool.setStandardOutputFile(text);
+        tool.start(toolPath(), { QStringLiteral("export"), kForwardDictionaryFile });
+        tool.waitForFinished(-1);
+    }
+    return text;
+}
+
+void Import(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString text = exportedPairs(f);
+    QTemporaryDir target;
+    for (auto _ : state) {
+        QProcess tool;
+        tool.setWorkingDirectory(target.path());
+        tool.start(toolPath(), { QStringLiteral("import"), text });
+        tool.waitForFinished(-1);
+        if (tool.exitCode() != 0) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    // What the floor compresses is what the import wrote: the files of the fixture, byte for byte.
+    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
+        if (readWholeFile(target.filePath(name)) != readWholeFile(f.dir.filePath(name)))
+            state.SkipWithError("the import wrote other files than the measured dictionary's");
+    }
+}
+
+// The two texts that the import writes, compressed one after the other.
+void ImportFloor(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+        benchmark::DoNotOptimize(compressText(f.reverseText, 9));
+    }
+}
+
 // The program started as a process of its own (this executable in its start mode, which does what
 // the program's main() does), timed from the launch to the main window shown: the process, Qt, the six
 // windows and the load of the dictionary.
@@ -445,6 +499,7 @@ void printTable(const TableReporter &reporter, const QString &self)
             false, 1.3 },
         { "commit from the edit dialog", "CommitFromEditDialog", "CommitFloor", "2 x deflate -9 serial",
             "<= 0.75", false, 0.75 },
+        { "vuvedida-db import", "Import", "ImportFloor", "2 x deflate -9 serial", "<= 0.75", false, 0.75 },
         { "opening the edit dialog", "OpenEditDialog", "OpenEditDialogFloor", "inflate+split csdat", "<= 2.0",
             false, 2.0 },
         { "start to main window shown", "Start", "StartFloor", "empty start+inflate", "<= 1.15", false,
@@ -556,6 +611,8 @@ int main(int argc, char **argv)
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);
     measure("CommitFloor", CommitFloor, 3);
+    measure("Import", Import, 3);
+    measure("ImportFloor", ImportFloor, 3);
     measure("Start", Start)->MinTime(2.0);
     // Each start is a process of its own; a few of them at every size even out the system's noise.
     benchmark::RegisterBenchmark("StartFloor", StartFloor)

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "storage/dictionary_text.h"
 #include "storage/pair_list.h"
+#include "storage/side_by_side.h"
 #include "storage/windows1250.h"
 
 namespace {
@@ -193,41 +191,6 @@ private:
     std::array<std::array<unsigned char, 2>, 2> m_variants {};
     std::array<bool, 2> m_anyHigh {};
 };
-
-} // namespace
-
-namespace {
-
-// Runs part(first, last) on the two halves of [0, count): the second half on a pool thread when split
-// is set, the first one here. A failure of either half is rethrown as it was thrown.
-template <typename Part> void inTwoHalves(qsizetype count, bool split, Part &&part)
-{
-    const qsizetype middle = count / 2;
-    if (!split || middle == 0) {
-        part(0, count);
-        return;
-    }
-    std::exception_ptr secondFailure;
-    QFuture<void> second = QtConcurrent::run([&part, &secondFailure, middle, count] {
-        try {
-            part(middle, count);
-        } catch (...) {
-            secondFailure = std::current_exception();
-        }
-    });
-    // The second half is waited for even when the first one fails: it uses what this frame holds.
-    std::exception_ptr failure;
-    try {
-        part(0, middle);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    second.waitForFinished();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (secondFailure)
-        std::rethrow_exception(secondFailure);
-}
 
 // The pairs of [first, last) that contain needle, appended to found in ascending order.
 void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView needle,

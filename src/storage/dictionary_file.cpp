@@ -6,11 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/atomic_file.h"
+#include "storage/side_by_side.h"
 #include "storage/storage_error.h"
 #include "storage/zlib_codec.h"
 
@@ -106,7 +104,10 @@ void WriteDictionaryFile(const QString &name, const DictionaryLines &lines)
     writeFileAtomically(name, compressText(lines.joined()));
 }
 
-DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const LineCollation &collation)
+namespace {
+
+// The reverse of every pair line ("right|left"), in the order of the forward lines.
+DictionaryLines reversedLines(const DictionaryLines &forwardLines)
 {
     DictionaryLines reverse;
     qsizetype bytes = 0;
@@ -120,6 +121,14 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const Li
         out[halves.right.size()] = '|';
         std::memcpy(out + halves.right.size() + 1, halves.left.data(), size_t(halves.left.size()));
     }
+    return reverse;
+}
+
+} // namespace
+
+DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const LineCollation &collation)
+{
+    DictionaryLines reverse = reversedLines(forwardLines);
     collation.sort(reverse);
     return reverse;
 }
@@ -127,18 +136,27 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const Li
 WrittenDictionaryPair compressDictionaryPair(
     const DictionaryLines &forwardLines, const LineCollation &collation)
 {
+    // Deflate at level 9 is most of the time, and the reverse file takes the longer of the two: its
+    // lines are derived and sorted first, on both processors, and it is then compressed on another
+    // thread while this one confirms the sort and compresses the forward file. zlib gives the same
+    // bytes on any thread, so the files are those of compressing one after the other.
     WrittenDictionaryPair written;
     written.forward.text = forwardLines.joined();
-    // Deflate at level 9 is most of a commit's time. The forward file is compressed on another thread
-    // while this one derives, sorts and compresses the reverse file; zlib gives the same bytes on any
-    // thread, so the files are those of compressing one after the other.
-    QFuture<QByteArray> forward
-        = QtConcurrent::run([text = QByteArrayView(written.forward.text)] { return compressText(text); });
-    // The task reads written.forward.text: it is waited for however this function is left.
-    const auto waitForForward = qScopeGuard([&forward] { forward.waitForFinished(); });
-    written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
-    written.reverse.compressed = compressText(written.reverse.text);
-    written.forward.compressed = forward.result(); // rethrows what the task threw
+    const DictionaryLines reverse = reversedLines(forwardLines);
+    const std::vector<quint32> order = collation.tableOrder(reverse);
+    written.reverse.text = reverse.joined(order);
+    bool sorted = false;
+    runSideBySide(
+        [&] {
+            sorted = collation.orderHolds(reverse, order);
+            written.forward.compressed = compressText(written.forward.text);
+        },
+        [&written] { written.reverse.compressed = compressText(written.reverse.text); });
+    if (!sorted) {
+        // The quick sort missed ICU's order somewhere: the reverse file is made again in ICU's.
+        written.reverse.text = reverse.joined(collation.icuOrder(reverse));
+        written.reverse.compressed = compressText(written.reverse.text);
+    }
     return written;
 }
 

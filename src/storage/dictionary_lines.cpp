@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "storage/dictionary_text.h"
+#include "storage/huge_pages.h"
 #include "storage/storage_error.h"
 
 namespace {
@@ -70,6 +71,17 @@ void DictionaryLines::append(QByteArrayView line)
     m_spans.push_back(store(line));
 }
 
+void DictionaryLines::appendLines(const DictionaryLines &other)
+{
+    if (m_text.size() + other.m_text.size() > kMaxBufferSize)
+        throw StorageError("The dictionary is too large to be held in memory");
+    const quint32 base = quint32(m_text.size());
+    m_text.append(other.m_text);
+    m_spans.reserve(m_spans.size() + other.m_spans.size());
+    for (const Span &span : other.m_spans)
+        m_spans.push_back(Span { base + span.offset, span.length });
+}
+
 char *DictionaryLines::appendSpace(qsizetype length)
 {
     if (m_text.size() + length > kMaxBufferSize)
@@ -100,6 +112,8 @@ void DictionaryLines::reserve(qsizetype lines, qsizetype bytes)
 {
     m_spans.reserve(size_t(lines));
     m_text.reserve(m_text.size() + bytes);
+    adviseHugePages(m_spans.data(), m_spans.capacity() * sizeof(Span));
+    adviseHugePages(m_text.data(), size_t(m_text.capacity()));
 }
 
 void DictionaryLines::reorder(const std::vector<quint32> &order)
@@ -123,9 +137,37 @@ QByteArray DictionaryLines::joined() const
     for (const Span &span : m_spans)
         size += qsizetype(span.length) + 2;
     QByteArray text(size, Qt::Uninitialized);
+    adviseHugePages(text.data(), size_t(text.size()));
     char *out = text.data();
     const char *base = m_text.constData();
     for (const Span &span : m_spans) {
+        std::memcpy(out, base + span.offset, span.length);
+        out += span.length;
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return text;
+}
+
+QByteArray DictionaryLines::joined(const std::vector<quint32> &order) const
+{
+    qsizetype size = 0;
+    for (const Span &span : m_spans)
+        size += qsizetype(span.length) + 2;
+    QByteArray text(size, Qt::Uninitialized);
+    adviseHugePages(text.data(), size_t(text.size()));
+    char *out = text.data();
+    const char *base = m_text.constData();
+    // The lines lie all over the buffer in this order: each span, then its line, is fetched a little
+    // before it is copied.
+    constexpr size_t kSpanAhead = 16;
+    constexpr size_t kLineAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kSpanAhead < order.size())
+            __builtin_prefetch(m_spans.data() + order[i + kSpanAhead]);
+        if (i + kLineAhead < order.size())
+            __builtin_prefetch(base + m_spans[order[i + kLineAhead]].offset);
+        const Span &span = m_spans[order[i]];
         std::memcpy(out, base + span.offset, span.length);
         out += span.length;
         *out++ = '\r';

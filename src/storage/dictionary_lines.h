@@ -41,6 +41,8 @@ public:
     }
 
     void append(QByteArrayView line);
+    // Appends every line of other, in its order.
+    void appendLines(const DictionaryLines &other);
     // Appends a line of length bytes and returns where to write them.
     char *appendSpace(qsizetype length);
     void insert(qsizetype row, QByteArrayView line);
@@ -53,6 +55,8 @@ public:
 
     // The text of a dictionary file: every line followed by CR LF.
     QByteArray joined() const;
+    // The same for the lines in another order: line order[i] comes i-th. order holds every row once.
+    QByteArray joined(const std::vector<quint32> &order) const;
 
     friend bool operator==(const DictionaryLines &a, const DictionaryLines &b);
 

@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <QtGlobal>
 
+#include "storage/side_by_side.h"
+
 // Sorting many items by byte-string keys (folded words, collation sort keys) that lie scattered over a
 // large buffer. Every item carries the first sixteen bytes of its key with it, so nearly every step
 // of the sort stays inside one contiguous array: a most-significant-byte radix sort over those bytes,
@@ -59,10 +61,34 @@ public:
 
     void sort(KeySortEntry *first, KeySortEntry *last) { sortRange(first, last, 0, 0); }
 
+    // The same order, with a second thread taking about half of the work: the entries are put in
+    // buckets by the first byte of their keys here, and each thread then sorts the buckets that hold
+    // one half of them.
+    void sortOnTwoThreads(KeySortEntry *first, KeySortEntry *last)
+    {
+        const qsizetype n = last - first;
+        if (n < kTwoThreadRange) {
+            sort(first, last);
+            return;
+        }
+        const std::array<qsizetype, 256> count = distribute(first, last, 0);
+        // The buckets before split go to the other thread: the boundary nearest the middle.
+        int split = 1;
+        qsizetype before = count[0];
+        while (split < 256 && before + count[size_t(split)] / 2 < n / 2)
+            before += count[size_t(split++)];
+        KeySorter aside(m_source);
+        aside.m_scratch.resize(m_scratch.size());
+        runSideBySide([this, first, &count, split] { sortBuckets(first, count, split, 256, 1, 0); },
+            [&aside, first, &count, split] { aside.sortBuckets(first, count, 1, split, 1, 0); });
+    }
+
 private:
     static constexpr int kKeyBytes = 16;
     // Ranges this small are sorted by comparison; a radix pass over them would cost more.
     static constexpr qsizetype kSmallRange = 96;
+    // Below this many entries a second thread costs more than it saves.
+    static constexpr qsizetype kTwoThreadRange = 65536;
     // Keys that still tie this far in are sorted by comparison, which loops rather than recurses, so
     // the stack stays small whatever the keys.
     static constexpr qsizetype kMaxRadixDepth = 64;
@@ -83,6 +109,30 @@ private:
             byte = 0;
             reload(first, last, depth);
         }
+        const std::array<qsizetype, 256> count = distribute(first, last, byte);
+        sortBuckets(first, count, 1, 256, byte + 1, depth);
+    }
+
+    // Sorts the buckets [from, to) that distribute() made of the entries from first on, by their key
+    // bytes from depth + byte. Bucket 0 holds the keys that ended: they are all equal.
+    void sortBuckets(KeySortEntry *first, const std::array<qsizetype, 256> &count, int from, int to,
+        int byte, qsizetype depth)
+    {
+        KeySortEntry *bucket = first;
+        for (int b = 0; b < from; ++b)
+            bucket += count[size_t(b)];
+        for (int b = from; b < to; ++b) {
+            KeySortEntry *next = bucket + count[size_t(b)];
+            sortRange(bucket, next, byte, depth);
+            bucket = next;
+        }
+    }
+
+    // Puts the entries in [first, last) in buckets by their carried key byte at byte, in the order of
+    // that byte, and gives the size of each bucket.
+    std::array<qsizetype, 256> distribute(KeySortEntry *first, KeySortEntry *last, int byte)
+    {
+        const qsizetype n = last - first;
         const auto digit = [byte](const KeySortEntry &entry) { return entry.byteAt(byte); };
 
         std::array<qsizetype, 256> count {};
@@ -128,13 +178,7 @@ private:
             if (qsizetype(m_scratch.size()) < largest)
                 m_scratch.resize(size_t(largest));
         }
-        // Bucket 0 holds the keys that end here: they are all equal.
-        KeySortEntry *bucket = first + count[0];
-        for (int b = 1; b < 256; ++b) {
-            KeySortEntry *next = bucket + count[size_t(b)];
-            sortRange(bucket, next, byte + 1, depth);
-            bucket = next;
-        }
+        return count;
     }
 
     // The same order for a small range: by the carried bytes, a key that ends within them before one

@@ -16,7 +16,9 @@
 #include <unicode/uset.h>
 
 #include "storage/dictionary_lines.h"
+#include "storage/huge_pages.h"
 #include "storage/key_sort.h"
+#include "storage/side_by_side.h"
 #include "storage/storage_error.h"
 #include "storage/windows1250.h"
 
@@ -28,6 +30,9 @@ QLocale collationLocale(const QLocale &locale)
 {
     return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
 }
+
+// Below this many lines a second thread costs more than it saves.
+constexpr qsizetype kTwoThreadLines = 65536;
 
 // A line decoded to UTF-16 for ICU, on the stack unless it is long.
 using Utf16Line = QVarLengthArray<char16_t, 256>;
@@ -430,35 +435,64 @@ QByteArray LineCollation::sortKey(QByteArrayView line) const
 
 std::vector<quint32> LineCollation::sortedOrder(const DictionaryLines &lines) const
 {
-    const qsizetype n = lines.count();
-    if (n == 0)
-        return {};
-    if (m_table) {
-        std::vector<quint32> order = sortedByKeys(lines, true);
-        // The check that keeps the table honest: ICU's comparison of every pair of neighbours, each
-        // line decoded once. The neighbours lie all over the text, so each line is fetched well before
-        // it is compared.
+    if (!m_table)
+        return icuOrder(lines);
+    std::vector<quint32> order = tableOrder(lines);
+    if (orderHolds(lines, order))
+        return order;
+    return icuOrder(lines);
+}
+
+std::vector<quint32> LineCollation::tableOrder(const DictionaryLines &lines) const
+{
+    return m_table ? sortedByKeys(lines, true) : icuOrder(lines);
+}
+
+std::vector<quint32> LineCollation::icuOrder(const DictionaryLines &lines) const
+{
+    return sortedByKeys(lines, false);
+}
+
+bool LineCollation::orderHolds(const DictionaryLines &lines, const std::vector<quint32> &order) const
+{
+    // ICU's comparison of every pair of neighbours, each line decoded once. The neighbours lie all
+    // over the text, so each line is fetched well before it is compared. A large list is checked in
+    // two halves at once, the second with a collator of its own.
+    const auto holdsBetween = [&lines, &order](const UCollator *collator, qsizetype from, qsizetype to) {
         constexpr qsizetype kSpanAhead = 16;
         constexpr qsizetype kLineAhead = 8;
-        bool sorted = true;
         Utf16Line decoded[2];
-        decodeLine(lines.at(order[0]), decoded[0]);
-        for (qsizetype i = 1; i < n && sorted; ++i) {
-            if (i + kSpanAhead < n)
+        decodeLine(lines.at(order[size_t(from)]), decoded[0]);
+        for (qsizetype i = from + 1; i < to; ++i) {
+            if (i + kSpanAhead < to)
                 lines.prefetchSpan(order[size_t(i + kSpanAhead)]);
-            if (i + kLineAhead < n)
+            if (i + kLineAhead < to)
                 lines.prefetchLine(order[size_t(i + kLineAhead)]);
-            const Utf16Line &previous = decoded[(i - 1) % 2];
-            Utf16Line &current = decoded[i % 2];
+            const Utf16Line &previous = decoded[(i - from - 1) % 2];
+            Utf16Line &current = decoded[(i - from) % 2];
             decodeLine(lines.at(order[size_t(i)]), current);
-            sorted = ucol_strcoll(m_collator.get(), previous.constData(), int32_t(previous.size()),
-                         current.constData(), int32_t(current.size()))
-                != UCOL_GREATER;
+            if (ucol_strcoll(collator, previous.constData(), int32_t(previous.size()), current.constData(),
+                    int32_t(current.size()))
+                == UCOL_GREATER)
+                return false;
         }
-        if (sorted)
-            return order;
-    }
-    return sortedByKeys(lines, false);
+        return true;
+    };
+    const qsizetype n = qsizetype(order.size());
+    if (n < kTwoThreadLines)
+        return n == 0 || holdsBetween(m_collator.get(), 0, n);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCollator, void (*)(UCollator *)> second(
+        ucol_clone(m_collator.get(), &status), ucol_close);
+    if (U_FAILURE(status) || !second)
+        return holdsBetween(m_collator.get(), 0, n);
+    // The halves share the line at the middle, so that its neighbours on both sides are compared.
+    const qsizetype middle = n / 2;
+    bool firstHalfHolds = false;
+    bool secondHalfHolds = false;
+    runSideBySide([&] { firstHalfHolds = holdsBetween(m_collator.get(), 0, middle + 1); },
+        [&] { secondHalfHolds = holdsBetween(second.get(), middle, n); });
+    return firstHalfHolds && secondHalfHolds;
 }
 
 namespace {
@@ -488,6 +522,7 @@ std::vector<quint32> LineCollation::sortedByKeys(const DictionaryLines &lines, b
 {
     const qsizetype n = lines.count();
     const std::unique_ptr<KeySortEntry[]> entries(new KeySortEntry[size_t(n)]);
+    adviseHugePages(entries.get(), size_t(n) * sizeof(KeySortEntry));
     const auto orderOf = [&entries, n]() {
         std::vector<quint32> order;
         order.reserve(size_t(n));
@@ -497,12 +532,17 @@ std::vector<quint32> LineCollation::sortedByKeys(const DictionaryLines &lines, b
     };
     if (fromTable) {
         const TableKeys keys(*m_table, lines);
-        for (qsizetype row = 0; row < n; ++row) {
-            KeySortEntry &entry = entries[size_t(row)];
-            entry.item = quint32(row);
-            keys.load(entry, 0);
-        }
-        KeySorter<TableKeys>(keys).sort(entries.get(), entries.get() + n);
+        const auto loadKeys = [&keys, &entries](qsizetype from, qsizetype to) {
+            for (qsizetype row = from; row < to; ++row) {
+                KeySortEntry &entry = entries[size_t(row)];
+                entry.item = quint32(row);
+                keys.load(entry, 0);
+            }
+        };
+        // Making the keys walks every line, the most of what the sort costs: a large list has the keys
+        // of its two halves made at once.
+        inTwoHalves(n, n >= kTwoThreadLines, loadKeys);
+        KeySorter<TableKeys>(keys).sortOnTwoThreads(entries.get(), entries.get() + n);
         return orderOf();
     }
 

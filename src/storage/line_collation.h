@@ -44,6 +44,14 @@ public:
     // The rows of lines in ascending order: row order[i] is the i-th smallest line.
     std::vector<quint32> sortedOrder(const DictionaryLines &lines) const;
 
+    // sortedOrder() in its two steps, for a caller with other work to do while the order is checked.
+    // tableOrder() sorts by keys from a table of the code page's characters, without ICU; that order
+    // is ICU's unless the table has missed something, which orderHolds() tells by ICU's comparison of
+    // every pair of neighbours. icuOrder() sorts by ICU's own keys, slower and always right.
+    std::vector<quint32> tableOrder(const DictionaryLines &lines) const;
+    bool orderHolds(const DictionaryLines &lines, const std::vector<quint32> &order) const;
+    std::vector<quint32> icuOrder(const DictionaryLines &lines) const;
+
     // The key that big sorts order line by: keys compared byte by byte (a key that is a beginning of
     // another first) order lines as compare() does. No key holds a zero byte.
     QByteArray sortKey(QByteArrayView line) const;

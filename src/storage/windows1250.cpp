@@ -118,6 +118,48 @@ std::optional<QByteArray> encode(QStringView text)
     return bytes;
 }
 
+qsizetype fromUtf8(QByteArrayView utf8, char *out)
+{
+    const unsigned char *map = tables().fromUnicode.get();
+    const auto *at = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *const end = at + utf8.size();
+    char *const start = out;
+    const auto isContinuation = [](unsigned char byte) { return (byte & 0xc0u) == 0x80u; };
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            if (lead == 0)
+                return -1;
+            *out++ = char(lead);
+            ++at;
+            continue;
+        }
+        // Every character of the code page lies in the first plane, so two- and three-byte sequences
+        // are all there is to read; overlong forms and surrogates are refused as malformed.
+        char16_t c = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            if (end - at < 2 || !isContinuation(at[1]))
+                return -1;
+            c = char16_t(((lead & 0x1fu) << 6) | (at[1] & 0x3fu));
+            at += 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            if (end - at < 3 || !isContinuation(at[1]) || !isContinuation(at[2]))
+                return -1;
+            c = char16_t(((lead & 0x0fu) << 12) | ((at[1] & 0x3fu) << 6) | (at[2] & 0x3fu));
+            if (c < 0x800 || (c >= 0xd800 && c <= 0xdfff))
+                return -1;
+            at += 3;
+        } else {
+            return -1;
+        }
+        const unsigned char byte = map[c];
+        if (byte == 0)
+            return -1;
+        *out++ = char(byte);
+    }
+    return out - start;
+}
+
 QChar firstUnencodable(QStringView text)
 {
     const auto &map = tables().fromUnicode;

@@ -23,6 +23,11 @@ QChar decodeByte(unsigned char byte);
 // The bytes of text, or nothing when a character has no windows-1250 byte.
 std::optional<QByteArray> encode(QStringView text);
 bool canEncode(QStringView text);
+// Writes the windows-1250 bytes of utf8 to out, which has room for utf8.size() bytes, and returns how
+// many it wrote: the quick road for large texts, taken only for well-formed UTF-8 of characters that
+// the code page holds, other than NUL. Anything else (a malformed or cut-off sequence, a character
+// without a byte, a NUL) gives -1 and leaves the text to a decoder that can say what is wrong.
+qsizetype fromUtf8(QByteArrayView utf8, char *out);
 // The first character of text that windows-1250 cannot hold, or a null QChar when there is none.
 QChar firstUnencodable(QStringView text);
 

@@ -61,6 +61,7 @@ QByteArray compressText(QByteArrayView text, int level)
     Deflater deflater(level);
     QByteArray out;
     out.resize(qsizetype(deflateBound(deflater.get(), uLong(std::min(text.size(), kSlice)))) + 64);
+    adviseHugePages(out.data(), size_t(out.size()));
     qsizetype consumed = 0;
     qsizetype produced = 0;
     for (;;) {

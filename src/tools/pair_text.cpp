@@ -1,8 +1,12 @@
 #include "tools/pair_text.h"
 
+#include <cstring>
+
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include "storage/dictionary_text.h"
+#include "storage/side_by_side.h"
 #include "storage/windows1250.h"
 
 namespace {
@@ -66,6 +70,61 @@ QByteArray pairLineFromUtf8(QByteArrayView bytes, PairTextForm form, qsizetype n
     return std::move(*line);
 }
 
+// The pair line of a line that holds nothing unusual, written to out (room for bytes.size() bytes),
+// and its length; -1 sends the line to pairLineFromUtf8, which says what is wrong with it. The two
+// give the same bytes for every line this one takes.
+qsizetype quickPairLine(QByteArrayView bytes, PairTextForm form, char *out)
+{
+    const qsizetype length = windows1250::fromUtf8(bytes, out);
+    if (length < 0 || form != PairTextForm::Tsv)
+        return length;
+    const auto *tab = static_cast<char *>(std::memchr(out, '\t', size_t(length)));
+    if (!tab || std::memchr(out, '|', size_t(tab - out)))
+        return -1;
+    out[tab - out] = '|';
+    return length;
+}
+
+// The number of lines of text by the rules of forEachInputLine.
+qsizetype countInputLines(QByteArrayView text)
+{
+    qsizetype count = 0;
+    forEachInputLine(text, [&count](QByteArrayView) { ++count; });
+    return count;
+}
+
+// Below this many bytes a text is read on one thread.
+constexpr qsizetype kTwoThreadInput = qsizetype(1) << 20;
+
+// Where a large text is cut to be read in two halves: just after the first line feed from its middle
+// on, which ends a line whatever comes before it, so both halves hold whole lines. A small text, or
+// one without such a line feed, is not cut: the whole text is the first half.
+qsizetype halfwayCut(QByteArrayView text)
+{
+    if (text.size() < kTwoThreadInput)
+        return text.size();
+    const qsizetype middle = text.size() / 2;
+    const void *lineFeed = std::memchr(text.data() + middle, '\n', size_t(text.size() - middle));
+    return lineFeed ? static_cast<const char *>(lineFeed) - text.data() + 1 : text.size();
+}
+
+// Appends the pair lines of text to lines. linesBefore lines came before text, for the numbers in
+// errors.
+void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefore, DictionaryLines &lines)
+{
+    qsizetype number = linesBefore;
+    QVarLengthArray<char, 1024> converted;
+    forEachInputLine(text, [&](QByteArrayView bytes) {
+        ++number;
+        converted.resize(bytes.size());
+        const qsizetype length = quickPairLine(bytes, form, converted.data());
+        if (length >= 0)
+            lines.append(QByteArrayView(converted.data(), length));
+        else
+            lines.append(pairLineFromUtf8(bytes, form, number));
+    });
+}
+
 } // namespace
 
 DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
@@ -81,8 +140,13 @@ DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
     } else if (input.startsWith("\xEF\xBB\xBF")) {
         input = input.sliced(3);
     }
-    qsizetype count = 0;
-    forEachInputLine(input, [&count](QByteArrayView) { ++count; });
+    // A large text is counted and converted in two halves at once, the second on another thread.
+    const QByteArrayView head = input.first(halfwayCut(input));
+    const QByteArrayView tail = input.sliced(head.size());
+    qsizetype headCount = 0;
+    qsizetype tailCount = 0;
+    runSideBySide([&] { headCount = countInputLines(head); }, [&] { tailCount = countInputLines(tail); });
+    const qsizetype count = headCount + tailCount;
     if (count > kMaxDictionaryLines)
         throw PairTextError { 0,
             QStringLiteral("the text has %1 lines, more than a dictionary may hold (%2)")
@@ -92,9 +156,14 @@ DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
         return DictionaryLines::fromText(input.toByteArray());
     DictionaryLines lines;
     lines.reserve(count, input.size());
-    qsizetype number = 0;
-    forEachInputLine(
-        input, [&](QByteArrayView bytes) { lines.append(pairLineFromUtf8(bytes, form, ++number)); });
+    DictionaryLines tailLines;
+    // A faulty line in each half: the first one of the head is the one reported.
+    runSideBySide([&] { appendPairLines(head, form, 0, lines); },
+        [&] {
+            tailLines.reserve(tailCount, tail.size());
+            appendPairLines(tail, form, headCount, tailLines);
+        });
+    lines.appendLines(tailLines);
     return lines;
 }
 

@@ -1,4 +1,7 @@
+#include <optional>
+
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <zlib.h>
@@ -106,6 +109,40 @@ private slots:
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), lines);
         // Decoding for display and encoding back gives the same bytes, the undefined ones included.
         QCOMPARE(windows1250::encode(windows1250::decode(line)).value(), line);
+    }
+
+    // The quick conversion of imported UTF-8 gives exactly what decoding and encoding give: for every
+    // character of the first plane, for the whole code page in one text, and for malformed text, which
+    // it leaves to the decoder.
+    void quickUtf8ConversionAgreesWithTheDecoder()
+    {
+        QByteArrayList texts;
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c < 0xd800 || c > 0xdfff)
+                texts.append(QString::fromUcs4(&c, 1).toUtf8());
+        }
+        QByteArray codePage;
+        for (int b = 1; b < 256; ++b)
+            codePage.append(char(b));
+        texts.append(windows1250::decode(codePage).toUtf8());
+        texts << "\xC0\xAF" << "\xC1\xBF" << "\xE0\x80\xAF" << "\xE0\x9F\xBF" // overlong forms
+              << "\xED\xA0\x80" << "\xED\xBF\xBF" // surrogates
+              << "\x80" << "a\xBF" "b" << "\xC3" << "\xC3\xA1\xC3" << "\xE2\x82" << "\xE2\x82z" // stray, cut
+              << "\xF0\x9F\x98\x80" << "\xF4\x90\x80\x80" << "\xF8\x88\x80\x80\x80" << "\xFE" << "\xFF"
+              << QByteArray("a\0b", 3) << "\xEF\xBB\xBF" "a" << "\xC3\xA1\xE2\x82\xAC\xC5\xAF";
+        for (const QByteArray &text : texts) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QString decoded = decoder.decode(text);
+            std::optional<QByteArray> expected;
+            if (!decoder.hasError() && !decoded.contains(QChar(0)))
+                expected = windows1250::encode(decoded);
+            QByteArray converted(text.size(), '\0');
+            const qsizetype length = windows1250::fromUtf8(text, converted.data());
+            QVERIFY2((length >= 0) == expected.has_value(), text.toHex().constData());
+            if (expected)
+                QCOMPARE(converted.first(length), *expected);
+        }
     }
 
     void zeroByteFileHasNoLinesAndMissingFileFails()

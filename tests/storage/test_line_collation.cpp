@@ -117,6 +117,39 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // A large list is sorted with a second thread (keys, buckets, the check against ICU): the order
+    // is the same as ever, and the check finds a misplaced line wherever it lies, at the cut between
+    // the halves too.
+    void largeSortSharesTheWorkAndItsCheckMissesNothing()
+    {
+        const LineCollation collation(QLocale(QLocale::Czech));
+        std::mt19937 random(1415);
+        QByteArrayList list = randomLines(150000, random);
+        list += list.mid(0, 5000);
+        const DictionaryLines lines = DictionaryLines::fromList(list);
+        const std::vector<quint32> order = collation.sortedOrder(lines);
+        QVERIFY(collation.orderHolds(lines, order));
+        DictionaryLines sorted = lines;
+        sorted.reorder(order);
+        QVERIFY(collation.isSorted(sorted));
+        std::vector<quint32> rows = order;
+        std::sort(rows.begin(), rows.end());
+        for (size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i], quint32(i));
+
+        const qsizetype n = lines.count();
+        for (const qsizetype at : { qsizetype(0), n / 2 - 1, n / 2, n - 100 }) {
+            // The nearest neighbours from there on that differ, swapped.
+            qsizetype i = at;
+            while (i + 2 < n && collation.compare(lines.at(order[size_t(i)]), lines.at(order[size_t(i + 1)])) == 0)
+                ++i;
+            QVERIFY(collation.compare(lines.at(order[size_t(i)]), lines.at(order[size_t(i + 1)])) < 0);
+            std::vector<quint32> swapped = order;
+            std::swap(swapped[size_t(i)], swapped[size_t(i + 1)]);
+            QVERIFY2(!collation.orderHolds(lines, swapped), qPrintable(QString::number(i)));
+        }
+    }
+
     // The comparison is ICU's, set up as QCollator sets up a case-insensitive collator, except that it
     // leaves text unnormalised: for text from the code page that must change nothing.
     void comparesAsQCollatorDoes()

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QMap>
 #include <QTest>
 
 #include "db_tool.h"
@@ -72,6 +73,17 @@ void TestDbTransfer::importWritesBothFilesAndExportGivesTheTextBack_data()
     QTest::newRow("tsv keeps a tab in the Rudlec word")
         << QStringLiteral("--tsv") << QByteArray("léto\tvedro\tpařák\n")
         << QByteArrayList { cp1250("léto|vedro\tpařák") } << QByteArray("léto\tvedro\tpařák\n");
+
+    // More than a megabyte is read in two halves at once; the lines stay in their order.
+    QByteArrayList numbered;
+    QByteArray large;
+    for (int i = 1; i <= 100000; ++i) {
+        numbered.append(cp1250(QStringLiteral("slovo%1|hatě%1").arg(i)));
+        large += QStringLiteral("slovo%1|hatě%1").arg(i).toUtf8() + (i % 3 ? "\n" : "\r\n");
+    }
+    QByteArray largeExported = large;
+    largeExported.replace("\r\n", "\n");
+    QTest::newRow("100 000 lines") << QString() << large << numbered << largeExported;
 
     QByteArray raw;
     for (const QByteArray &line : czech)
@@ -163,6 +175,21 @@ void TestDbTransfer::importRefusesALineTheDictionaryCannotHold_data()
     QTest::newRow("raw NUL starting a line")
         << QStringLiteral("--raw") << QByteArray("kos|zobak\r\nx|y\n\0c|d\r\n", 21)
         << QStringLiteral("pairs.txt, line 3: a NUL character");
+    // A text read in two halves at once reports the first faulty line of the whole text.
+    const auto largeText = [](const QMap<int, QByteArray> &faulty) {
+        QByteArray text;
+        for (int i = 1; i <= 150000; ++i)
+            text += faulty.value(i, "kos|zobak") + '\n';
+        return text;
+    };
+    for (const int line : { 75000, 75001, 75002, 149999 }) {
+        QTest::addRow("a large text faulty at line %d", line)
+            << QString() << largeText({ { line, "kost|hn\xE1tek" } })
+            << QStringLiteral("pairs.txt, line %1: the line is not valid UTF-8").arg(line);
+    }
+    QTest::newRow("a large text faulty in both halves")
+        << QString() << largeText({ { 10, "kočka|кошка" }, { 140000, "kost|hn\xE1tek" } })
+        << QStringLiteral("pairs.txt, line 10: the character \"к\"");
     QTest::newRow("tsv without tab") << QStringLiteral("--tsv") << QByteArray("kos\tzobák\nkost|hnátek\n")
                                      << QStringLiteral("pairs.txt, line 2: there is no tab");
     QTest::newRow("tsv with a bar in the Czech word")
