@@ -300,11 +300,33 @@ QString exportedPairs(Fixture &f)
     return text;
 }
 
+// The two texts that the import writes, compressed one after the other: its floor, in seconds.
+double importFloorSeconds(Fixture &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+    benchmark::DoNotOptimize(compressText(f.reverseText, 9));
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The machine's speed drifts over minutes, and an import and its floor take seconds each: the floor
+// is measured between the import's runs, so that both meet the machine in the same state, and kept
+// here for ImportFloor to report.
+std::map<int, double> &importFloors()
+{
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
 void Import(benchmark::State &state)
 {
-    Fixture &f = fixture(int(state.range(0)));
+    const int pairs = int(state.range(0));
+    Fixture &f = fixture(pairs);
     const QString text = exportedPairs(f);
     QTemporaryDir target;
+    double floorSeconds = 0;
+    int floors = 0;
     for (auto _ : state) {
         QProcess tool;
         tool.setWorkingDirectory(target.path());
@@ -314,7 +336,13 @@ void Import(benchmark::State &state)
             state.SkipWithError("the import failed");
             break;
         }
+        state.PauseTiming();
+        floorSeconds += importFloorSeconds(f);
+        ++floors;
+        state.ResumeTiming();
     }
+    if (floors > 0)
+        importFloors()[pairs] = floorSeconds / floors;
     // What the floor compresses is what the import wrote: the files of the fixture, byte for byte.
     for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
         if (readWholeFile(target.filePath(name)) != readWholeFile(f.dir.filePath(name)))
@@ -322,13 +350,14 @@ void Import(benchmark::State &state)
     }
 }
 
-// The two texts that the import writes, compressed one after the other.
+// The floor measured beside the import, or on its own when the import was not run.
 void ImportFloor(benchmark::State &state)
 {
-    Fixture &f = fixture(int(state.range(0)));
+    const int pairs = int(state.range(0));
+    Fixture &f = fixture(pairs);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(compressText(f.forwardText, 9));
-        benchmark::DoNotOptimize(compressText(f.reverseText, 9));
+        const auto measured = importFloors().find(pairs);
+        state.SetIterationTime(measured != importFloors().end() ? measured->second : importFloorSeconds(f));
     }
 }
 
@@ -612,7 +641,13 @@ int main(int argc, char **argv)
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);
     measure("CommitFloor", CommitFloor, 3);
     measure("Import", Import, 3);
-    measure("ImportFloor", ImportFloor, 3);
+    benchmark::RegisterBenchmark("ImportFloor", ImportFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000);
     measure("Start", Start)->MinTime(2.0);
     // Each start is a process of its own; a few of them at every size even out the system's noise.
     benchmark::RegisterBenchmark("StartFloor", StartFloor)

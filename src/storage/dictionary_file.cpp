@@ -106,21 +106,37 @@ void WriteDictionaryFile(const QString &name, const DictionaryLines &lines)
 
 namespace {
 
-// The reverse of every pair line ("right|left"), in the order of the forward lines.
-DictionaryLines reversedLines(const DictionaryLines &forwardLines)
+// The reverse of the pair lines [from, to) of forwardLines ("right|left"), appended to reverse.
+void appendReversedLines(
+    const DictionaryLines &forwardLines, qsizetype from, qsizetype to, DictionaryLines &reverse)
 {
-    DictionaryLines reverse;
     qsizetype bytes = 0;
-    for (qsizetype row = 0; row < forwardLines.count(); ++row)
+    for (qsizetype row = from; row < to; ++row)
         bytes += forwardLines.at(row).size() + 1;
-    reverse.reserve(forwardLines.count(), bytes);
-    for (qsizetype row = 0; row < forwardLines.count(); ++row) {
+    reverse.reserve(to - from, bytes);
+    for (qsizetype row = from; row < to; ++row) {
         const PairHalves halves = SplitPairLine(forwardLines.at(row));
         char *out = reverse.appendSpace(halves.right.size() + 1 + halves.left.size());
         std::memcpy(out, halves.right.data(), size_t(halves.right.size()));
         out[halves.right.size()] = '|';
         std::memcpy(out + halves.right.size() + 1, halves.left.data(), size_t(halves.left.size()));
     }
+}
+
+// Below this many lines the reverse lines are derived on one thread.
+constexpr qsizetype kTwoThreadLines = 65536;
+
+// The reverse of every pair line, in the order of the forward lines; a large list is derived in two
+// halves at once.
+DictionaryLines reversedLines(const DictionaryLines &forwardLines)
+{
+    const qsizetype n = forwardLines.count();
+    DictionaryLines reverse;
+    DictionaryLines secondHalf;
+    inTwoHalves(n, n >= kTwoThreadLines, [&](qsizetype from, qsizetype to) {
+        appendReversedLines(forwardLines, from, to, from == 0 ? reverse : secondHalf);
+    });
+    reverse.appendLines(secondHalf);
     return reverse;
 }
 
@@ -136,20 +152,21 @@ DictionaryLines DeriveReverseLines(const DictionaryLines &forwardLines, const Li
 WrittenDictionaryPair compressDictionaryPair(
     const DictionaryLines &forwardLines, const LineCollation &collation)
 {
-    // Deflate at level 9 is most of the time, and the reverse file takes the longer of the two: its
+    // Deflate at level 9 is most of the time, and the reverse file takes the longer of the two. Its
     // lines are derived and sorted first, on both processors, and it is then compressed on another
-    // thread while this one confirms the sort and compresses the forward file. zlib gives the same
-    // bytes on any thread, so the files are those of compressing one after the other.
+    // thread while this one compresses the forward file and confirms the sort, which is done well
+    // before the reverse file is. zlib gives the same bytes on any thread, so the files are those of
+    // compressing one after the other.
     WrittenDictionaryPair written;
-    written.forward.text = forwardLines.joined();
     const DictionaryLines reverse = reversedLines(forwardLines);
     const std::vector<quint32> order = collation.tableOrder(reverse);
     written.reverse.text = reverse.joined(order);
     bool sorted = false;
     runSideBySide(
         [&] {
-            sorted = collation.orderHolds(reverse, order);
+            written.forward.text = forwardLines.joined();
             written.forward.compressed = compressText(written.forward.text);
+            sorted = collation.orderHolds(reverse, order, LineCollation::Threads::One);
         },
         [&written] { written.reverse.compressed = compressText(written.reverse.text); });
     if (!sorted) {

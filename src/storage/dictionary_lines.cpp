@@ -92,6 +92,14 @@ char *DictionaryLines::appendSpace(qsizetype length)
     return m_text.data() + offset;
 }
 
+void DictionaryLines::shortenLast(qsizetype length)
+{
+    Span &last = m_spans.back();
+    Q_ASSERT(length <= qsizetype(last.length) && qsizetype(last.offset + last.length) == m_text.size());
+    last.length = quint32(length);
+    m_text.resize(qsizetype(last.offset) + length);
+}
+
 void DictionaryLines::insert(qsizetype row, QByteArrayView line)
 {
     m_spans.insert(m_spans.begin() + row, store(line));

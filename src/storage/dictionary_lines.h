@@ -45,6 +45,8 @@ public:
     void appendLines(const DictionaryLines &other);
     // Appends a line of length bytes and returns where to write them.
     char *appendSpace(qsizetype length);
+    // Cuts the last line to its first length bytes, for a line appended with room to spare.
+    void shortenLast(qsizetype length);
     void insert(qsizetype row, QByteArrayView line);
     void removeAt(qsizetype row);
     void clear();

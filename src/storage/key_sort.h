@@ -115,8 +115,8 @@ private:
 
     // Sorts the buckets [from, to) that distribute() made of the entries from first on, by their key
     // bytes from depth + byte. Bucket 0 holds the keys that ended: they are all equal.
-    void sortBuckets(KeySortEntry *first, const std::array<qsizetype, 256> &count, int from, int to,
-        int byte, qsizetype depth)
+    void sortBuckets(KeySortEntry *first, const std::array<qsizetype, 256> &count, int from, int to, int byte,
+        qsizetype depth)
     {
         KeySortEntry *bucket = first;
         for (int b = 0; b < from; ++b)

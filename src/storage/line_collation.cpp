@@ -453,7 +453,8 @@ std::vector<quint32> LineCollation::icuOrder(const DictionaryLines &lines) const
     return sortedByKeys(lines, false);
 }
 
-bool LineCollation::orderHolds(const DictionaryLines &lines, const std::vector<quint32> &order) const
+bool LineCollation::orderHolds(
+    const DictionaryLines &lines, const std::vector<quint32> &order, Threads threads) const
 {
     // ICU's comparison of every pair of neighbours, each line decoded once. The neighbours lie all
     // over the text, so each line is fetched well before it is compared. A large list is checked in
@@ -479,7 +480,7 @@ bool LineCollation::orderHolds(const DictionaryLines &lines, const std::vector<q
         return true;
     };
     const qsizetype n = qsizetype(order.size());
-    if (n < kTwoThreadLines)
+    if (n < kTwoThreadLines || threads == Threads::One)
         return n == 0 || holdsBetween(m_collator.get(), 0, n);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UCollator, void (*)(UCollator *)> second(

@@ -48,8 +48,11 @@ public:
     // tableOrder() sorts by keys from a table of the code page's characters, without ICU; that order
     // is ICU's unless the table has missed something, which orderHolds() tells by ICU's comparison of
     // every pair of neighbours. icuOrder() sorts by ICU's own keys, slower and always right.
+    // A large list is checked on two threads, unless the caller keeps the other processor busy.
+    enum class Threads { One, Two };
     std::vector<quint32> tableOrder(const DictionaryLines &lines) const;
-    bool orderHolds(const DictionaryLines &lines, const std::vector<quint32> &order) const;
+    bool orderHolds(const DictionaryLines &lines, const std::vector<quint32> &order,
+        Threads threads = Threads::Two) const;
     std::vector<quint32> icuOrder(const DictionaryLines &lines) const;
 
     // The key that big sorts order line by: keys compared byte by byte (a key that is a beginning of

@@ -1,6 +1,7 @@
 #include "storage/windows1250.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include <QStringDecoder>
@@ -125,7 +126,21 @@ qsizetype fromUtf8(QByteArrayView utf8, char *out)
     const auto *const end = at + utf8.size();
     char *const start = out;
     const auto isContinuation = [](unsigned char byte) { return (byte & 0xc0u) == 0x80u; };
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
     while (at < end) {
+        // Most of a dictionary is ASCII: eight bytes without a high bit and without a zero byte are
+        // copied as they are.
+        if (end - at >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, at, 8);
+            if ((eight & kHighBits) == 0 && ((eight - kOnes) & ~eight & kHighBits) == 0) {
+                std::memcpy(out, at, 8);
+                out += 8;
+                at += 8;
+                continue;
+            }
+        }
         const unsigned char lead = *at;
         if (lead < 0x80) {
             if (lead == 0)

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <QStringDecoder>
-#include <QVarLengthArray>
 
 #include "storage/dictionary_text.h"
 #include "storage/side_by_side.h"
@@ -85,11 +84,27 @@ qsizetype quickPairLine(QByteArrayView bytes, PairTextForm form, char *out)
     return length;
 }
 
-// The number of lines of text by the rules of forEachInputLine.
+// The number of lines of text by the rules of forEachInputLine: one for each LF, for each CR that no
+// LF follows, and for text after the last line end.
 qsizetype countInputLines(QByteArrayView text)
 {
-    qsizetype count = 0;
-    forEachInputLine(text, [&count](QByteArrayView) { ++count; });
+    if (text.isEmpty())
+        return 0;
+    const char *const end = text.data() + text.size();
+    qsizetype count = (end[-1] == '\n' || end[-1] == '\r') ? 0 : 1;
+    for (const char *at = text.data(); at < end; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (!at)
+            break;
+        ++count;
+    }
+    for (const char *at = text.data(); at < end; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
+        if (!at)
+            break;
+        if (at + 1 == end || at[1] != '\n')
+            ++count;
+    }
     return count;
 }
 
@@ -113,15 +128,17 @@ qsizetype halfwayCut(QByteArrayView text)
 void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefore, DictionaryLines &lines)
 {
     qsizetype number = linesBefore;
-    QVarLengthArray<char, 1024> converted;
     forEachInputLine(text, [&](QByteArrayView bytes) {
         ++number;
-        converted.resize(bytes.size());
-        const qsizetype length = quickPairLine(bytes, form, converted.data());
-        if (length >= 0)
-            lines.append(QByteArrayView(converted.data(), length));
-        else
-            lines.append(pairLineFromUtf8(bytes, form, number));
+        // A windows-1250 line, a byte for each character, is never longer than its UTF-8.
+        char *const out = lines.appendSpace(bytes.size());
+        qsizetype length = quickPairLine(bytes, form, out);
+        if (length < 0) {
+            const QByteArray line = pairLineFromUtf8(bytes, form, number);
+            std::memcpy(out, line.constData(), size_t(line.size()));
+            length = line.size();
+        }
+        lines.shortenLast(length);
     });
 }
 

@@ -125,11 +125,19 @@ private slots:
         for (int b = 1; b < 256; ++b)
             codePage.append(char(b));
         texts.append(windows1250::decode(codePage).toUtf8());
-        texts << "\xC0\xAF" << "\xC1\xBF" << "\xE0\x80\xAF" << "\xE0\x9F\xBF" // overlong forms
-              << "\xED\xA0\x80" << "\xED\xBF\xBF" // surrogates
-              << "\x80" << "a\xBF" "b" << "\xC3" << "\xC3\xA1\xC3" << "\xE2\x82" << "\xE2\x82z" // stray, cut
-              << "\xF0\x9F\x98\x80" << "\xF4\x90\x80\x80" << "\xF8\x88\x80\x80\x80" << "\xFE" << "\xFF"
-              << QByteArray("a\0b", 3) << "\xEF\xBB\xBF" "a" << "\xC3\xA1\xE2\x82\xAC\xC5\xAF";
+        const QByteArrayList awkward { "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xE0\x9F\xBF", // overlong
+            "\xED\xA0\x80", "\xED\xBF\xBF", // surrogates
+            "\x80", "a\xBF\x62", "\xC3", "\xC3\xA1\xC3", "\xE2\x82", "\xE2\x82\x7A", // stray or cut short
+            "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF", // beyond
+            QByteArray("a\0b", 3), "\xEF\xBB\xBF\x61", "\xC3\xA1\xE2\x82\xAC\xC5\xAF" }; // NUL, BOM, "á€ů"
+        texts += awkward;
+        // Runs of ASCII long enough to be copied eight bytes at a time, with a NUL or a letter of two
+        // bytes at every place in them.
+        const QByteArray ascii = "abcdefghijklmnopqrstuvwx";
+        for (qsizetype at = 0; at < ascii.size(); ++at) {
+            texts.append(ascii.first(at) + '\0' + ascii.sliced(at));
+            texts.append(ascii.first(at) + "\xC5\xAF" + ascii.sliced(at));
+        }
         for (const QByteArray &text : texts) {
             QStringDecoder decoder(QStringDecoder::Utf8,
                 QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -300,7 +308,8 @@ private slots:
         QTest::addColumn<QByteArrayList>("forward");
         QTest::newRow("no pairs") << QByteArrayList();
         QTest::newRow("a few pairs") << QByteArrayList { "b|2", "a|1", "", "|x", cp1250(u"čáp|ch"_qs) };
-        // Enough varied text for deflate to emit many blocks in both files.
+        // Enough varied text for deflate to emit many blocks in both files, and enough lines for the
+        // reverse file to be sorted and checked on two threads.
         QByteArrayList many;
         quint32 seed = 12345;
         const auto word = [&seed] {
@@ -311,9 +320,9 @@ private slots:
             }
             return w;
         };
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < 70000; ++i)
             many << word() + '|' + word();
-        QTest::newRow("60 000 pairs") << many;
+        QTest::newRow("70 000 pairs") << many;
     }
 
     void commitCompressesBothFilesAsOneAfterTheOther()

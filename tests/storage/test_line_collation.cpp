@@ -141,7 +141,8 @@ private slots:
         for (const qsizetype at : { qsizetype(0), n / 2 - 1, n / 2, n - 100 }) {
             // The nearest neighbours from there on that differ, swapped.
             qsizetype i = at;
-            while (i + 2 < n && collation.compare(lines.at(order[size_t(i)]), lines.at(order[size_t(i + 1)])) == 0)
+            while (i + 2 < n
+                && collation.compare(lines.at(order[size_t(i)]), lines.at(order[size_t(i + 1)])) == 0)
                 ++i;
             QVERIFY(collation.compare(lines.at(order[size_t(i)]), lines.at(order[size_t(i + 1)])) < 0);
             std::vector<quint32> swapped = order;

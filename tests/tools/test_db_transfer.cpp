@@ -63,6 +63,9 @@ void TestDbTransfer::importWritesBothFilesAndExportGivesTheTextBack_data()
         << QString() << QByteArray("\xEF\xBB\xBFkůň|kopyťák\r\nnic|\r\nPraha|Matička") //
         << QByteArrayList { cp1250("kůň|kopyťák"), cp1250("nic|"), cp1250("Praha|Matička") }
         << QByteArray("kůň|kopyťák\nnic|\nPraha|Matička\n");
+    QTest::newRow("plain ends a line at a lone CR too")
+        << QString() << QByteArray("a|b\rc|d\r\n\re|f") << QByteArrayList { "a|b", "c|d", "", "e|f" }
+        << QByteArray("a|b\nc|d\n\ne|f\n");
     QTest::newRow("plain keeps empty lines")
         << QString() << QByteArray("a|b\n\nc|d\n") << QByteArrayList { "a|b", "", "c|d" }
         << QByteArray("a|b\n\nc|d\n");
