@@ -141,23 +141,16 @@ void DictionaryLines::reorder(const std::vector<quint32> &order)
 
 QByteArray DictionaryLines::joined() const
 {
-    qsizetype size = 0;
-    for (const Span &span : m_spans)
-        size += qsizetype(span.length) + 2;
-    QByteArray text(size, Qt::Uninitialized);
-    adviseHugePages(text.data(), size_t(text.size()));
-    char *out = text.data();
-    const char *base = m_text.constData();
-    for (const Span &span : m_spans) {
-        std::memcpy(out, base + span.offset, span.length);
-        out += span.length;
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return text;
+    return joinedInOrder(nullptr);
 }
 
 QByteArray DictionaryLines::joined(const std::vector<quint32> &order) const
+{
+    Q_ASSERT(order.size() == m_spans.size());
+    return joinedInOrder(order.data());
+}
+
+QByteArray DictionaryLines::joinedInOrder(const quint32 *order) const
 {
     qsizetype size = 0;
     for (const Span &span : m_spans)
@@ -166,16 +159,17 @@ QByteArray DictionaryLines::joined(const std::vector<quint32> &order) const
     adviseHugePages(text.data(), size_t(text.size()));
     char *out = text.data();
     const char *base = m_text.constData();
-    // The lines lie all over the buffer in this order: each span, then its line, is fetched a little
-    // before it is copied.
+    // In another order the lines lie all over the buffer: each span, then its line, is fetched a
+    // little before it is copied.
     constexpr size_t kSpanAhead = 16;
     constexpr size_t kLineAhead = 8;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kSpanAhead < order.size())
+    const size_t n = m_spans.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (order && i + kSpanAhead < n)
             __builtin_prefetch(m_spans.data() + order[i + kSpanAhead]);
-        if (i + kLineAhead < order.size())
+        if (order && i + kLineAhead < n)
             __builtin_prefetch(base + m_spans[order[i + kLineAhead]].offset);
-        const Span &span = m_spans[order[i]];
+        const Span &span = m_spans[order ? order[i] : i];
         std::memcpy(out, base + span.offset, span.length);
         out += span.length;
         *out++ = '\r';

@@ -70,6 +70,8 @@ private:
     };
     // Appends line to the buffer and returns where it lies.
     Span store(QByteArrayView line);
+    // The text of the lines in order (rows, one for each line), or in their own order for nullptr.
+    QByteArray joinedInOrder(const quint32 *order) const;
 
     QByteArray m_text;
     std::vector<Span> m_spans;
