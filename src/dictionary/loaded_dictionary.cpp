@@ -53,17 +53,17 @@ QFuture<std::shared_ptr<PreparedPairs>> prepareOnAThread(
     });
 }
 
-// Waits for a preparation whose pairs nobody wants any more, so that no thread goes on working for
-// nobody; its failure is nobody's either.
-void dropPreparation(PairsPreparation &preparation)
+// Waits for work on a thread whose result nobody wants any more (a preparation, an index), so that no
+// thread goes on working for nobody; its failure is nobody's either.
+template <typename Result> void dropWork(std::optional<QFuture<Result>> &work)
 {
-    if (!preparation)
+    if (!work)
         return;
     try {
-        preparation->waitForFinished();
+        work->waitForFinished();
     } catch (...) {
     }
-    preparation.reset();
+    work.reset();
 }
 
 // What a preparation gave, or what it threw: a thread's exception reaches its future wrapped, and is
@@ -150,8 +150,8 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 
 LoadedDictionary::~LoadedDictionary()
 {
-    dropPreparation(m_readAhead.forward);
-    dropPreparation(m_readAhead.reverse);
+    dropWork(m_readAhead.forward);
+    dropWork(m_readAhead.reverse);
     dropIndexing(m_forward);
     dropIndexing(m_reverse);
 }
@@ -159,13 +159,7 @@ LoadedDictionary::~LoadedDictionary()
 void LoadedDictionary::dropIndexing(Direction &direction)
 {
     direction.indexPending = false;
-    if (!direction.indexing)
-        return;
-    try {
-        direction.indexing->waitForFinished();
-    } catch (...) {
-    }
-    direction.indexing.reset();
+    dropWork(direction.indexing);
 }
 
 void LoadedDictionary::indexPendingDirections()
@@ -334,7 +328,7 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
     try {
         for (int reading = 1;; ++reading) {
             if (reading == kPairReadings) {
-                dropPreparation(reverseRead);
+                dropWork(reverseRead);
                 lock = lockForLastReading();
             }
             // The reverse file is read, split and indexed on a second thread (unless that is under way
@@ -361,8 +355,8 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
     } catch (const std::exception &) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
         m_loadFailure = std::current_exception();
-        dropPreparation(m_readAhead.forward);
-        dropPreparation(reverseRead);
+        dropWork(m_readAhead.forward);
+        dropWork(reverseRead);
         indexPendingDirections();
         return false;
     }

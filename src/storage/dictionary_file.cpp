@@ -123,9 +123,6 @@ void appendReversedLines(
     }
 }
 
-// Below this many lines the reverse lines are derived on one thread.
-constexpr qsizetype kTwoThreadLines = 65536;
-
 // The reverse of every pair line, in the order of the forward lines; a large list is derived in two
 // halves at once.
 DictionaryLines reversedLines(const DictionaryLines &forwardLines)

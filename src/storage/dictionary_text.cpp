@@ -1,6 +1,7 @@
 #include "storage/dictionary_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "storage/storage_error.h"
@@ -9,13 +10,6 @@ namespace {
 
 // The lists keep their offsets in 32 bits.
 constexpr qsizetype kMaxLineBufferSize = qsizetype(std::numeric_limits<quint32>::max()) - 1;
-
-qsizetype countLinesBeforeNul(QByteArrayView text)
-{
-    qsizetype lines = 0;
-    forEachLineBeforeNul(text, [&lines](QByteArrayView) { ++lines; });
-    return lines;
-}
 
 // dictionaryLineBound of a text that holds no NUL.
 qsizetype lineBoundBeforeNul(QByteArrayView text)
@@ -39,6 +33,29 @@ qsizetype lineBoundBeforeNul(QByteArrayView text)
 }
 
 } // namespace
+
+qsizetype countLinesBeforeNul(QByteArrayView text)
+{
+    // One line for each LF, for each CR that no LF follows, and for text after the last line end.
+    if (text.isEmpty())
+        return 0;
+    const char *const end = text.data() + text.size();
+    qsizetype count = (end[-1] == '\n' || end[-1] == '\r') ? 0 : 1;
+    for (const char *at = text.data(); at < end; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (!at)
+            break;
+        ++count;
+    }
+    for (const char *at = text.data(); at < end; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
+        if (!at)
+            break;
+        if (at + 1 == end || at[1] != '\n')
+            ++count;
+    }
+    return count;
+}
 
 qsizetype dictionaryLineBound(QByteArrayView text)
 {

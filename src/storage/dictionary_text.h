@@ -30,7 +30,8 @@ inline QByteArrayView dictionaryTextBeforeNul(QByteArrayView text)
 qsizetype dictionaryLineBound(QByteArrayView text);
 
 // forEachDictionaryLine for a text already cut at its NUL, which the splitters of whole texts look for
-// once rather than at every step.
+// once rather than at every step. A NUL that text does hold stays inside its line (the tool's import
+// reports such a line rather than losing the rest of its text).
 template <typename Visit> void forEachLineBeforeNul(QByteArrayView text, Visit &&visit)
 {
     const char *const data = text.data();
@@ -55,12 +56,13 @@ template <typename Visit> void forEachDictionaryLine(QByteArrayView text, Visit 
     forEachLineBeforeNul(dictionaryTextBeforeNul(text), std::forward<Visit>(visit));
 }
 
+// The number of lines forEachLineBeforeNul visits in text, counted from its line ends.
+qsizetype countLinesBeforeNul(QByteArrayView text);
+
 // The number of lines of text by the rules of forEachDictionaryLine.
 inline qsizetype countDictionaryLines(QByteArrayView text)
 {
-    qsizetype lines = 0;
-    forEachDictionaryLine(text, [&lines](QByteArrayView) { ++lines; });
-    return lines;
+    return countLinesBeforeNul(dictionaryTextBeforeNul(text));
 }
 
 // For appendDictionaryText: checks that text, which holds no NUL, may join a buffer of heldBytes bytes

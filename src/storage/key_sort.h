@@ -67,7 +67,7 @@ public:
     void sortOnTwoThreads(KeySortEntry *first, KeySortEntry *last)
     {
         const qsizetype n = last - first;
-        if (n < kTwoThreadRange) {
+        if (n < kTwoThreadLines) {
             sort(first, last);
             return;
         }
@@ -87,8 +87,6 @@ private:
     static constexpr int kKeyBytes = 16;
     // Ranges this small are sorted by comparison; a radix pass over them would cost more.
     static constexpr qsizetype kSmallRange = 96;
-    // Below this many entries a second thread costs more than it saves.
-    static constexpr qsizetype kTwoThreadRange = 65536;
     // Keys that still tie this far in are sorted by comparison, which loops rather than recurses, so
     // the stack stays small whatever the keys.
     static constexpr qsizetype kMaxRadixDepth = 64;

@@ -31,9 +31,6 @@ QLocale collationLocale(const QLocale &locale)
     return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
 }
 
-// Below this many lines a second thread costs more than it saves.
-constexpr qsizetype kTwoThreadLines = 65536;
-
 // A line decoded to UTF-16 for ICU, on the stack unless it is long.
 using Utf16Line = QVarLengthArray<char16_t, 256>;
 

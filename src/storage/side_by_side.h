@@ -6,6 +6,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 
+// Below this many lines (or sort entries) a second thread costs more than it saves.
+inline constexpr qsizetype kTwoThreadLines = 65536;
+
 // Runs here() on this thread while aside() runs on a pool thread, and returns when both have finished.
 // Each is waited for whatever the other does, as both usually work on what the caller's frame holds;
 // a failure of either is rethrown as it was thrown, here()'s first.

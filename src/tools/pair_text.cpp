@@ -10,22 +10,6 @@
 
 namespace {
 
-// The dictionary reader's line ends (CR LF, CR, LF), but a NUL stays inside its line so that the
-// line can be reported instead of the rest of the text vanishing.
-template <typename Visit> void forEachInputLine(QByteArrayView text, Visit &&visit)
-{
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        visit(text.sliced(start, end - start));
-        if (end == text.size())
-            break;
-        start = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
-    }
-}
-
 QString unencodableCharacter(const QString &text)
 {
     for (const char32_t codePoint : text.toUcs4()) {
@@ -84,30 +68,6 @@ qsizetype quickPairLine(QByteArrayView bytes, PairTextForm form, char *out)
     return length;
 }
 
-// The number of lines of text by the rules of forEachInputLine: one for each LF, for each CR that no
-// LF follows, and for text after the last line end.
-qsizetype countInputLines(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return 0;
-    const char *const end = text.data() + text.size();
-    qsizetype count = (end[-1] == '\n' || end[-1] == '\r') ? 0 : 1;
-    for (const char *at = text.data(); at < end; ++at) {
-        at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
-        if (!at)
-            break;
-        ++count;
-    }
-    for (const char *at = text.data(); at < end; ++at) {
-        at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
-        if (!at)
-            break;
-        if (at + 1 == end || at[1] != '\n')
-            ++count;
-    }
-    return count;
-}
-
 // Below this many bytes a text is read on one thread.
 constexpr qsizetype kTwoThreadInput = qsizetype(1) << 20;
 
@@ -128,7 +88,7 @@ qsizetype halfwayCut(QByteArrayView text)
 void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefore, DictionaryLines &lines)
 {
     qsizetype number = linesBefore;
-    forEachInputLine(text, [&](QByteArrayView bytes) {
+    forEachLineBeforeNul(text, [&](QByteArrayView bytes) {
         ++number;
         // A windows-1250 line, a byte for each character, is never longer than its UTF-8.
         char *const out = lines.appendSpace(bytes.size());
@@ -162,7 +122,8 @@ DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
     const QByteArrayView tail = input.sliced(head.size());
     qsizetype headCount = 0;
     qsizetype tailCount = 0;
-    runSideBySide([&] { headCount = countInputLines(head); }, [&] { tailCount = countInputLines(tail); });
+    runSideBySide(
+        [&] { headCount = countLinesBeforeNul(head); }, [&] { tailCount = countLinesBeforeNul(tail); });
     const qsizetype count = headCount + tailCount;
     if (count > kMaxDictionaryLines)
         throw PairTextError { 0,

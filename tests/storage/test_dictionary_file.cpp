@@ -78,6 +78,8 @@ private slots:
         QTest::newRow("NUL ends the text")
             << QByteArray("a|b\r\nc|d\0e|f\r\n", 13) << QByteArrayList { "a|b", "c|d" };
         QTest::newRow("just a line end") << QByteArray("\r\n") << QByteArrayList { "" };
+        QTest::newRow("lone CR, CR LF and LF mixed")
+            << QByteArray("\r\r\n\n\ra") << QByteArrayList { "", "", "", "", "a" };
         QTest::newRow("empty text") << QByteArray() << QByteArrayList {};
     }
 
@@ -95,6 +97,8 @@ private slots:
         for (qsizetype i = 0; i < pairs.count(); ++i)
             pairLines.append(pairs.line(i).toByteArray());
         QCOMPARE(pairLines, lines);
+        // And the count that sizes the lists and the tool's statistics agrees.
+        QCOMPARE(countDictionaryLines(text), lines.size());
     }
 
     void everyByteButLineEndsAndNulSurvives()
