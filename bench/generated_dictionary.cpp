@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "storage/dictionary_file.h"
-#include "storage/windows1250.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/windows1250.h"
 
 namespace bench {
 namespace {

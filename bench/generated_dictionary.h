@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 // Deterministic dictionaries for the benchmarks: realistic Czech words in windows-1250 (diacritics,
 // typical lengths, many shared beginnings). Words come from the Czech hunspell list when it is

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "storage/dictionary_lines.h"
-#include "storage/dictionary_text.h"
-#include "storage/storage_error.h"
-#include "storage/zlib_codec.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/zlib_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-#include "storage/ini_file.h"
+#include "storage/settings/ini_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "about/update_list.h"
 
-#include "storage/dictionary_text.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/windows1250.h"
 
 namespace update_list {
 namespace {

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "storage/storage_error.h"
+#include "storage/text/storage_error.h"
 #include "widgets/message_boxes.h"
 
 Application::Application(int &argc, char **argv)

@@ -18,9 +18,9 @@
 
 #include "app/main_layout.h"
 #include "app/status_bar.h"
-#include "storage/maker_settings.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
+#include "storage/settings/maker_settings.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
 #include "widgets/application_hint.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "dictionary/loaded_dictionary.h"
-#include "storage/pair_list.h"
+#include "storage/text/pair_list.h"
 
 class ApplicationHintTracker;
 class DoRovuLabel;

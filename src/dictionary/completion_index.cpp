@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
-#include "storage/huge_pages.h"
-#include "storage/key_sort.h"
-#include "storage/pair_list.h"
-#include "storage/windows1250.h"
+#include "storage/text/huge_pages.h"
+#include "storage/text/key_sort.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "storage/atomic_file.h"
-#include "storage/storage_error.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/text/storage_error.h"
 
 // One direction's pairs made ready to be shown: its file read, inflated, split into pairs and indexed,
 // on whatever thread prepared it. The index points into the pairs, so the two travel together on the

@@ -10,8 +10,8 @@
 #include "dictionary/completion_index.h"
 #include "dictionary/main_dictionary.h"
 #include "dictionary/pair_words_model.h"
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
 
 struct PreparedPairs;
 // One direction's pairs being prepared (read, inflated, split and indexed) on a thread of its own.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
 
 // What the other windows see of the in-memory dictionary: read access to both directions (the forward
 // direction is ComboBox1's items with ListBox1's at the same positions, the reverse direction

@@ -2,7 +2,7 @@
 
 #include <QAbstractListModel>
 
-#include "storage/pair_list.h"
+#include "storage/text/pair_list.h"
 
 // One column of the in-memory dictionary as a list model: the left words of a direction (what its
 // lookup pane lists) or the right words at the same positions. The words stay windows-1250 bytes in

@@ -7,7 +7,7 @@
 
 #include "editing/multi_entry.h"
 #include "editing/text_input.h"
-#include "storage/windows1250.h"
+#include "storage/text/windows1250.h"
 #include "widgets/accessible_names.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"

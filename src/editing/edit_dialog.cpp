@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "editing/text_input.h"
-#include "storage/dictionary_text.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/windows1250.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/uniform_list_view.h"
 

@@ -7,7 +7,7 @@
 
 #include "editing/text_input.h"
 #include "editing/working_list.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/dictionary_file.h"
 #include "widgets/dialog_frame.h"
 
 class LbSpeedButton;

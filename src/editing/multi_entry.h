@@ -4,7 +4,7 @@
 
 #include <QByteArrayView>
 
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 // The "Multi zápis" page of the add dialog: one pair per line, written as Czech*Rudlec.
 //

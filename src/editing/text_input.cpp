@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QTextBlock>
 
-#include "storage/windows1250.h"
+#include "storage/text/windows1250.h"
 #include "widgets/application_hint.h"
 
 bool isStorableText(QStringView text)

@@ -1,6 +1,6 @@
 #include "editing/working_list.h"
 
-#include "storage/windows1250.h"
+#include "storage/text/windows1250.h"
 
 WorkingList::WorkingList(Order order, QObject *parent)
     : QAbstractListModel(parent)

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "storage/dictionary_lines.h"
-#include "storage/line_collation.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/line_collation.h"
 
 // The pair lines an editing dialog changes before a commit, shown by the dialog's list through this
 // model. The lines stay windows-1250 bytes in one buffer; only the rows on screen are decoded. There is

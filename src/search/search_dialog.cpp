@@ -17,8 +17,8 @@
 
 #include "dictionary/main_dictionary.h"
 #include "search/substring_search.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"

@@ -9,10 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "storage/dictionary_text.h"
-#include "storage/pair_list.h"
-#include "storage/side_by_side.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/side_by_side.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

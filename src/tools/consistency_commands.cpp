@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
-#include "storage/storage_error.h"
-#include "storage/zlib_codec.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/zlib_codec.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "search/substring_search.h"
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
-#include "storage/windows1250.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/windows1250.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 

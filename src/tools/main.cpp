@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "storage/line_collation.h"
+#include "storage/text/line_collation.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 

@@ -4,9 +4,9 @@
 
 #include <QStringDecoder>
 
-#include "storage/dictionary_text.h"
-#include "storage/side_by_side.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/side_by_side.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

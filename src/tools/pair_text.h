@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 // The text forms in which vuvedida-db hands pair lines out and takes them in.
 enum class PairTextForm {

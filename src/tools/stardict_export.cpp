@@ -8,10 +8,10 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
-#include "storage/settings.h"
-#include "storage/windows1250.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
+#include "storage/settings/settings.h"
+#include "storage/text/windows1250.h"
 #include "tools/tool_io.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "storage/dictionary_file.h"
-#include "storage/settings.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/settings/settings.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 

@@ -10,11 +10,11 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
-#include "storage/storage_error.h"
-#include "storage/windows1250.h"
-#include "storage/zlib_codec.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
+#include "storage/text/zlib_codec.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include "storage/settings.h"
-#include "storage/storage_error.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
 #include "widgets/screen_placement.h"

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QMessageBox>
 
-#include "storage/storage_error.h"
+#include "storage/text/storage_error.h"
 
 namespace messages {
 

@@ -9,8 +9,8 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "storage/settings.h"
-#include "storage/windows1250.h"
+#include "storage/settings/settings.h"
+#include "storage/text/windows1250.h"
 #include "support/fake_dictionary.h"
 #include "support/layout_check.h"
 #include "support/modal.h"

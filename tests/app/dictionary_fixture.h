@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QStringList>
 
-#include "storage/dictionary_file.h"
-#include "storage/windows1250.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/windows1250.h"
 #include "support/file_bytes.h"
 
 // Dictionary files for a test, written in the working directory the way the program writes them.

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "storage/storage_error.h"
+#include "storage/text/storage_error.h"
 #include "support/modal.h"
 
 namespace {

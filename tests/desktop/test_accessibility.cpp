@@ -20,7 +20,7 @@
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
 #include "search/search_dialog.h"
-#include "storage/maker_settings.h"
+#include "storage/settings/maker_settings.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/as_url_label.h"

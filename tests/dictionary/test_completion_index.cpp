@@ -5,8 +5,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "dictionary/completion_index.h"
-#include "storage/pair_list.h"
-#include "storage/windows1250.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "dictionary/loaded_dictionary.h"
-#include "storage/windows1250.h"
-#include "storage/zlib_codec.h"
+#include "storage/text/windows1250.h"
+#include "storage/text/zlib_codec.h"
 #include "support/failing_allocations.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"

@@ -17,9 +17,9 @@
 #include <QTimer>
 
 #include "dictionary/main_dictionary.h"
-#include "storage/dictionary_file.h"
-#include "storage/storage_error.h"
-#include "storage/windows1250.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
 #include "support/fake_dictionary.h"
 #include "support/file_bytes.h"
 #include "support/modal.h"

@@ -11,7 +11,7 @@
 #include "editing/add_dialog.h"
 #include "editing/text_input.h"
 #include "editing_test_support.h"
-#include "storage/zlib_codec.h"
+#include "storage/text/zlib_codec.h"
 #include "support/layout_check.h"
 #include "support/test_folder.h"
 #include "widgets/application_hint.h"

@@ -2,8 +2,8 @@
 
 #include "editing/multi_entry.h"
 #include "editing/working_list.h"
-#include "storage/line_collation.h"
-#include "storage/windows1250.h"
+#include "storage/text/line_collation.h"
+#include "storage/text/windows1250.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
-#include "storage/storage_error.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/storage_error.h"
 
 int main(int argc, char **argv)
 {

@@ -18,8 +18,8 @@
 
 #include "editing/add_dialog.h"
 #include "editing/editing_test_support.h"
-#include "storage/atomic_file.h"
-#include "storage/settings.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/settings/settings.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/message_boxes.h"

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTest>
 
-#include "storage/dictionary_text.h"
+#include "storage/text/dictionary_text.h"
 #include "support/test_folder.h"
 
 namespace {

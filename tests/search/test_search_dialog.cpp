@@ -13,7 +13,7 @@
 #include <QTextLayout>
 
 #include "search/search_dialog.h"
-#include "storage/settings.h"
+#include "storage/settings/settings.h"
 #include "support/fake_dictionary.h"
 #include "support/layout_check.h"
 #include "support/modal.h"

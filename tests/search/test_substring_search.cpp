@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "search/substring_search.h"
-#include "storage/pair_list.h"
-#include "storage/windows1250.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/windows1250.h"
 #include "support/fake_dictionary.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 
 #include "commit_dictionaries.h"
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 // The two dictionaries that the kill test's child commits in turn. Both have the same number of pairs,
 // so only the content tells them apart.

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QTest>
 
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

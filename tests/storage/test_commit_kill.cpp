@@ -7,8 +7,8 @@
 #include <QThread>
 
 #include "commit_dictionaries.h"
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
 #include "support/test_folder.h"
 
 // Kills a process in the middle of commits of a large dictionary, again and again, and checks after

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "commit_dictionaries.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/dictionary_file.h"
 #include "support/test_folder.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <zlib.h>
 
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
-#include "storage/storage_error.h"
-#include "storage/windows1250.h"
-#include "storage/zlib_codec.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
+#include "storage/text/zlib_codec.h"
 #include "support/damaged_streams.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"

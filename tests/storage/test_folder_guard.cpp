@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
-#include "storage/dictionary_lines.h"
-#include "storage/pair_list.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
-#include "storage/zlib_codec.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/pair_list.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/zlib_codec.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

@@ -3,9 +3,9 @@
 #include <QCollator>
 #include <QTest>
 
-#include "storage/dictionary_lines.h"
-#include "storage/line_collation.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/line_collation.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

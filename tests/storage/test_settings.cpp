@@ -1,9 +1,9 @@
 #include <QFile>
 #include <QTest>
 
-#include "storage/ini_file.h"
-#include "storage/settings.h"
-#include "storage/storage_error.h"
+#include "storage/settings/ini_file.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
 #include "support/test_folder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "storage/side_by_side.h"
+#include "storage/text/side_by_side.h"
 
 class TestSideBySide : public QObject
 {

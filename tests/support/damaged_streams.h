@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "storage/zlib_codec.h"
+#include "storage/text/zlib_codec.h"
 
 // Dictionary files as they reach the program damaged or hostile.
 namespace damaged {

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 #include "dictionary/main_dictionary.h"
-#include "storage/dictionary_file.h"
-#include "storage/pair_list.h"
-#include "storage/storage_error.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/pair_list.h"
+#include "storage/text/storage_error.h"
 #include "support/file_bytes.h"
 
 // The in-memory dictionary as the dialogs see it: filled from pair lines typed in the test, and, when

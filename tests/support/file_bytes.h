@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 // Bytes of texts and files for the tests.
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "storage/settings.h"
+#include "storage/settings/settings.h"
 
 // A fresh folder for one test: the working directory (where the dictionary files are looked for) and
 // the folder of data.ini both point into it, and the collation is Czech whatever the machine's locale.

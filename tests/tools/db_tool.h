@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "storage/zlib_codec.h"
+#include "storage/text/zlib_codec.h"
 #include "support/file_bytes.h"
 
 // Runs the built vuvedida-db as a maintainer would: a separate process in a folder, with Czech as the

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "db_tool.h"
-#include "storage/atomic_file.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
 #include "support/test_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "db_tool.h"
-#include "storage/dictionary_file.h"
+#include "storage/folder/dictionary_file.h"
 #include "support/test_folder.h"
 
 class TestDbTransfer : public QObject

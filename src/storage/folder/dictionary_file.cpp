@@ -1,4 +1,4 @@
-#include "storage/dictionary_file.h"
+#include "storage/folder/dictionary_file.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "storage/atomic_file.h"
-#include "storage/side_by_side.h"
-#include "storage/storage_error.h"
-#include "storage/zlib_codec.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/text/side_by_side.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/zlib_codec.h"
 
 namespace {
 

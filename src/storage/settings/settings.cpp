@@ -1,4 +1,4 @@
-#include "storage/settings.h"
+#include "storage/settings/settings.h"
 
 #include <optional>
 
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/atomic_file.h"
-#include "storage/ini_file.h"
-#include "storage/storage_error.h"
-#include "storage/windows1250.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/settings/ini_file.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

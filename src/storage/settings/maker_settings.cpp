@@ -1,6 +1,6 @@
-#include "storage/maker_settings.h"
+#include "storage/settings/maker_settings.h"
 
-#include "storage/settings.h"
+#include "storage/settings/settings.h"
 
 namespace maker {
 

@@ -1,4 +1,4 @@
-#include "storage/atomic_file.h"
+#include "storage/folder/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "storage/huge_pages.h"
+#include "storage/text/huge_pages.h"
 
 namespace {
 

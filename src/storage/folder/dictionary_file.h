@@ -9,9 +9,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "storage/dictionary_lines.h"
-#include "storage/dictionary_text.h"
-#include "storage/line_collation.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/line_collation.h"
 
 // The two dictionary files, found by bare name in the working directory.
 inline const QString kForwardDictionaryFile = QStringLiteral("csdat.vrn");

@@ -8,7 +8,7 @@
 #include <QtEndian>
 #include <QtGlobal>
 
-#include "storage/side_by_side.h"
+#include "storage/text/side_by_side.h"
 
 // Sorting many items by byte-string keys (folded words, collation sort keys) that lie scattered over a
 // large buffer. Every item carries the first sixteen bytes of its key with it, so nearly every step

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "storage/storage_error.h"
+#include "storage/text/storage_error.h"
 
 // Reading and replacing whole files without ever leaving one truncated or half-written: new content is
 // written to a file beside the target, synced, and renamed over the target only when complete.

@@ -1,4 +1,4 @@
-#include "storage/line_collation.h"
+#include "storage/text/line_collation.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +15,12 @@
 #include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
 
-#include "storage/dictionary_lines.h"
-#include "storage/huge_pages.h"
-#include "storage/key_sort.h"
-#include "storage/side_by_side.h"
-#include "storage/storage_error.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/huge_pages.h"
+#include "storage/text/key_sort.h"
+#include "storage/text/side_by_side.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

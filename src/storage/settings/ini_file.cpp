@@ -1,6 +1,6 @@
-#include "storage/ini_file.h"
+#include "storage/settings/ini_file.h"
 
-#include "storage/windows1250.h"
+#include "storage/text/windows1250.h"
 
 namespace {
 

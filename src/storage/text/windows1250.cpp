@@ -1,4 +1,4 @@
-#include "storage/windows1250.h"
+#include "storage/text/windows1250.h"
 
 #include <array>
 #include <cstring>

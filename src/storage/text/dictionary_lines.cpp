@@ -1,11 +1,11 @@
-#include "storage/dictionary_lines.h"
+#include "storage/text/dictionary_lines.h"
 
 #include <cstring>
 #include <limits>
 
-#include "storage/dictionary_text.h"
-#include "storage/huge_pages.h"
-#include "storage/storage_error.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/huge_pages.h"
+#include "storage/text/storage_error.h"
 
 namespace {
 

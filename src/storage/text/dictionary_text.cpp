@@ -1,10 +1,10 @@
-#include "storage/dictionary_text.h"
+#include "storage/text/dictionary_text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "storage/storage_error.h"
+#include "storage/text/storage_error.h"
 
 namespace {
 

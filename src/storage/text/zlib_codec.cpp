@@ -1,12 +1,12 @@
-#include "storage/zlib_codec.h"
+#include "storage/text/zlib_codec.h"
 
 #include <cstring>
 #include <limits>
 
 #include <zlib.h>
 
-#include "storage/huge_pages.h"
-#include "storage/storage_error.h"
+#include "storage/text/huge_pages.h"
+#include "storage/text/storage_error.h"
 
 namespace {
 

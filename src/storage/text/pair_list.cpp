@@ -1,8 +1,8 @@
-#include "storage/pair_list.h"
+#include "storage/text/pair_list.h"
 
-#include "storage/dictionary_text.h"
-#include "storage/huge_pages.h"
-#include "storage/windows1250.h"
+#include "storage/text/dictionary_text.h"
+#include "storage/text/huge_pages.h"
+#include "storage/text/windows1250.h"
 
 QString PairList::leftText(qsizetype index) const
 {
