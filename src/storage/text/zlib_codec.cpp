@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "storage/text/huge_pages.h"
@@ -88,10 +91,66 @@ QByteArray compressText(QByteArrayView text, int level)
     return out;
 }
 
+namespace {
+
+// How many times its compressed size a text is given room for on the first try. Dictionary texts
+// compress three to five to one; room that is never written is never touched, so it costs address
+// space only.
+constexpr qsizetype kFirstRoomFactor = 16;
+
+struct DecompressorDeleter
+{
+    void operator()(libdeflate_decompressor *decompressor) const
+    {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// Inflates the whole stream at once with libdeflate, which reads the same streams as zlib at two to
+// three times its speed, but needs all the room for the text beforehand. No value when the stream is
+// not one it inflates completely (damaged, cut short, a preset dictionary, too large): the caller then
+// lets zlib inflate it, which tells what is wrong.
+std::optional<QByteArray> inflateAtOnce(QByteArrayView stream, qsizetype maxTextSize)
+{
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return std::nullopt;
+    qsizetype room = stream.size() > maxTextSize / kFirstRoomFactor
+        ? maxTextSize
+        : std::max<qsizetype>(stream.size() * kFirstRoomFactor, 4096);
+    room = std::min(room, maxTextSize);
+    for (;;) {
+        QByteArray out;
+        // Reserved to the size asked for: a plain resize would round the capacity up to a power of two.
+        out.reserve(room);
+        out.resize(room);
+        adviseHugePages(out.data(), size_t(out.size()));
+        size_t read = 0;
+        size_t written = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(),
+            size_t(stream.size()), out.data(), size_t(room), &read, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out.truncate(qsizetype(written));
+            // Gives the room beyond the text back; for a large buffer the system moves no byte to do it.
+            if (out.capacity() - out.size() > qsizetype(1) << 20)
+                out.squeeze();
+            return out;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxTextSize)
+            return std::nullopt;
+        room = maxTextSize;
+    }
+}
+
+} // namespace
+
 QByteArray decompressText(QByteArrayView stream, qsizetype maxTextSize)
 {
     if (stream.isEmpty())
         return {};
+    if (std::optional<QByteArray> text = inflateAtOnce(stream, maxTextSize))
+        return std::move(*text);
     Inflater inflater;
     QByteArray out;
     // Dictionary texts compress about four to one; start there and grow as needed, never past the
