@@ -4,12 +4,43 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "storage/text/storage_error.h"
 
 namespace {
 
 // The lists keep their offsets in 32 bits.
 constexpr qsizetype kMaxLineBufferSize = qsizetype(std::numeric_limits<quint32>::max()) - 1;
+
+// How many bytes of text are CR or LF, in one pass.
+qsizetype countLineEndBytes(QByteArrayView text)
+{
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    qsizetype count = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    // Each step subtracts its matches (all bits set, -1) from sixteen byte counters, which are added up
+    // before any of them can pass 255.
+    while (end - at >= 16) {
+        __m128i counters = _mm_setzero_si128();
+        for (int step = 0; step < 255 && end - at >= 16; ++step, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            counters
+                = _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    for (; at < end; ++at)
+        count += (*at == '\r' || *at == '\n') ? 1 : 0;
+    return count;
+}
 
 // dictionaryLineBound of a text that holds no NUL.
 qsizetype lineBoundBeforeNul(QByteArrayView text)
@@ -20,8 +51,7 @@ qsizetype lineBoundBeforeNul(QByteArrayView text)
     // texts are settled by their size or by that cheap count alone.
     if (text.size() < kMaxDictionaryLines)
         return text.size() + 1;
-    const qsizetype ends = qsizetype(std::count(text.begin(), text.end(), '\n'))
-        + qsizetype(std::count(text.begin(), text.end(), '\r'));
+    const qsizetype ends = countLineEndBytes(text);
     if (ends < kMaxDictionaryLines)
         return ends + 1;
     const qsizetype lines = countLinesBeforeNul(text);

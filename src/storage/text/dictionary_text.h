@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -29,6 +33,27 @@ inline QByteArrayView dictionaryTextBeforeNul(QByteArrayView text)
 // lines than that.
 qsizetype dictionaryLineBound(QByteArrayView text);
 
+// The first CR or LF in [from, end), or end. Sixteen bytes are looked at in one step where the processor
+// can: splitting a text of a million lines is a good part of loading it.
+inline const char *findLineEnd(const char *from, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const int ends
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (ends != 0)
+            return from + __builtin_ctz(unsigned(ends));
+        from += 16;
+    }
+#endif
+    while (from < end && *from != '\r' && *from != '\n')
+        ++from;
+    return from;
+}
+
 // forEachDictionaryLine for a text already cut at its NUL, which the splitters of whole texts look for
 // once rather than at every step. A NUL that text does hold stays inside its line (the tool's import
 // reports such a line rather than losing the rest of its text).
@@ -38,9 +63,7 @@ template <typename Visit> void forEachLineBeforeNul(QByteArrayView text, Visit &
     const qsizetype size = text.size();
     qsizetype start = 0;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            ++end;
+        const qsizetype end = findLineEnd(data + start, data + size) - data;
         visit(QByteArrayView(data + start, end - start));
         if (end == size)
             break;
