@@ -65,6 +65,9 @@ debs=("$scratch"/out/vuvedida-vizadoz_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "cpack made no single vuvedida-vizadoz_*.deb"; exit 1; }
 deb=${debs[0]}
 dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "the package does not depend on the Qt libraries"
+address=$(sed -n 's/.*kDefaultWebAddress = QStringLiteral("\([^"]*\)").*/\1/p' "$here/../src/storage/settings/maker_settings.h")
+[[ -n $address && $(dpkg-deb -f "$deb" Homepage) == "$address" ]] \
+  || fail "the package's Homepage is not the About window's address $address"
 
 echo "== lintian"
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
@@ -85,6 +88,9 @@ appstreamcli validate --no-net /usr/share/metainfo/cz.velkoran.vuvedida.metainfo
   || fail "the metainfo does not validate"
 man -l /usr/share/man/man1/vuvedida-db.1.gz 2>/dev/null | grep -q "vuvedida-db" || fail "the manual page does not read"
 (cd /usr/share/vuvedida && vuvedida-db check >/dev/null) || fail "the installed demo dictionary does not check"
+for name in csdat.vrn ruddat.vrn; do
+  cmp -s "/usr/share/vuvedida/$name" "$build/sample-dictionary/$name" || fail "the installed $name is not the one built from sample/"
+done
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [[ -n $exec_line ]] || { echo "the entry has no Exec line"; exit 1; }
 

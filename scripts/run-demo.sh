@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo database in build/demo, so that commits made while
+# Builds the program and starts it on the demo database in build/demo, a copy of the sample
+# dictionary that the packages ship from build/sample-dictionary, so that commits made while
 # trying it never touch the sources. Without a display it runs under Xvfb, saves a screenshot of the
 # main window and says where.
 set -euo pipefail

@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n
   at-spi2-core dbus dbus-x11 python3-pyatspi
   util-linux
+  libc-l10n
 )
 if [[ "${VUVEDIDA_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$VUVEDIDA_EXTRA_PACKAGES"

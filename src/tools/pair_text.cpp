@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QStringDecoder>
+#include <QStringList>
 
 #include "storage/text/dictionary_text.h"
 #include "storage/text/side_by_side.h"
@@ -83,9 +84,10 @@ qsizetype halfwayCut(QByteArrayView text)
     return lineFeed ? static_cast<const char *>(lineFeed) - text.data() + 1 : text.size();
 }
 
-// Appends the pair lines of text to lines. linesBefore lines came before text, for the numbers in
-// errors.
-void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefore, DictionaryLines &lines)
+// Appends the pair lines of text to lines, and the numbers of those without "|" to withoutBar.
+// linesBefore lines came before text, for the numbers in errors.
+void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefore, DictionaryLines &lines,
+    LinesWithoutBar &withoutBar)
 {
     qsizetype number = linesBefore;
     forEachLineBeforeNul(text, [&](QByteArrayView bytes) {
@@ -98,13 +100,47 @@ void appendPairLines(QByteArrayView text, PairTextForm form, qsizetype linesBefo
             std::memcpy(out, line.constData(), size_t(line.size()));
             length = line.size();
         }
+        // "|" is one byte in windows-1250 and part of no other character, as in UTF-8.
+        if (form == PairTextForm::Plain && length > 0 && !std::memchr(out, '|', size_t(length)))
+            withoutBar.add(number);
         lines.shortenLast(length);
     });
 }
 
 } // namespace
 
-DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
+void LinesWithoutBar::add(qsizetype number)
+{
+    if (firstNumbers.size() < kNumbersKept)
+        firstNumbers.append(number);
+    ++count;
+}
+
+void LinesWithoutBar::append(const LinesWithoutBar &later)
+{
+    for (const qsizetype number : later.firstNumbers) {
+        if (firstNumbers.size() == kNumbersKept)
+            break;
+        firstNumbers.append(number);
+    }
+    count += later.count;
+}
+
+QString LinesWithoutBar::where() const
+{
+    QStringList numbers;
+    for (const qsizetype number : firstNumbers)
+        numbers << QString::number(number);
+    if (count == 1)
+        return QStringLiteral("line %1").arg(numbers.value(0));
+    const qsizetype more = count - firstNumbers.size();
+    if (more > 0)
+        return QStringLiteral("lines %1 and %2 more").arg(numbers.join(QStringLiteral(", "))).arg(more);
+    const QString last = numbers.takeLast();
+    return QStringLiteral("lines %1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
+}
+
+DictionaryLines parsePairText(QByteArrayView input, PairTextForm form, LinesWithoutBar *withoutBar)
 {
     if (form == PairTextForm::Raw) {
         const qsizetype nul = input.indexOf('\0');
@@ -135,13 +171,19 @@ DictionaryLines parsePairText(QByteArrayView input, PairTextForm form)
     DictionaryLines lines;
     lines.reserve(count, input.size());
     DictionaryLines tailLines;
+    LinesWithoutBar headWithoutBar;
+    LinesWithoutBar tailWithoutBar;
     // A faulty line in each half: the first one of the head is the one reported.
-    runSideBySide([&] { appendPairLines(head, form, 0, lines); },
+    runSideBySide([&] { appendPairLines(head, form, 0, lines, headWithoutBar); },
         [&] {
             tailLines.reserve(tailCount, tail.size());
-            appendPairLines(tail, form, headCount, tailLines);
+            appendPairLines(tail, form, headCount, tailLines, tailWithoutBar);
         });
     lines.appendLines(tailLines);
+    if (withoutBar) {
+        headWithoutBar.append(tailWithoutBar);
+        *withoutBar = std::move(headWithoutBar);
+    }
     return lines;
 }
 

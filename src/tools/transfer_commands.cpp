@@ -18,6 +18,7 @@ namespace {
 const QString kRaw = QStringLiteral("--raw");
 const QString kTsv = QStringLiteral("--tsv");
 const QString kFormat = QStringLiteral("--format");
+const QString kAllowEmptyCzech = QStringLiteral("--allow-empty-czech");
 
 PairTextForm formOf(const Invocation &invocation)
 {
@@ -53,6 +54,28 @@ int runExport(const Invocation &invocation)
     return kExitSuccess;
 }
 
+// A line without "|" becomes a pair with an empty Czech word, which no lookup finds: as a rule a
+// separator left out by mistake. Such lines are taken only when asked for, and then told.
+void checkLinesWithoutBar(const LinesWithoutBar &withoutBar, const QString &source, bool allowed)
+{
+    if (withoutBar.count == 0)
+        return;
+    const bool one = withoutBar.count == 1;
+    const QString lines = one ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(withoutBar.count);
+    const QString pairs = one ? QStringLiteral("a pair") : QStringLiteral("pairs");
+    if (!allowed)
+        throw ToolFailure {
+            QStringLiteral("%1: %2 %3 no \"|\" (%4) and would be %5 with an empty Czech word, "
+                           "which no lookup finds; put \"|\" between the Czech and the "
+                           "Rudlec word, or take such lines as they are with %6; nothing "
+                           "was written")
+                .arg(inputName(source), lines, one ? QStringLiteral("has") : QStringLiteral("have"),
+                    withoutBar.where(), pairs, kAllowEmptyCzech)
+        };
+    printError(QStringLiteral("%1: took %2 without \"|\" (%3) as %4 with an empty Czech word")
+                   .arg(inputName(source), lines, withoutBar.where(), pairs));
+}
+
 int runImport(const Invocation &invocation)
 {
     const PairTextForm form = formOf(invocation);
@@ -65,8 +88,9 @@ int runImport(const Invocation &invocation)
     DictionaryLines lines;
     {
         const QByteArray input = readInput(source);
+        LinesWithoutBar withoutBar;
         try {
-            lines = parsePairText(input, form);
+            lines = parsePairText(input, form, &withoutBar);
         } catch (const PairTextError &error) {
             if (error.line == 0)
                 throw ToolFailure {
@@ -77,6 +101,7 @@ int runImport(const Invocation &invocation)
                                     .arg(error.line)
                                     .arg(error.reason) };
         }
+        checkLinesWithoutBar(withoutBar, source, invocation.has(kAllowEmptyCzech));
     }
     // A file the program could not read back is refused before it replaces a good one.
     qsizetype textSize = 0;
@@ -154,9 +179,13 @@ QList<Command> transferCommands()
             "writes them as csdat.vrn in that order, and the derived reverse lines, sorted, as\n"
             "ruddat.vrn, both in the current directory. The two files are replaced together or not\n"
             "at all. A line that the dictionary cannot hold (a character windows-1250 lacks,\n"
-            "invalid UTF-8) stops the import with its line number, and nothing is written."),
+            "invalid UTF-8) stops the import with its line number, and nothing is written; so does\n"
+            "a line without \"|\", which would be a pair with an empty Czech word, unless\n"
+            "--allow-empty-czech takes such lines (and tells on standard error which)."),
         { { kTsv, QStringLiteral("the two words of a line are separated by a tab") },
-            { kRaw, QStringLiteral("the text is windows-1250 with CR LF, as 'export --raw' prints it") } },
+            { kRaw, QStringLiteral("the text is windows-1250 with CR LF, as 'export --raw' prints it") },
+            { kAllowEmptyCzech,
+                QStringLiteral("take a line without \"|\" as a pair with an empty Czech word") } },
         1,
         1,
     };

@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
+#include "storage/folder/dictionary_file.h"
 #include "storage/text/storage_error.h"
 
 namespace messages {
@@ -39,6 +41,17 @@ QString failureDetail(const std::exception &error, const QString &location)
     if (!reason.isEmpty())
         lines << QStringLiteral("Příčina: ") + reason;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString loadFailureDetail(const std::exception &error, const QString &location)
+{
+    QString detail = failureDetail(error, location);
+    const auto *storage = dynamic_cast<const StorageError *>(&error);
+    if (storage && QFileInfo(storage->path()).fileName() == kReverseDictionaryFile)
+        detail += QStringLiteral("\nSoubor %1 znovu vytvoří ze souboru %2 příkaz vuvedida-db repair "
+                                 "spuštěný v této složce.")
+                      .arg(kReverseDictionaryFile, kForwardDictionaryFile);
+    return detail;
 }
 
 QString withFullStop(const QString &message)

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -217,8 +218,8 @@ private slots:
             QCOMPARE(box.title, "Error");
             QCOMPARE(box.text, messages::kLoadFailed);
             // Where the files were looked for, and why the load failed.
-            QVERIFY2(
-                box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "\nPříčina: "),
+            QVERIFY2(box.detail.startsWith(QStringLiteral("Umístění: ") + QDir::currentPath() + "/")
+                    && box.detail.contains("\nPříčina: "),
                 qPrintable(box.detail));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QStringList { "OK" });
@@ -228,6 +229,64 @@ private slots:
         QTEST(form.ComboBox2->count(), "reverseCount");
         QTEST(form.ListBox2->model()->rowCount(), "reverseCount");
         QCOMPARE(form.WordCountText(), QStringLiteral("Počet slovíček: %1").arg(form.ComboBox1->count()));
+    }
+
+    // The box is Czech throughout: the failing file, our reason in Czech with the system's own in the
+    // user's language (Czech here), and for the reverse file the command that makes it again.
+    void loadFailureIsToldInCzech_data()
+    {
+        QTest::addColumn<FileState>("forward");
+        QTest::addColumn<FileState>("reverse");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+
+        const QString missing = QStringLiteral("Soubor nelze otevřít: Adresář nebo soubor neexistuje.");
+        const QString damaged = QStringLiteral("Soubor je poškozený nebo to není soubor slovníku.");
+        QTest::newRow("forward missing")
+            << FileState::Missing << FileState::Good << kForwardDictionaryFile << missing;
+        QTest::newRow("reverse missing")
+            << FileState::Good << FileState::Missing << kReverseDictionaryFile << missing;
+        QTest::newRow("forward damaged")
+            << FileState::Damaged << FileState::Good << kForwardDictionaryFile << damaged;
+        QTest::newRow("reverse damaged")
+            << FileState::Good << FileState::Damaged << kReverseDictionaryFile << damaged;
+        QTest::newRow("reverse with a wrong checksum")
+            << FileState::Good << FileState::WrongChecksum << kReverseDictionaryFile << damaged;
+        QTest::newRow("reverse cut short") << FileState::Good << FileState::CutShort << kReverseDictionaryFile
+                                           << QStringLiteral("Soubor je neúplný, jeho konec chybí.");
+        QTest::newRow("forward past the size limit")
+            << FileState::Bomb << FileState::Good << kForwardDictionaryFile
+            << QStringLiteral("Rozbalený text by byl větší, než může být jakýkoli slovník.");
+    }
+
+    void loadFailureIsToldInCzech()
+    {
+        QFETCH(FileState, forward);
+        QFETCH(FileState, reverse);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        prepare(kForwardDictionaryFile, forward, { "kos|ptáček", "kost|hnát" });
+        prepare(kReverseDictionaryFile, reverse, { "hnát|kost", "ptáček|kos" });
+        // A Czech user's language for the system's messages.
+        const QByteArray language = qgetenv("LANGUAGE");
+        qputenv("LANGUAGE", "cs");
+        const auto restore = qScopeGuard([&language] {
+            if (language.isNull())
+                qunsetenv("LANGUAGE");
+            else
+                qputenv("LANGUAGE", language);
+        });
+
+        BoxRecorder recorder(QStringLiteral("OK"));
+        create();
+
+        QCOMPARE(recorder.boxes().size(), qsizetype(1));
+        QString expected
+            = QStringLiteral("Umístění: %1\nPříčina: %2").arg(QDir::current().filePath(file), reason);
+        if (file == kReverseDictionaryFile)
+            expected += QStringLiteral("\nSoubor ruddat.vrn znovu vytvoří ze souboru csdat.vrn příkaz "
+                                       "vuvedida-db repair spuštěný v této složce.");
+        QCOMPARE(recorder.boxes().front().detail, expected);
     }
 
     // Memory that runs out while the dictionary is indexed is a failed load, reported in the box of

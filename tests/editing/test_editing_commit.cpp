@@ -263,9 +263,10 @@ private slots:
         const SeenBox &failure = boxes->at(1);
         QCOMPARE(failure.title, QStringLiteral("Error"));
         QCOMPARE(failure.text, messages::kSaveFailed);
-        QVERIFY2(
-            failure.detail.contains(QStringLiteral("ruddat.vrn")) && failure.detail.contains("Příčina: "),
-            qPrintable(failure.detail));
+        // Where and why, in Czech.
+        QCOMPARE(failure.detail,
+            QStringLiteral("Umístění: %1\nPříčina: Soubor je jen pro čtení.")
+                .arg(QDir::current().absoluteFilePath(kReverseDictionaryFile)));
         QCOMPARE(failure.icon, QMessageBox::Critical);
         QCOMPARE(failure.buttons, QStringList({ "OK" }));
         QCOMPARE(fileBytes(kForwardDictionaryFile), forward);

@@ -25,6 +25,10 @@ private slots:
     void importRefusesALineTheDictionaryCannotHold_data();
     void importRefusesALineTheDictionaryCannotHold();
     void importLeavesReadOnlyFilesAlone();
+    void importRefusesLinesWithoutBar_data();
+    void importRefusesLinesWithoutBar();
+    void importTakesLinesWithoutBarWhenAsked_data();
+    void importTakesLinesWithoutBarWhenAsked();
     void exportPrintsEachForm_data();
     void exportPrintsEachForm();
     void exportTsvRefusesATabInTheCzechWord();
@@ -241,6 +245,103 @@ void TestDbTransfer::importLeavesReadOnlyFilesAlone()
     QVERIFY2(run.errText().contains(QStringLiteral("read-only")), run.err);
     QCOMPARE(fileBytes(path(kForwardDictionaryFile)), forwardBefore);
     QCOMPARE(fileBytes(path(kReverseDictionaryFile)), reverseBefore);
+}
+
+namespace {
+
+// A text of count lines "kos|zobak", with the lines numbered in replaced by others.
+QByteArray pairText(int count, const QMap<int, QByteArray> &replaced)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += replaced.value(i, "kos|zobak") + '\n';
+    return text;
+}
+
+// Texts with lines that have no "|", each a pair without a Czech word, and where they are.
+void linesWithoutBarTable()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("count"); // as the message says it
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("one") << QByteArray("kos|zobák\nsólo\n\nkost|hnátek\n") << QStringLiteral("1 line")
+                         << QStringLiteral("line 2");
+    QTest::newRow("two, an empty line between")
+        << QByteArray("kos|zobák\nsólo\n\nduo\r\n") << QStringLiteral("2 lines")
+        << QStringLiteral("lines 2 and 4");
+    QTest::newRow("a blank word") << QByteArray("kos|zobák\n \n") << QStringLiteral("1 line")
+                                  << QStringLiteral("line 2");
+    // More than a megabyte is read in two halves at once; the numbers stay in the order of the text.
+    QTest::newRow("many in a large text")
+        << pairText(150000,
+               { { 3, "a" }, { 74999, "b" }, { 75001, "c" }, { 90000, "d" }, { 100000, "e" }, { 120000, "f" },
+                   { 150000, "g" } })
+        << QStringLiteral("7 lines") << QStringLiteral("lines 3, 74999, 75001, 90000, 100000 and 2 more");
+}
+
+} // namespace
+
+void TestDbTransfer::importRefusesLinesWithoutBar_data()
+{
+    linesWithoutBarTable();
+}
+
+// No lookup ever finds a pair without a Czech word: a line without "|" is as a rule a separator left
+// out, so the import stops before it writes anything, and says which lines.
+void TestDbTransfer::importRefusesLinesWithoutBar()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, count);
+    QFETCH(QString, where);
+    putExistingDictionary();
+    const QByteArray forwardBefore = fileBytes(path(kForwardDictionaryFile));
+    const QByteArray reverseBefore = fileBytes(path(kReverseDictionaryFile));
+    QVERIFY(putFile(path("pairs.txt"), input));
+
+    const ToolRun run = runTool(m_folder->path(), { "import", "pairs.txt" });
+
+    EXPECT_EXIT(run, 2);
+    QVERIFY2(run.errText().startsWith(QStringLiteral("vuvedida-db: pairs.txt: %1 %2 no \"|\" (%3)")
+                                          .arg(count,
+                                              count.startsWith(QLatin1String("1 ")) ? QStringLiteral("has")
+                                                                                    : QStringLiteral("have"),
+                                              where)),
+        run.err);
+    QVERIFY2(run.errText().contains(QStringLiteral("--allow-empty-czech")), run.err);
+    QVERIFY2(run.errText().contains(QStringLiteral("nothing was written")), run.err);
+    QCOMPARE(run.errText().count(QLatin1Char('\n')), 1);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(fileBytes(path(kForwardDictionaryFile)), forwardBefore);
+    QCOMPARE(fileBytes(path(kReverseDictionaryFile)), reverseBefore);
+}
+
+void TestDbTransfer::importTakesLinesWithoutBarWhenAsked_data()
+{
+    linesWithoutBarTable();
+}
+
+// Asked for, they are taken as they are (the stored format allows them), and the tool says where.
+void TestDbTransfer::importTakesLinesWithoutBarWhenAsked()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, count);
+    QFETCH(QString, where);
+    putExistingDictionary();
+    QVERIFY(putFile(path("pairs.txt"), input));
+
+    const ToolRun run = runTool(m_folder->path(), { "import", "--allow-empty-czech", "pairs.txt" });
+
+    EXPECT_EXIT(run, 0);
+    QCOMPARE(run.errText(),
+        QStringLiteral("vuvedida-db: pairs.txt: took %1 without \"|\" (%2) as %3 with an empty Czech word\n")
+            .arg(count, where,
+                count.startsWith(QLatin1String("1 ")) ? QStringLiteral("a pair") : QStringLiteral("pairs")));
+    const ToolRun printed = runTool(m_folder->path(), { "export", kForwardDictionaryFile });
+    EXPECT_EXIT(printed, 0);
+    QByteArray expected = input;
+    expected.replace("\r\n", "\n");
+    QCOMPARE(printed.out, expected);
 }
 
 void TestDbTransfer::exportPrintsEachForm_data()

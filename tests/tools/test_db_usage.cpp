@@ -1,6 +1,7 @@
 // vuvedida-db's help and its answer to a command line it cannot follow.
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@ private slots:
     void helpIsPrintedForTheToolAndEachCommand();
     void badUsageExitsWith2AndChangesNothing_data();
     void badUsageExitsWith2AndChangesNothing();
+    void manualPageDescribesEveryCommandAndOption();
 };
 
 void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
@@ -29,8 +31,9 @@ void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
     QTest::newRow("help") << QStringList { "help" } << everyCommand;
     QTest::newRow("export --help") << QStringList { "export",
         "--help" } << QStringList { "Usage: vuvedida-db export [OPTIONS] FILE", "--raw", "--tsv" };
-    QTest::newRow("help import") << QStringList { "help",
-        "import" } << QStringList { "Usage: vuvedida-db import [OPTIONS] TEXTFILE", "standard input" };
+    QTest::newRow("help import") << QStringList { "help", "import" }
+                                 << QStringList { "Usage: vuvedida-db import [OPTIONS] TEXTFILE",
+                                        "standard input", "--allow-empty-czech" };
     QTest::newRow("check -h") << QStringList { "check",
         "-h" } << QStringList { "Usage: vuvedida-db check", "ascending Czech order", "--locale" };
     QTest::newRow("repair --help") << QStringList { "repair", "--help" }
@@ -134,6 +137,54 @@ void TestDbUsage::badUsageExitsWith2AndChangesNothing()
     QCOMPARE(fileBytes(folder.filePath("csdat.vrn")), forward);
     QCOMPARE(fileBytes(folder.filePath("ruddat.vrn")), reverse);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// `man vuvedida-db` tells of everything the tool's own help lists: each command with each of its
+// options, and every exit status.
+void TestDbUsage::manualPageDescribesEveryCommandAndOption()
+{
+    QFile page(QStringLiteral(VUVEDIDA_MANUAL_PAGE));
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+    // The roff source with its escaped hyphens and quotes as a reader sees them.
+    const QString manual = QString::fromUtf8(page.readAll())
+                               .replace(QStringLiteral("\\-"), QStringLiteral("-"))
+                               .replace(QStringLiteral("\\(dq"), QStringLiteral("\""));
+    const QString commands
+        = manual.section(QStringLiteral(".SH COMMANDS"), 1).section(QStringLiteral(".SH "), 0, 0);
+    const QString exitStatus
+        = manual.section(QStringLiteral(".SH EXIT STATUS"), 1).section(QStringLiteral(".SH "), 0, 0);
+    QTemporaryDir folder;
+
+    const ToolRun help = runTool(folder.path(), { "--help" });
+    EXPECT_EXIT(help, 0);
+    const QString listed
+        = help.outText().section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    static const QRegularExpression commandLine(
+        QStringLiteral("^  ([a-z]+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression optionLine(
+        QStringLiteral("^  (--[a-z-]+)"), QRegularExpression::MultilineOption);
+    QStringList names;
+    for (const QRegularExpressionMatch &match : commandLine.globalMatch(listed))
+        names << match.captured(1);
+    QVERIFY2(names.size() >= 8, qPrintable(listed));
+    for (const QString &name : std::as_const(names)) {
+        const QRegularExpression entry(
+            QStringLiteral("^\\.BI? \"?%1(\\s|\")").arg(name), QRegularExpression::MultilineOption);
+        QVERIFY2(entry.match(commands).hasMatch(),
+            qPrintable(QStringLiteral("the manual page has no entry for %1").arg(name)));
+        if (name == QLatin1String("help"))
+            continue;
+        const ToolRun own = runTool(folder.path(), { name, "--help" });
+        EXPECT_EXIT(own, 0);
+        for (const QRegularExpressionMatch &match : optionLine.globalMatch(own.outText()))
+            QVERIFY2(manual.contains(match.captured(1)),
+                qPrintable(
+                    QStringLiteral("the manual page does not tell of %1 %2").arg(name, match.captured(1))));
+    }
+    QVERIFY2(commands.contains(QStringLiteral("export --format stardict")), qPrintable(commands));
+    for (const QString &status : { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") })
+        QVERIFY2(exitStatus.contains(QStringLiteral(".B %1\n").arg(status)),
+            qPrintable(QStringLiteral("no exit status %1 in:\n%2").arg(status, exitStatus)));
 }
 
 QTEST_GUILESS_MAIN(TestDbUsage)

@@ -45,10 +45,13 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-[[noreturn]] void fail(const QString &what, const QString &path, int error)
+// what is said for logs and the tool, czech for the user, with the system's reason in the user's
+// language after it.
+[[noreturn]] void fail(const QString &what, const QString &path, int error, const QString &czech)
 {
-    throw StorageError(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
+        QStringLiteral("%1: %2.").arg(czech, reason));
 }
 
 // Closes its descriptor on every way out of a scope.
@@ -155,19 +158,19 @@ QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_
     for (int attempt = 0; attempt < 16 && !fd.isOpen(); ++attempt) {
         path = uniqueNameBeside(target);
         if (injectedFault(FileOperation::Open, path))
-            fail(QStringLiteral("Cannot create"), path, errno);
+            fail(QStringLiteral("Cannot create"), path, errno, QStringLiteral("Soubor nelze vytvořit"));
         fd.reset(
             ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd.isOpen() && errno != EEXIST)
-            fail(QStringLiteral("Cannot create"), path, errno);
+            fail(QStringLiteral("Cannot create"), path, errno, QStringLiteral("Soubor nelze vytvořit"));
     }
     if (!fd.isOpen())
-        fail(QStringLiteral("Cannot create"), path, EEXIST);
+        fail(QStringLiteral("Cannot create"), path, EEXIST, QStringLiteral("Soubor nelze vytvořit"));
     ::fchmod(fd.get(), mode);
-    auto failAndRemove = [&](const QString &what, int error) {
+    auto failAndRemove = [&](const QString &what, int error, const QString &czech) {
         fd.reset();
         removeQuietly(path);
-        fail(what, path, error);
+        fail(what, path, error, czech);
     };
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -178,18 +181,19 @@ QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failAndRemove(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC);
+            failAndRemove(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC,
+                QStringLiteral("Do souboru nelze zapsat"));
         written += n;
     }
     if (injectedFault(FileOperation::Sync, path) || ::fsync(fd.get()) != 0)
-        failAndRemove(QStringLiteral("Cannot sync"), errno);
+        failAndRemove(QStringLiteral("Cannot sync"), errno, QStringLiteral("Soubor nelze uložit na disk"));
     if (injectedFault(FileOperation::Close, path)) {
         const int error = errno;
         fd.close();
-        failAndRemove(QStringLiteral("Cannot close"), error);
+        failAndRemove(QStringLiteral("Cannot close"), error, QStringLiteral("Soubor nelze uložit na disk"));
     }
     if (!fd.close())
-        failAndRemove(QStringLiteral("Cannot close"), errno);
+        failAndRemove(QStringLiteral("Cannot close"), errno, QStringLiteral("Soubor nelze uložit na disk"));
     return path;
 }
 
@@ -197,7 +201,7 @@ void renameFile(const QString &from, const QString &to)
 {
     if (injectedFault(FileOperation::Rename, to)
         || ::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
-        fail(QStringLiteral("Cannot replace"), to, errno);
+        fail(QStringLiteral("Cannot replace"), to, errno, QStringLiteral("Soubor nelze nahradit novým"));
 }
 
 mode_t modeForReplacement(const QString &path)
@@ -301,7 +305,7 @@ PendingReplacement rollForwardLocked(const QString &directory)
         syncDirectory(directory);
         const QString journal = pendingReplacementJournal(directory);
         if (injectedFault(FileOperation::Remove, journal) || ::unlink(nativePath(journal).constData()) != 0)
-            fail(QStringLiteral("Cannot remove"), journal, errno);
+            fail(QStringLiteral("Cannot remove"), journal, errno, QStringLiteral("Soubor nelze odstranit"));
     } catch (const StorageError &error) {
         return { State::Blocked, error.message() };
     }
@@ -337,17 +341,21 @@ void ensureWritable(const QString &path)
     struct stat st;
     if (::stat(nativePath(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw StorageError(QStringLiteral("%1 is a directory").arg(path));
+            throw StorageError(QStringLiteral("%1 is a directory").arg(path), path,
+                QStringLiteral("Na místě souboru je složka."));
         if (!S_ISREG(st.st_mode))
-            throw StorageError(QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(st.st_mode)));
+            throw StorageError(QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(st.st_mode)),
+                path, QStringLiteral("Není to obyčejný soubor."));
         if (!hasWriteBits(st))
-            throw StorageError(QStringLiteral("%1 is read-only").arg(path));
+            throw StorageError(QStringLiteral("%1 is read-only").arg(path), path,
+                QStringLiteral("Soubor je jen pro čtení."));
     }
     const QString directory = directoryOf(path);
     if (::stat(nativePath(directory).constData(), &st) != 0)
-        fail(QStringLiteral("Cannot reach"), directory, errno);
+        fail(QStringLiteral("Cannot reach"), directory, errno, QStringLiteral("Složka není dostupná"));
     if (!hasWriteBits(st))
-        throw StorageError(QStringLiteral("%1 is read-only").arg(directory));
+        throw StorageError(QStringLiteral("%1 is read-only").arg(directory), directory,
+            QStringLiteral("Složka je jen pro čtení."));
 }
 
 QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
@@ -356,17 +364,19 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (anyKind ? 0 : O_NONBLOCK);
     const Descriptor fd(::open(nativePath(path).constData(), flags));
     if (!fd.isOpen())
-        fail(QStringLiteral("Cannot open"), path, errno);
+        fail(QStringLiteral("Cannot open"), path, errno, QStringLiteral("Soubor nelze otevřít"));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        fail(QStringLiteral("Cannot read"), path, errno);
+        fail(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
     if (S_ISDIR(st.st_mode))
-        fail(QStringLiteral("Cannot read"), path, EISDIR);
+        fail(QStringLiteral("Cannot read"), path, EISDIR, QStringLiteral("Soubor nelze přečíst"));
     if (!S_ISREG(st.st_mode) && !anyKind)
         throw StorageError(
-            QStringLiteral("Cannot read %1: it is %2, not a regular file").arg(path, kindOf(st.st_mode)));
+            QStringLiteral("Cannot read %1: it is %2, not a regular file").arg(path, kindOf(st.st_mode)),
+            path, QStringLiteral("Není to obyčejný soubor."));
     if (st.st_size > maxSize)
-        throw StorageError(QStringLiteral("%1 is too large").arg(path));
+        throw StorageError(
+            QStringLiteral("%1 is too large").arg(path), path, QStringLiteral("Soubor je příliš velký."));
     QByteArray bytes;
     // One byte more than the file holds lets the read that finds its end land in the buffer, so a
     // file read whole is never copied into a larger one just to learn that nothing follows.
@@ -376,7 +386,8 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
     for (;;) {
         if (done == bytes.size()) {
             if (done > maxSize)
-                throw StorageError(QStringLiteral("%1 is too large").arg(path));
+                throw StorageError(QStringLiteral("%1 is too large").arg(path), path,
+                    QStringLiteral("Soubor je příliš velký."));
             // The file grew since it was measured, or is a stream of unknown size: read on, the
             // buffer doubling so that a long stream is not copied once per step.
             bytes.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 2, 64 * 1024), maxSize + 1));
@@ -385,7 +396,7 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            fail(QStringLiteral("Cannot read"), path, errno);
+            fail(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
         if (n == 0)
             break;
         done += n;
@@ -443,7 +454,8 @@ FolderLock::FolderLock(const QString &directory, Mode mode)
         || !lockDescriptor(fd.get(), mode)) {
         if (mode == Mode::Shared)
             return;
-        throw StorageError(QStringLiteral("Cannot lock %1").arg(directory));
+        throw StorageError(QStringLiteral("Cannot lock %1").arg(directory), directory,
+            QStringLiteral("Složku nelze zamknout pro zápis."));
     }
     m_fd = fd.release();
 }
@@ -555,9 +567,11 @@ void replaceFilesTogether(
     const QString directory = directoryOf(files.front().first);
     for (const auto &file : files) {
         if (directoryOf(file.first) != directory)
-            throw StorageError(QStringLiteral("Files replaced together must share one directory"));
+            throw StorageError(QStringLiteral("Files replaced together must share one directory"), QString(),
+                QStringLiteral("Oba soubory slovníku musí být v jedné složce."));
         if (!kDictionaryNames.contains(QFileInfo(file.first).fileName()))
-            throw StorageError(QStringLiteral("%1 is not a dictionary file").arg(file.first));
+            throw StorageError(QStringLiteral("%1 is not a dictionary file").arg(file.first), file.first,
+                QStringLiteral("Není to soubor slovníku."));
         ensureWritable(file.first);
     }
     const FolderLock lock(directory, FolderLock::Mode::Exclusive);
@@ -566,7 +580,8 @@ void replaceFilesTogether(
     const PendingReplacement earlier = rollForwardLocked(directory);
     if (earlier.state == PendingReplacement::State::Invalid
         || earlier.state == PendingReplacement::State::Blocked)
-        throw StorageError(earlier.detail);
+        throw StorageError(earlier.detail, directory,
+            QStringLiteral("Dřívější uložení slovníku v této složce nelze dokončit."));
     removeLeftovers(directory);
     if (beforeReplace)
         beforeReplace();

@@ -84,7 +84,12 @@ VersionedDictionaryText readVersionedDictionaryText(const QString &name, const W
         return result;
     }
     MemoryStream text;
-    DecompressStream(file, text);
+    try {
+        DecompressStream(file, text);
+    } catch (const StorageError &error) {
+        // The codec knows no file name; the user is told which file is damaged.
+        throw StorageError(error.message(), path, error.reason());
+    }
     result.text = std::move(text.data);
     return result;
 }

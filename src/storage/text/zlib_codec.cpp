@@ -26,7 +26,8 @@ public:
     {
         std::memset(&m_stream, 0, sizeof m_stream);
         if (deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw StorageError("zlib: cannot start compression");
+            throw StorageError(QStringLiteral("zlib: cannot start compression"), QString(),
+                QStringLiteral("Komprese se nepodařilo spustit."));
     }
     ~Deflater() { deflateEnd(&m_stream); }
     Deflater(const Deflater &) = delete;
@@ -45,7 +46,8 @@ public:
     {
         std::memset(&m_stream, 0, sizeof m_stream);
         if (inflateInit2(&m_stream, 15) != Z_OK)
-            throw StorageError("zlib: cannot start decompression");
+            throw StorageError(QStringLiteral("zlib: cannot start decompression"), QString(),
+                QStringLiteral("Rozbalování se nepodařilo spustit."));
     }
     ~Inflater() { inflateEnd(&m_stream); }
     Inflater(const Inflater &) = delete;
@@ -85,7 +87,8 @@ QByteArray compressText(QByteArrayView text, int level)
         if (rc == Z_STREAM_END)
             break;
         if (rc != Z_OK && rc != Z_BUF_ERROR)
-            throw StorageError("zlib: compression failed");
+            throw StorageError(QStringLiteral("zlib: compression failed"), QString(),
+                QStringLiteral("Komprese se nezdařila."));
     }
     out.truncate(produced);
     return out;
@@ -189,18 +192,23 @@ QByteArray decompressText(QByteArrayView stream, qsizetype maxTextSize)
         const int rc = inflate(inflater.get(), Z_NO_FLUSH);
         const qsizetype written = room - qsizetype(inflater->avail_out);
         if (atLimit && written > 0)
-            throw StorageError("zlib: the text is larger than any dictionary can be");
+            throw StorageError(QStringLiteral("zlib: the text is larger than any dictionary can be"),
+                QString(), QStringLiteral("Rozbalený text by byl větší, než může být jakýkoli slovník."));
         produced += written;
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_NEED_DICT)
-            throw StorageError("zlib: the stream asks for a preset dictionary");
+            throw StorageError(QStringLiteral("zlib: the stream asks for a preset dictionary"), QString(),
+                QStringLiteral("Soubor je poškozený nebo to není soubor slovníku."));
         if (rc == Z_DATA_ERROR)
-            throw StorageError("zlib: the data is damaged");
+            throw StorageError(QStringLiteral("zlib: the data is damaged"), QString(),
+                QStringLiteral("Soubor je poškozený nebo to není soubor slovníku."));
         if (rc == Z_MEM_ERROR)
-            throw StorageError("zlib: out of memory");
+            throw StorageError(
+                QStringLiteral("zlib: out of memory"), QString(), QStringLiteral("Nedostatek paměti."));
         if (inflater->avail_in == 0 && consumed == stream.size() && inflater->avail_out != 0)
-            throw StorageError("zlib: the stream is cut short");
+            throw StorageError(QStringLiteral("zlib: the stream is cut short"), QString(),
+                QStringLiteral("Soubor je neúplný, jeho konec chybí."));
     }
     out.truncate(produced);
     return out;
