@@ -121,6 +121,8 @@ private slots:
         // k shows kočka, kos shows kos, kost shows kost: only kost stays.
         typeText(edit1(), QStringLiteral("kost"));
         QCOMPARE(m_form->LabelCZ1->text(), QStringLiteral("kost"));
+        // Not before it has stayed shown for a second (no event has been handled since the typing).
+        QVERIFY(historyWords().isEmpty());
         QTRY_COMPARE(historyWords(), QStringList({ "kost" }));
 
         clickItem(m_form->ComboBox1, 5);
