@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QToolTip>
 
+#include "app/lookup_history_keeper.h"
 #include "app/main_layout.h"
 #include "app/status_bar.h"
 #include "storage/settings/maker_settings.h"
@@ -114,6 +115,7 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     resize(main_layout::kMinimumClientSize);
     move(143, 92);
     createControls();
+    addLookupHistory();
     connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
     connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
     addFunctionKeys();
@@ -124,6 +126,9 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // The history stops following the panes before they go.
+    delete m_history;
+    m_history = nullptr;
     // The views go before the models they show.
     const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
@@ -250,6 +255,14 @@ void TForm1::addFunctionKeys()
     }
 }
 
+void TForm1::addLookupHistory()
+{
+    m_history = new LookupHistoryKeeper(lookupHistoryPath(), this);
+    m_history->addPane(LookupPane::Czech, ComboBox1, [this]() -> const PairList & { return forwardPairs(); });
+    m_history->addPane(
+        LookupPane::Rudlec, ComboBox2, [this]() -> const PairList & { return reversePairs(); });
+}
+
 void TForm1::FormCreate()
 {
     m_hints = new ApplicationHintTracker(this);
@@ -287,6 +300,8 @@ void TForm1::dictionaryCleared()
 {
     ComboBox1->clear();
     ComboBox2->clear();
+    if (m_history)
+        m_history->forgetShown();
     for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
         label->clear();
 }
@@ -459,6 +474,9 @@ void TForm1::savePlacement()
 
 void TForm1::FormClose()
 {
+    // The pair last shown is a look-up, however briefly it was shown.
+    if (m_history)
+        m_history->settleAll();
     try {
         savePlacement();
     } catch (const StorageError &error) {

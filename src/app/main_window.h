@@ -10,6 +10,7 @@
 class ApplicationHintTracker;
 class DoRovuLabel;
 class LbSpeedButton;
+class LookupHistoryKeeper;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -53,6 +54,9 @@ public:
     // What StatusBar1DrawPanel draws in a panel.
     QString statusPanelText(int panel) const;
 
+    // The words looked up in the two panes, and the keys that walk them (Alt+Left, Alt+Right, Ctrl+H).
+    LookupHistoryKeeper *lookupHistory() const { return m_history; }
+
     // The layout rule, applied from the window's outer size.
     void FormResize();
 
@@ -95,6 +99,7 @@ private:
     void createControls();
     // The keys of the five buttons, which never take the focus themselves.
     void addFunctionKeys();
+    void addLookupHistory();
     void FormCreate();
     void FormClose();
     void StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect);
@@ -111,6 +116,7 @@ private:
     LoadedDictionary *m_dictionary;
 
     ApplicationHintTracker *m_hints = nullptr;
+    LookupHistoryKeeper *m_history = nullptr;
     QDialog *m_form2 = nullptr;
     QDialog *m_form3 = nullptr;
     QDialog *m_form4 = nullptr;

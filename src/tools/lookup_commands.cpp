@@ -7,6 +7,7 @@
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
+#include "tools/pairs_for_programs.h"
 #include "tools/tool_io.h"
 
 namespace {
@@ -15,6 +16,7 @@ const QString kReverse = QStringLiteral("--reverse");
 const QString kFirst = QStringLiteral("--first");
 const QString kIgnoreAccents = QStringLiteral("--ignore-accents");
 const QString kCaseSensitive = QStringLiteral("--case-sensitive");
+const QString kJson = QStringLiteral("--json");
 
 PairList readPairs(const QString &name)
 {
@@ -51,6 +53,15 @@ int reportNothingFound(const QString &what)
     return kExitCheckFailed;
 }
 
+// --json: the pairs found as one JSON array (an empty one when nothing is found, with the same message
+// and exit code as the text form).
+int writeJsonResult(
+    const PairList &pairs, const std::vector<qsizetype> &rows, bool czechOnRight, const QString &nothingFound)
+{
+    writeOutput(QByteArrayView(pairsAsJson(pairs, rows, czechOnRight)));
+    return rows.empty() ? reportNothingFound(nothingFound) : kExitSuccess;
+}
+
 int runLookup(const Invocation &invocation)
 {
     const QString &word = invocation.arguments.at(0);
@@ -64,20 +75,26 @@ int runLookup(const Invocation &invocation)
     const unsigned char *fold = invocation.has(kIgnoreAccents) ? windows1250::lowerBaseLetterTable()
                                                                : windows1250::lowerCaseTable();
     const std::optional<QByteArray> prefix = windows1250::encode(word);
-    QByteArray output;
+    std::vector<qsizetype> rows;
     if (prefix) {
         const QByteArray folded = windows1250::mapBytes(*prefix, fold);
         const bool firstOnly = invocation.has(kFirst);
         for (qsizetype i = 0; i < pairs.count(); ++i) {
             if (!beginsWith(pairs.left(i), folded, fold))
                 continue;
-            appendPairLine(output, pairs.left(i), pairs.right(i));
+            rows.push_back(i);
             if (firstOnly)
                 break;
         }
     }
-    if (output.isEmpty())
-        return reportNothingFound(QStringLiteral("no word begins with \"%1\"").arg(word));
+    const QString nothingFound = QStringLiteral("no word begins with \"%1\"").arg(word);
+    if (invocation.has(kJson))
+        return writeJsonResult(pairs, rows, reverse, nothingFound);
+    if (rows.empty())
+        return reportNothingFound(nothingFound);
+    QByteArray output;
+    for (const qsizetype i : rows)
+        appendPairLine(output, pairs.left(i), pairs.right(i));
     writeOutput(QByteArrayView(output));
     return kExitSuccess;
 }
@@ -90,6 +107,14 @@ int runSearch(const Invocation &invocation)
         throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
             invocation.command };
     const PairList pairs = readPairs(kForwardDictionaryFile);
+    if (invocation.has(kJson)) {
+        const std::optional<QByteArray> needle = windows1250::encode(text);
+        const std::vector<qsizetype> rows = needle
+            ? findPairsContaining(pairs, *needle, invocation.has(kCaseSensitive), kTwoThreadSearchBytes,
+                invocation.has(kIgnoreAccents))
+            : std::vector<qsizetype>();
+        return writeJsonResult(pairs, rows, false, QStringLiteral("no pair contains \"%1\"").arg(text));
+    }
 
     SubstringSearchOptions options;
     options.caseSensitive = invocation.has(kCaseSensitive);
@@ -110,6 +135,8 @@ QList<Command> lookupCommands()
 {
     const OptionDescription ignoreAccents { kIgnoreAccents,
         QStringLiteral("letters with and without diacritics count as the same (c finds č)") };
+    const OptionDescription json { kJson,
+        QStringLiteral("print one JSON array of {\"czech\": ..., \"rudlec\": ...} objects instead") };
     CommandDescription lookup {
         QStringLiteral("lookup"),
         QStringLiteral("WORD"),
@@ -118,10 +145,13 @@ QList<Command> lookupCommands()
             "Prints, as UTF-8 \"word - translation\" lines, every pair of csdat.vrn in the current\n"
             "directory whose Czech word begins with WORD, ignoring letter case as the lookup pane of\n"
             "the program does, in the order of the file: the first line is the pair the pane shows.\n"
-            "Exits with 1 and a message when no word begins with WORD."),
+            "Exits with 1 and a message when no word begins with WORD.\n"
+            "With --json the same pairs are one JSON array of objects with the keys \"czech\" and\n"
+            "\"rudlec\" (the Czech word under \"czech\", also with --reverse), UTF-8; nothing found\n"
+            "prints [] and exits with 1."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
-            ignoreAccents },
+            ignoreAccents, json },
         1,
         1,
     };
@@ -133,9 +163,11 @@ QList<Command> lookupCommands()
             "Prints, as UTF-8 \"Czech - Rudlec\" lines in the order of csdat.vrn in the current\n"
             "directory, every pair whose Czech or Rudlec word contains TEXT (at least 2 characters),\n"
             "ignoring letter case, as the detailed search of the program does. Exits with 1 and a\n"
-            "message when no pair contains TEXT."),
+            "message when no pair contains TEXT. With --json the pairs are one JSON array of\n"
+            "objects with the keys \"czech\" and \"rudlec\", UTF-8; nothing found prints [] and\n"
+            "exits with 1."),
         { { kCaseSensitive, QStringLiteral("letter case counts") },
-            { kReverse, QStringLiteral("print \"Rudlec - Czech\" lines") }, ignoreAccents },
+            { kReverse, QStringLiteral("print \"Rudlec - Czech\" lines") }, ignoreAccents, json },
         1,
         1,
     };

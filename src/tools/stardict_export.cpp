@@ -9,8 +9,8 @@
 #include <QtEndian>
 
 #include "storage/folder/dictionary_file.h"
-#include "storage/text/pair_list.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/tool_io.h"
 
@@ -158,7 +158,9 @@ StarDictSummary writeStarDict(const PairList &pairs, const StarDictBook &book, c
 int exportForOtherPrograms(const QString &format, const QString &folder)
 {
     if (format != QStringLiteral("stardict"))
-        throw ToolFailure { QStringLiteral("unknown export format \"%1\" (known: stardict)").arg(format) };
+        throw ToolFailure {
+            QStringLiteral("unknown export format \"%1\" (known: stardict, anki)").arg(format)
+        };
     if (!QDir().mkpath(folder))
         throw ToolFailure {
             QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder))

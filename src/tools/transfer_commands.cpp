@@ -10,6 +10,7 @@
 #include "storage/text/zlib_codec.h"
 #include "tools/command.h"
 #include "tools/pair_text.h"
+#include "tools/pairs_for_programs.h"
 #include "tools/stardict_export.h"
 #include "tools/tool_io.h"
 
@@ -37,6 +38,8 @@ int runExport(const Invocation &invocation)
         if (invocation.has(kRaw) || invocation.has(kTsv))
             throw UsageError { QStringLiteral("--format cannot be used with --raw or --tsv"),
                 invocation.command };
+        if (invocation.value(kFormat) == QStringLiteral("anki"))
+            return exportAnki(invocation.arguments.at(0));
         return exportForOtherPrograms(invocation.value(kFormat), invocation.arguments.at(0));
     }
     const PairTextForm form = formOf(invocation);
@@ -162,10 +165,18 @@ QList<Command> transferCommands()
             "from csdat.vrn) and vuvedida-rud-cs (Rudlec to Czech, from ruddat.vrn), each an .ifo,\n"
             ".idx and .dict file in UTF-8, dated by the [Date] Update key of the data.ini beside this\n"
             "tool. The translations of a word that several pairs share make one entry, one a line;\n"
-            "pairs with an empty word or translation are left out."),
+            "pairs with an empty word or translation are left out.\n"
+            "\n"
+            "With --format anki, FILE is written (replaced whole) with the pairs of csdat.vrn as Anki's\n"
+            "text import: the header lines #separator:tab, #html:false, #columns and #guid column,\n"
+            "then one row per pair line, Czech, Rudlec and a GUID made from the pair line itself, in\n"
+            "UTF-8. Importing a later export updates the notes imported before instead of adding\n"
+            "them again; a pair changed since gets a note of its own."),
         { { kTsv, QStringLiteral("print the two words of a pair separated by a tab") },
             { kRaw, QStringLiteral("print the decompressed text exactly as stored (windows-1250, CR LF)") },
-            { kFormat, QStringLiteral("write dictionaries in FORMAT into the folder FILE: stardict"),
+            { kFormat,
+                QStringLiteral("write the database for other programs: stardict (into the folder FILE) "
+                               "or anki (the file FILE)"),
                 QStringLiteral("FORMAT") } },
         1,
         1,

@@ -49,6 +49,12 @@ void TestDbUsage::helpIsPrintedForTheToolAndEachCommand_data()
                                         "detailed search" };
     QTest::newRow("export --help, formats")
         << QStringList { "export", "--help" } << QStringList { "--format FORMAT", "stardict", "sdcv" };
+    QTest::newRow("lookup --help, JSON")
+        << QStringList { "lookup", "--help" } << QStringList { "--json", "\"czech\"", "\"rudlec\"" };
+    QTest::newRow("search --help, JSON")
+        << QStringList { "search", "--help" } << QStringList { "--json", "\"czech\"", "\"rudlec\"" };
+    QTest::newRow("export --help, Anki")
+        << QStringList { "export", "--help" } << QStringList { "anki", "#separator:tab", "#guid column" };
     QTest::newRow("--version") << QStringList { "--version" } << QStringList { "vuvedida-db 3.0" };
 }
 
