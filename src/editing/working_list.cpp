@@ -35,16 +35,29 @@ void WorkingList::load(DictionaryLines lines)
     // A forward file written from the add or edit dialog is sorted already; checking that costs one
     // comparison per neighbour pair, far less than a sort, and an unsorted file fails the check at its
     // first misplaced line.
-    const LineCollation collation;
-    if (m_order == Order::Sorted && !collation.isSorted(lines))
-        collation.sort(lines);
-    loadOrdered(std::move(lines));
+    // The same collation as the commit's sort, taken afresh at each opening.
+    m_collation.reset();
+    if (m_order == Order::Sorted && !collation().isSorted(lines))
+        collation().sort(lines);
+    replaceLines(std::move(lines));
 }
 
 void WorkingList::loadOrdered(DictionaryLines lines)
 {
-    // The same collation as the commit's sort, taken afresh at each opening.
-    m_collation = LineCollation();
+    // Taken afresh at each opening too, once the list needs it.
+    m_collation.reset();
+    replaceLines(std::move(lines));
+}
+
+const LineCollation &WorkingList::collation() const
+{
+    if (!m_collation)
+        m_collation.emplace();
+    return *m_collation;
+}
+
+void WorkingList::replaceLines(DictionaryLines lines)
+{
     m_changes.clear();
     beginResetModel();
     m_lines = std::move(lines);
@@ -53,7 +66,7 @@ void WorkingList::loadOrdered(DictionaryLines lines)
 
 qsizetype WorkingList::placeFor(QByteArrayView line) const
 {
-    return m_order == Order::Sorted ? m_collation.insertionIndex(m_lines, line) : m_lines.count();
+    return m_order == Order::Sorted ? collation().insertionIndex(m_lines, line) : m_lines.count();
 }
 
 void WorkingList::insertLine(QByteArrayView line, qsizetype row)
@@ -130,13 +143,13 @@ DictionaryLines WorkingList::linesWith(const DictionaryLines &added) const
         return result;
     }
     DictionaryLines sortedAdded = added;
-    m_collation.sort(sortedAdded);
+    collation().sort(sortedAdded);
     // Each added line goes after every line that is not greater than it, as add() would put it; the
     // places are found in the unchanged list and the result is built in one pass.
     qsizetype copied = 0;
     for (qsizetype row = 0; row < sortedAdded.count(); ++row) {
         const QByteArrayView line = sortedAdded.at(row);
-        const qsizetype place = m_collation.insertionIndex(m_lines, line);
+        const qsizetype place = collation().insertionIndex(m_lines, line);
         for (; copied < place; ++copied)
             result.append(m_lines.at(copied));
         result.append(line);

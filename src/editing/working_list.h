@@ -69,8 +69,12 @@ private:
     void insertLine(QByteArrayView line, qsizetype row);
     qsizetype placeFor(QByteArrayView line) const;
     void removeLine(qsizetype row);
+    void replaceLines(DictionaryLines lines);
+    // The collation of the sorted places, made when first wanted: making one builds a table of the
+    // code page's characters, which the start of the program should not wait for in every dialog.
+    const LineCollation &collation() const;
 
     DictionaryLines m_lines;
-    LineCollation m_collation;
+    mutable std::optional<LineCollation> m_collation;
     std::vector<Change> m_changes;
 };
