@@ -260,8 +260,10 @@ private slots:
                 QVERIFY(copy->waitForReadyRead());
             QCOMPARE(copy->readLine(), QByteArray("ready\n"));
         }
-        for (auto &copy : copies)
+        for (auto &copy : copies) {
             copy->write("go\n");
+            QVERIFY(copy->waitForBytesWritten());
+        }
         for (auto &copy : copies) {
             QVERIFY(copy->waitForFinished(120000));
             QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
