@@ -195,6 +195,10 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
     const qsizetype count = qsizetype(m_sorted.size());
     if (foldedPrefix.isEmpty() || count == 0)
         return -1;
+    // No word holds a NUL (a line ends at one), so no word begins with a text that holds one. The fence
+    // and the sort pad a short word with zeros, which would read a NUL as the end of a shorter word.
+    if (foldedPrefix.contains('\0'))
+        return -1;
 
     // The fence narrows both searches to a few blocks first, by the first eight letters, without
     // reading a word; a prefix of up to eight letters is decided by them.

@@ -26,6 +26,7 @@
 #include "widgets/lb_speed_button.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
+#include "widgets/shown_text.h"
 #include "widgets/uniform_list_view.h"
 
 namespace {
@@ -40,14 +41,14 @@ const QString kConfirmBlockedHint = QStringLiteral(
     "Databázi se nepodařilo načíst, změny proto nelze uložit. Zavřete okno a otevřete ho znovu.");
 
 // Every row of a working list is one line of text 13 pixels high.
-class WorkingListDelegate : public QStyledItemDelegate
+class WorkingListDelegate : public ShownTextDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ShownTextDelegate::ShownTextDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QSize size = ShownTextDelegate::sizeHint(option, index);
         size.setHeight(kItemHeight);
         return size;
     }
@@ -60,8 +61,11 @@ public:
         if (event->type() == QEvent::ToolTip && index.isValid()) {
             const QString text = index.data(Qt::DisplayRole).toString();
             const int room = view->viewport()->width() - option.rect.left();
-            if (option.fontMetrics.horizontalAdvance(text) + 6 > room) {
-                QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            // A text far longer than the row is not measured: it does not fit.
+            if (text.size() > charactersShownIn(room)
+                || option.fontMetrics.horizontalAdvance(text) + 6 > room) {
+                QToolTip::showText(
+                    event->globalPos(), shownPart(text, kTooltipCharacters), view->viewport(), option.rect);
                 return true;
             }
         }

@@ -1,7 +1,10 @@
 #include "widgets/as_url_label.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 #include "platform/desktop_opener.h"
 
@@ -59,6 +62,8 @@ AsUrlLabel::AsUrlLabel(DesktopOpener *opener, QWidget *parent)
     static const bool accessible = (QAccessible::installFactory(accessibleUrlLabel), true);
     Q_UNUSED(accessible);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab like every other control; a click opens the link without moving the focus.
+    setFocusPolicy(Qt::TabFocus);
     setAutoFillBackground(true);
     m_normalFont = font();
     m_hoverFont = font();
@@ -107,6 +112,33 @@ void AsUrlLabel::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         openUrl();
     QLabel::mouseReleaseEvent(event);
+}
+
+void AsUrlLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            openUrl();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void AsUrlLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    // Whoever reached it, by key or by program, sees where the focus is.
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void AsUrlLabel::openUrl()

@@ -8,8 +8,9 @@ class DesktopOpener;
 
 // A hyperlink label: its caption in its normal font and colour, another font and colour while the
 // pointer is over it, a hand cursor, and a click that asks the desktop to open its URL (with leading
-// and trailing blanks removed). Assistive technology sees it as a link named by its caption, which its
-// press action opens.
+// and trailing blanks removed). Tab stops on it, a focus frame shows it has the focus, and Enter or
+// Space opens it as a click does. Assistive technology sees it as a link named by its caption, which
+// its press action opens.
 class AsUrlLabel : public QLabel
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyLook(const QFont &font, const QColor &color);

@@ -3,9 +3,11 @@
 #include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 #include "widgets/look.h"
+#include "widgets/shown_text.h"
 
 namespace {
 
@@ -57,13 +59,21 @@ void DoRovuLabel::setTextColor(const QColor &color)
 
 bool DoRovuLabel::isTextCut() const
 {
-    return QFontMetrics(font()).horizontalAdvance(text()) > contentsRect().width();
+    const int width = contentsRect().width();
+    // A text far longer than the label is not measured: it does not fit.
+    return text().size() > charactersShownIn(width) || QFontMetrics(font()).horizontalAdvance(text()) > width;
+}
+
+QString DoRovuLabel::shownText() const
+{
+    return shownPart(text(), charactersShownIn(contentsRect().width()));
 }
 
 bool DoRovuLabel::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isTextCut()) {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        QToolTip::showText(
+            static_cast<QHelpEvent *>(event)->globalPos(), shownPart(text(), kTooltipCharacters), this);
         return true;
     }
     return QLabel::event(event);
@@ -90,11 +100,16 @@ void DoRovuLabel::paintEvent(QPaintEvent *)
     painter.setFont(font());
     const QRect area = contentsRect();
     const int flags = int(alignment()) | Qt::TextSingleLine;
+    const QString shown = shownText();
+    // Drawn in the painter's pen, through the style as a label's text is.
+    const auto draw = [&](const QRect &where) {
+        style()->drawItemText(&painter, where, flags, palette(), isEnabled(), shown, QPalette::NoRole);
+    };
     if (m_hovered) {
         painter.setPen(Qt::white);
         for (const QPoint offset : { QPoint(-1, -1), QPoint(1, -1), QPoint(-1, 1), QPoint(1, 1) })
-            painter.drawText(area.translated(offset), flags, text());
+            draw(area.translated(offset));
     }
     painter.setPen(m_textColor);
-    painter.drawText(area, flags, text());
+    draw(area);
 }

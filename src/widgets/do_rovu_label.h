@@ -21,6 +21,9 @@ public:
     // True when the text is wider than the label, so that its end is cut off; the tooltip then shows
     // the whole text (the label's hint, if it has one, is left as it is).
     bool isTextCut() const;
+    // What it draws of its text: all of it, or of a text far wider than the label the part that can
+    // be seen (the whole text stays its text(), for copying and for screen readers).
+    QString shownText() const;
 
 protected:
     bool event(QEvent *event) override;

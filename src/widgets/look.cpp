@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "widgets/visible_focus_style.h"
+
 namespace look {
 
 QFont windowFont()
@@ -47,6 +49,7 @@ QPalette windowPalette()
 
 void applyWindowLook(QWidget *window)
 {
+    useVisibleFocusStyle();
     window->setPalette(windowPalette());
     window->setAutoFillBackground(true);
     window->setFont(windowFont());

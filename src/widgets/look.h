@@ -68,7 +68,8 @@ namespace look {
 // text, the yellow hints. Each face comes with its own text colour, whatever the desktop's theme.
 QPalette windowPalette();
 
-// Applies the window palette and the window font to a window.
+// Applies the window palette and the window font to a window, and makes sure that the focus shows
+// wherever it is (see VisibleFocusStyle).
 void applyWindowLook(QWidget *window);
 
 // A label of fixed size was laid out for "MS Sans Serif"; a wider face standing in for it would cut off

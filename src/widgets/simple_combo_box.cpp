@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "widgets/shown_text.h"
 #include "widgets/uniform_list_view.h"
 
 class SimpleComboBox::Edit : public QLineEdit
@@ -235,7 +236,9 @@ bool SimpleComboBox::completeTyped(const QString &typed)
     const bool itemChanged = item != m_current;
     setCurrentRow(item);
     // The typed part keeps the user's letter case; the rest comes from the item.
-    const QString completed = searchText + itemText(item).mid(searchText.size());
+    // Of a very long word the edit holds a beginning far longer than it shows (see shown_text.h).
+    const QString completed = editablePart(
+        searchText + itemText(item).mid(searchText.size()), std::max(kEditCharacters, searchText.size()));
     m_edit->setText(completed);
     m_edit->setSelection(int(searchText.size()), int(completed.size() - searchText.size()));
     if (itemChanged)
@@ -283,7 +286,7 @@ void SimpleComboBox::step(int rows)
 void SimpleComboBox::pick(int row)
 {
     setCurrentRow(row);
-    m_edit->setText(itemText(row));
+    m_edit->setText(editablePart(itemText(row), kEditCharacters));
     m_edit->selectAll();
     emit changed();
 }

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "widgets/shown_text.h"
+
 namespace {
 
 class AccessibleUniformListView;
@@ -175,9 +177,24 @@ void announceRow(UniformListView *view, QAccessible::Event event, int row)
 
 } // namespace
 
+void ShownTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = shownPart(option->text, charactersShownIn(option->rect.width()));
+}
+
+bool ShownTextDelegate::isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.size() > charactersShownIn(option.rect.width()))
+        return true;
+    return sizeHint(option, index).width() > option.rect.width();
+}
+
 UniformListView::UniformListView(QWidget *parent)
     : QAbstractItemView(parent)
 {
+    setItemDelegate(new ShownTextDelegate(this));
     static const bool accessible = (QAccessible::installFactory(accessibleUniformListView), true);
     Q_UNUSED(accessible);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -489,10 +506,13 @@ bool UniformListView::viewportEvent(QEvent *event)
             QStyleOptionViewItem option;
             initViewItemOption(&option);
             option.rect = visualRect(index);
-            const QSize wanted = itemDelegateForIndex(index)->sizeHint(option, index);
-            if (wanted.width() > option.rect.width()) {
-                QToolTip::showText(
-                    help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), option.rect);
+            QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+            const auto *shown = qobject_cast<ShownTextDelegate *>(delegate);
+            if (shown ? shown->isCut(option, index)
+                      : delegate->sizeHint(option, index).width() > option.rect.width()) {
+                QToolTip::showText(help->globalPos(),
+                    shownPart(index.data(Qt::DisplayRole).toString(), kTooltipCharacters), viewport(),
+                    option.rect);
                 return true;
             }
         }

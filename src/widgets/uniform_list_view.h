@@ -1,14 +1,32 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QStyledItemDelegate>
+
+// The item delegate of our lists: a row's text is cut to what the row can show before the style lays
+// it out (see shown_text.h), so that a pair of millions of characters draws as fast as a short one.
+// A list's own delegate derives from it.
+class ShownTextDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // True when the row's text does not fit its width and shows cut.
+    bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 
 // A one-column list whose rows all have the height of the first: where each row lies follows from its
 // number, so a model of a million rows is shown, scrolled and clicked at once. A QListView, even with
 // uniform item sizes, visits every row when it lays the list out and keeps two numbers per row.
 //
 // It scrolls by whole rows, shows no horizontal scroll bar (texts longer than the list is wide are
-// cut as the delegate cuts them, and shown whole in a tooltip), and draws every row through the item
-// delegate, so it looks like a list view in the same style.
+// cut as the delegate cuts them, and shown in a tooltip, whole unless far longer than a screen), and
+// draws every row through the item delegate (a ShownTextDelegate unless another is set), so it looks
+// like a list view in the same style.
 class UniformListView : public QAbstractItemView
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -238,6 +239,47 @@ private slots:
         QCOMPARE(m_opener->urls,
             (QStringList { "http://pemsa.example.net/",
                 "mailto:pemsa@example.net?subject=Program Vuvedida Vizadoz 3.0" }));
+    }
+
+    // From the tabs, Tab stops on each link in turn, the focus shows on it, and Enter or Space opens
+    // it as a click does.
+    void linkLabelsAreReachedAndOpenedByKeys_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("url");
+
+        const QString web = QStringLiteral("http://pemsa.example.net/");
+        const QString mail = QStringLiteral("mailto:pemsa@example.net?subject=Program Vuvedida Vizadoz 3.0");
+        QTest::newRow("web, Enter") << 1 << int(Qt::Key_Return) << web;
+        QTest::newRow("web, Space") << 1 << int(Qt::Key_Space) << web;
+        QTest::newRow("e-mail, keypad Enter") << 2 << int(Qt::Key_Enter) << mail;
+        QTest::newRow("e-mail, Space") << 2 << int(Qt::Key_Space) << mail;
+    }
+
+    void linkLabelsAreReachedAndOpenedByKeys()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(QString, url);
+        writeSettings("[Web]\r\nUrl=http://pemsa.example.net/\r\nMail=pemsa@example.net\r\n");
+        recreate();
+        QApplication::setActiveWindow(m_form);
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        AsUrlLabel *label = tabs == 1 ? m_form->AsUrlLabel1 : m_form->AsUrlLabel2;
+        const QImage unfocused = label->grab().toImage();
+
+        m_form->PageControl1->tabBar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->PageControl1->tabBar());
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), label);
+        QVERIFY(m_opener->urls.isEmpty());
+        QVERIFY2(label->grab().toImage() != unfocused, "the focus does not show on the link");
+
+        QTest::keyClick(label, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(m_opener->urls, QStringList { url });
+        QCOMPARE(QApplication::focusWidget(), label);
     }
 
     void linkLabelsChangeLookUnderThePointer_data()

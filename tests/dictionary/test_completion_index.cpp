@@ -66,6 +66,15 @@ private slots:
         QTest::newRow("long common beginning, shortest word")
             << QStringList { "abcdefghij", "abcdefghia", "abcdefgh" } << "ABCDEFGH" << qsizetype(0);
         QTest::newRow("empty dictionary") << QStringList {} << "a" << qsizetype(-1);
+        // A word never holds a NUL, so a typed one matches nothing, the end of a shorter word included.
+        QTest::newRow("NUL after a whole word")
+            << QStringList { "a" } << QString::fromUtf8("a\0", 2) << qsizetype(-1);
+        QTest::newRow("NUL alone, empty word")
+            << QStringList { "", "a" } << QString(QChar(0)) << qsizetype(-1);
+        QTest::newRow("NUL inside a longer word's beginning")
+            << QStringList { "abcdefghijk" } << QString::fromUtf8("abc\0", 4) << qsizetype(-1);
+        QTest::newRow("NUL past the eighth letter")
+            << QStringList { "abcdefghi" } << QString::fromUtf8("abcdefghi\0", 10) << qsizetype(-1);
     }
 
     void findsFirstItemInListOrder()

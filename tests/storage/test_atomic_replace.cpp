@@ -162,9 +162,10 @@ private slots:
                     failedKinds.insert(*failure.failed());
             }
             QVERIFY2(fileBytes(path) == (threw ? before : after), qPrintable(round));
-            QVERIFY2(filesIn(m_folder->path())
-                    == (threw ? filesBefore : QStringList { QStringLiteral("data.ini") }),
-                qPrintable(round));
+            // Beside data.ini only the lock file that every write holds stays, for the next write.
+            QStringList expected = threw ? filesBefore : QStringList { QStringLiteral("data.ini") };
+            expected.prepend(QStringLiteral(".data.ini.lock"));
+            QVERIFY2(filesIn(m_folder->path()) == expected, qPrintable(round));
         }
         QVERIFY(succeeded);
         std::set<FileOperation> writeOperations = kEveryOperation;

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "storage/settings/ini_file.h"
@@ -235,6 +236,107 @@ private slots:
             QCOMPARE(error.reason(), reason);
         }
         QCOMPARE(readIni(SettingsPath()), QByteArray("[Pozice]\r\nHLTop=1\r\n"));
+    }
+
+    // Two running copies each write their own keys, all at the same time: every key of both is kept,
+    // and so is what data.ini held before.
+    void twoCopiesWritingAtOnceKeepEachOthersKeys()
+    {
+        QByteArray before = "[Date]\r\nUpdate=1.1.2026\r\n[Pozice]\r\n";
+        for (int i = 0; i < 200; ++i)
+            before += "Kept" + QByteArray::number(i) + '=' + QByteArray::number(i) + "\r\n";
+        writeIni(SettingsPath(), before);
+        constexpr int kKeys = 150;
+        const QStringList prefixes { QStringLiteral("A"), QStringLiteral("B") };
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (const QString &prefix : prefixes) {
+            auto &copy = copies.emplace_back(std::make_unique<QProcess>());
+            copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            copy->start(QStringLiteral(SETTINGS_CHILD), { m_folder->path(), prefix, QString::number(kKeys) });
+            QVERIFY(copy->waitForStarted());
+        }
+        for (auto &copy : copies) {
+            while (!copy->canReadLine())
+                QVERIFY(copy->waitForReadyRead());
+            QCOMPARE(copy->readLine(), QByteArray("ready\n"));
+        }
+        for (auto &copy : copies) {
+            copy->write("go\n");
+            QVERIFY(copy->waitForBytesWritten());
+        }
+        for (auto &copy : copies) {
+            QVERIFY(copy->waitForFinished(120000));
+            QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(copy->exitCode(), 0);
+        }
+
+        QStringList lost;
+        for (const QString &prefix : prefixes) {
+            for (int i = 0; i < kKeys; ++i) {
+                if (ReadIntegerSetting(kPozice, prefix + QString::number(i), -1) != i)
+                    lost << prefix + QString::number(i);
+            }
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (ReadIntegerSetting(kPozice, QStringLiteral("Kept%1").arg(i), -1) != i)
+                lost << QStringLiteral("Kept%1").arg(i);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("lost: ") + lost.join(QLatin1Char(' '))));
+        QCOMPARE(readIni(SettingsPath()).left(before.size()), before);
+    }
+
+    // data.ini kept elsewhere and linked in: reads and writes reach the file behind the links, and the
+    // link stays a link.
+    void writesReachTheFileBehindALink_data()
+    {
+        QTest::addColumn<QStringList>("links"); // each links to the next; the last to "real/data.ini"
+        QTest::addColumn<bool>("absolute");
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("relative link") << QStringList { "data.ini" } << false << true;
+        QTest::newRow("absolute link") << QStringList { "data.ini" } << true << true;
+        QTest::newRow("link to a link") << QStringList { "data.ini", "other/linked.ini" } << false << true;
+        QTest::newRow("link to a file not made yet") << QStringList { "data.ini" } << false << false;
+    }
+
+    void writesReachTheFileBehindALink()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(bool, absolute);
+        QFETCH(bool, fileExists);
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("real")));
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("other")));
+        const QString real = m_folder->filePath(QStringLiteral("real/data.ini"));
+        if (fileExists)
+            writeIni(real, "[Date]\r\nUpdate=1.1.2026\r\n[Pozice]\r\nHLTop=1\r\n");
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            const QString link = m_folder->filePath(links[i]);
+            const QString target = i + 1 < links.size() ? m_folder->filePath(links[i + 1]) : real;
+            const QString written
+                = absolute ? target : QFileInfo(link).absoluteDir().relativeFilePath(target);
+            QVERIFY(QFile::link(written, link));
+        }
+
+        WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 5);
+        WriteIntegerSetting(kPozice, QStringLiteral("HLLeft"), 7);
+
+        for (const QString &link : links)
+            QVERIFY2(QFileInfo(m_folder->filePath(link)).isSymLink(), qPrintable(link));
+        const QByteArray expected = fileExists
+            ? QByteArray("[Date]\r\nUpdate=1.1.2026\r\n[Pozice]\r\nHLTop=5\r\nHLLeft=7\r\n")
+            : QByteArray("[Pozice]\r\nHLTop=5\r\nHLLeft=7\r\n");
+        QCOMPARE(readIni(real), expected);
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLTop"), 0), 5);
+        QCOMPARE(ReadIntegerSetting(kPozice, QStringLiteral("HLLeft"), 0), 7);
+    }
+
+    // Links that lead round in a circle reach no file: the write fails, and leaves the links alone.
+    void aLinkCircleCannotBeWritten()
+    {
+        QVERIFY(QFile::link(QStringLiteral("second.ini"), SettingsPath()));
+        QVERIFY(QFile::link(QStringLiteral("data.ini"), m_folder->filePath(QStringLiteral("second.ini"))));
+        QVERIFY_THROWS_EXCEPTION(StorageError, WriteIntegerSetting(kPozice, QStringLiteral("HLTop"), 5));
+        QVERIFY(QFileInfo(SettingsPath()).isSymLink());
+        QCOMPARE(QFileInfo(SettingsPath()).symLinkTarget(), m_folder->filePath(QStringLiteral("second.ini")));
     }
 
 private:

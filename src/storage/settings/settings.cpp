@@ -1,13 +1,19 @@
 #include "storage/settings/settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,23 +90,104 @@ QString whyNotWritable(const QString &path, const StorageError &error)
     return error.reason().isEmpty() ? error.message() : error.reason();
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The file a write replaces: data.ini itself, or the file its symbolic links lead to (a user who keeps
+// data.ini in a folder of his own links it in). Reads open it through the links, so both reach one file,
+// and the link stays a link.
+QString fileBehindLinks(const QString &path)
+{
+    QString file = path;
+    // As many links as the system itself follows before it gives up.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(file);
+        if (!info.isSymLink())
+            return file;
+        file = QDir::cleanPath(info.symLinkTarget());
+    }
+    throw StorageError(
+        QStringLiteral("Cannot follow %1: %2").arg(path, systemReason(ELOOP)), path, systemReason(ELOOP));
+}
+
+// Held across the read, change and rename of one write, so that two copies of the program writing at
+// the same time each keep the keys the other wrote. An advisory flock on a lock file beside the file
+// written: that file itself is a new one after every write, and its folder may be the dictionary
+// folder, whose lock a commit holds far longer than a setting takes.
+class SettingsWriteLock
+{
+public:
+    explicit SettingsWriteLock(const QString &file)
+    {
+        const QFileInfo info(file);
+        const QString path
+            = info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
+        const QByteArray native = QFile::encodeName(path);
+        m_fd = ::open(
+            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+        struct stat status
+        {
+        };
+        if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            const int error = m_fd < 0 ? errno : EINVAL;
+            release();
+            throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                systemReason(error));
+        }
+        // A write takes milliseconds. A copy stopped or hung while it holds the lock must not freeze
+        // this one for good: after a while the write fails and says why.
+        const QDeadlineTimer deadline(kWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                const int error = errno;
+                release();
+                throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                    error == EWOULDBLOCK ? QStringLiteral("Soubor právě zapisuje jiný program.")
+                                         : systemReason(error));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~SettingsWriteLock() { release(); }
+    SettingsWriteLock(const SettingsWriteLock &) = delete;
+    SettingsWriteLock &operator=(const SettingsWriteLock &) = delete;
+
+private:
+    static constexpr int kWaitMs = 10000;
+
+    // Closing the only descriptor releases the flock.
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
 void writeValue(const QString &section, const QString &key, const QByteArray &value)
 {
     const QString path = SettingsPath();
+    QString file = path;
     try {
-        const QString folder = QFileInfo(path).absolutePath();
+        file = fileBehindLinks(path);
+        const QString folder = QFileInfo(file).absolutePath();
         if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
             throw StorageError(QStringLiteral("The folder %1 cannot be created").arg(folder), folder,
                 QStringLiteral("Složku nelze vytvořit."));
-        ensureWritable(path);
+        ensureWritable(file);
+        const SettingsWriteLock lock(file);
         IniText ini;
-        if (QFileInfo::exists(path))
-            ini = IniText(readWholeFile(path, qsizetype(16) << 20));
+        if (QFileInfo::exists(file))
+            ini = IniText(readWholeFile(file, qsizetype(16) << 20));
         ini.setValue(name(section), name(key), value);
-        writeFileAtomically(path, ini.toBytes());
+        writeFileAtomically(file, ini.toBytes());
     } catch (const StorageError &error) {
         throw StorageError(
-            QStringLiteral("Unable to write to %1").arg(path), path, whyNotWritable(path, error));
+            QStringLiteral("Unable to write to %1").arg(path), path, whyNotWritable(file, error));
     }
 }
 

@@ -5,6 +5,9 @@
 // The settings file data.ini. Nothing is cached: every read opens the file and every write replaces it
 // at once (atomically, keeping every other line as it was). Reads never fail; writes throw
 // StorageError("Unable to write to <full path>") with the system's reason as its detail.
+// A write reads, changes and replaces the file under a lock that holds across processes (the lock
+// file .data.ini.lock beside it), so two running copies never lose each other's keys. A data.ini that
+// is a symbolic link is read through the link and written where the link leads; the link stays.
 //
 // Where the program keeps its own files is decided here, by one rule:
 // - a portable folder (the executable's folder is writable by this user and is not under /usr, which
