@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "dictionary/suggestion_index.h"
 #include "search/substring_search.h"
 #include "storage/folder/dictionary_file.h"
 #include "storage/text/pair_list.h"
@@ -15,6 +16,9 @@ const QString kReverse = QStringLiteral("--reverse");
 const QString kFirst = QStringLiteral("--first");
 const QString kIgnoreAccents = QStringLiteral("--ignore-accents");
 const QString kCaseSensitive = QStringLiteral("--case-sensitive");
+const QString kSuggest = QStringLiteral("--suggest");
+// As many suggestions as the lookup pane lists.
+constexpr qsizetype kSuggestions = 20;
 
 PairList readPairs(const QString &name)
 {
@@ -76,6 +80,16 @@ int runLookup(const Invocation &invocation)
                 break;
         }
     }
+    if (output.isEmpty() && invocation.has(kSuggest)) {
+        // What the pane offers for a text that begins no word, best first; still a lookup that failed.
+        SuggestionIndex suggestions;
+        suggestions.rebuild(pairs);
+        const qsizetype count = invocation.has(kFirst) ? 1 : kSuggestions;
+        for (const SuggestionIndex::Suggestion &suggestion : suggestions.suggestionsFor(word, count))
+            appendPairLine(output, pairs.left(suggestion.item), pairs.right(suggestion.item));
+        writeOutput(QByteArrayView(output));
+        return reportNothingFound(QStringLiteral("no word begins with \"%1\"").arg(word));
+    }
     if (output.isEmpty())
         return reportNothingFound(QStringLiteral("no word begins with \"%1\"").arg(word));
     writeOutput(QByteArrayView(output));
@@ -118,10 +132,14 @@ QList<Command> lookupCommands()
             "Prints, as UTF-8 \"word - translation\" lines, every pair of csdat.vrn in the current\n"
             "directory whose Czech word begins with WORD, ignoring letter case as the lookup pane of\n"
             "the program does, in the order of the file: the first line is the pair the pane shows.\n"
-            "Exits with 1 and a message when no word begins with WORD."),
+            "Exits with 1 and a message when no word begins with WORD; with --suggest it first prints\n"
+            "the words the lookup pane suggests then, best first, each with its first pair."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
-            ignoreAccents },
+            ignoreAccents,
+            { kSuggest,
+                QStringLiteral("when no word begins with WORD, print the words near it: without diacritics, "
+                               "then up to two letters missing, extra, wrong or swapped") } },
         1,
         1,
     };
