@@ -1,6 +1,7 @@
 // The program's speed at 10 000, 100 000 and 1 000 000 pairs, each figure measured through the code
 // the windows run and set beside its floor, measured in the same run, so that the closing table shows
 // the ratios. Run it with scripts/run-benchmarks.sh.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,9 +32,9 @@
 #include "search/search_dialog.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "storage/settings/settings.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/line_collation.h"
-#include "storage/settings/settings.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
 #include "widgets/simple_combo_box.h"
@@ -164,6 +166,67 @@ void KeystrokeFloor(benchmark::State &state)
         }
         benchmark::DoNotOptimize(found);
     }
+}
+
+// A typed text that begins no word of the measured dictionary but is a real word spoilt: a word of at
+// least eight letters with two letters swapped and one made wrong, as the left pane's suggestions
+// meet it. None when the dictionary has no such word.
+QString spoiltWord(const TForm1 &form)
+{
+    const PairList &pairs = form.forwardPairs();
+    const CompletionIndex &index = form.dictionary().forwardIndex();
+    for (qsizetype i = 0; i < pairs.count(); ++i) {
+        QString word = pairs.leftText(i).toLower();
+        if (word.size() < 8 || !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+            continue;
+        std::swap(word[2], word[3]);
+        word[5] = word[5] == u'q' ? u'x' : u'q';
+        if (word[2] != word[3] && index.firstItemWithPrefix(word.left(3)) >= 0
+            && index.firstItemWithPrefix(word) < 0)
+            return word;
+    }
+    return {};
+}
+
+// The last letter of a typed text that begins no word, and all that the window does for it: the
+// completion that finds nothing, the plain edit, and the suggestions worked out and named in the pane.
+void typeUnmatched(benchmark::State &state, const QString &text)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    TForm1 &form = mainWindow(f);
+    QLineEdit *edit = form.ComboBox1->lineEdit();
+    edit->setFocus();
+    // The first keystroke after a load waits for the indexes; that is not what is measured.
+    form.dictionary().forwardIndex();
+    while (!form.dictionary().forwardSuggestionsIfReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (text.isEmpty()) {
+        state.SkipWithError("no word to spoil");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.ComboBox1->clear();
+        for (QChar c : text.chopped(1))
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        state.ResumeTiming();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text.right(1), Qt::NoModifier);
+    }
+    if (!form.suggestionLabel1->text().startsWith(QStringLiteral("Nenalezeno")))
+        state.SkipWithError("the pane did not say that nothing was found");
+}
+
+void SuggestTypo(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    typeUnmatched(state, spoiltWord(mainWindow(f)));
+}
+
+// A text of six letters far from every word: the walk meets as many beginnings as it can before
+// giving up.
+void SuggestNothingNear(benchmark::State &state)
+{
+    typeUnmatched(state, QStringLiteral("zqxwvy"));
 }
 
 // The detailed search through its dialog, with "Ignorovat diakritiku" as given; one dialog for each
@@ -501,6 +564,28 @@ int peakMemoryChild(const QString &directory)
     return 0;
 }
 
+// The same after both completion indexes are built, then after both suggestion indexes are too (which
+// wait for the event loop to start), and the bytes the suggestion indexes hold.
+int peakMemoryWithSuggestionsChild(const QString &directory)
+{
+    QDir::setCurrent(directory);
+    setSettingsDirectory(directory);
+    const double before = kibibytes("VmRSS:");
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.dictionary().forwardIndex();
+    form.dictionary().reverseIndex();
+    const double indexed = kibibytes("VmHWM:");
+    while (!form.dictionary().forwardSuggestionsIfReady() || !form.dictionary().reverseSuggestionsIfReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double suggested = kibibytes("VmHWM:");
+    const size_t bytes = form.dictionary().forwardSuggestions().memoryBytes()
+        + form.dictionary().reverseSuggestions().memoryBytes();
+    std::printf("%.0f %.0f %zu\n", (indexed - before) * 1024.0, (suggested - before) * 1024.0, bytes);
+    return 0;
+}
+
 void printTable(const TableReporter &reporter, const QString &self)
 {
     struct Row
@@ -512,6 +597,7 @@ void printTable(const TableReporter &reporter, const QString &self)
         const char *target;
         bool floorSlower; // the ratio is floor / measure instead of measure / floor
         double limit;
+        double mostMs = 0; // when set, the goal also asks for no more than this many milliseconds
     };
     const std::vector<Row> rows = {
         { "LoadDictionary (both files)", "Load", "LoadFloor", "inflate+split both", "<= 1.5", false, 1.5 },
@@ -533,6 +619,12 @@ void printTable(const TableReporter &reporter, const QString &self)
             false, 2.0 },
         { "start to main window shown", "Start", "StartFloor", "empty start+inflate", "<= 1.15", false,
             1.15 },
+        // Against the scan that finds nothing at the start of every word, the least any look at all
+        // words costs; the suggestions are to cost no more than it, and 5 ms at most.
+        { "suggestions, a spoilt word", "SuggestTypo", "KeystrokeFloor", "byte scan, folded",
+            "scan>=1x,<=5ms", true, 1.0, 5.0 },
+        { "suggestions, nothing near", "SuggestNothingNear", "KeystrokeFloor", "byte scan, folded",
+            "scan>=1x,<=5ms", true, 1.0, 5.0 },
     };
     // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
     // cost (a dialog's, a process's) weighs more there than any goal allows for.
@@ -551,7 +643,8 @@ void printTable(const TableReporter &reporter, const QString &self)
             if (m == reporter.milliseconds.end() || f == reporter.milliseconds.end())
                 continue;
             const double ratio = row.floorSlower ? f->second / m->second : m->second / f->second;
-            const bool holds = row.floorSlower ? ratio >= row.limit : ratio <= row.limit;
+            const bool holds = (row.floorSlower ? ratio >= row.limit : ratio <= row.limit)
+                && (row.mostMs <= 0 || m->second <= row.mostMs);
             std::printf("%-32s %9d %12.3f %12.3f %-22s %8.2f %14s %7s\n", row.title, pairs, m->second,
                 f->second, row.floorName, ratio, row.target, verdict(pairs, holds));
         }
@@ -569,6 +662,25 @@ void printTable(const TableReporter &reporter, const QString &self)
         std::printf("%-32s %9d %8.1f MiB %8.1f MiB %-22s %8.2f %14s %7s\n", "peak memory after load", pairs,
             peak / 1048576.0, text / 1048576.0, "the text of both", ratio, "<= 2.0",
             verdict(pairs, ratio <= 2.0));
+    }
+
+    // The suggestion indexes against the memory of a window whose completion indexes are built too.
+    for (int pairs : { 10000, 100000, 1000000 }) {
+        Fixture &f = fixture(pairs);
+        QProcess child;
+        child.start(self, { QStringLiteral("--peak-memory-suggestions"), f.dir.path() });
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3)
+            continue;
+        const double indexed = figures[0].toDouble();
+        const double suggested = figures[1].toDouble();
+        const double ratio = suggested / indexed;
+        std::printf("%-32s %9d %8.1f MiB %8.1f MiB %-22s %8.2f %14s %7s\n", "peak memory, suggestions built",
+            pairs, suggested / 1048576.0, indexed / 1048576.0, "completion indexes", ratio, "<= 1.30",
+            verdict(pairs, ratio <= 1.30));
+        std::printf("%-32s %9d %8.1f MiB\n", "  of it the suggestion indexes", pairs,
+            figures[2].toDouble() / 1048576.0);
     }
 
     // How each cost grows with ten times the pairs, beside what n log n allows for that step. Caches
@@ -625,6 +737,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0)
         return peakMemoryChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory-suggestions") == 0)
+        return peakMemoryWithSuggestionsChild(QString::fromLocal8Bit(argv[2]));
 
     measure("Load", Load);
     measure("LoadFloor", LoadFloor);
@@ -636,6 +750,8 @@ int main(int argc, char **argv)
     measureWith("SearchFloor/never", SearchFloor, "qy");
     measureWith("SearchAccents/often", SearchIgnoringAccents, "ko");
     measureWith("SearchAccents/never", SearchIgnoringAccents, "qy");
+    measure("SuggestTypo", SuggestTypo);
+    measure("SuggestNothingNear", SuggestNothingNear);
     measure("OpenEditDialog", OpenEditDialog);
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);

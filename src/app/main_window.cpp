@@ -18,6 +18,7 @@
 
 #include "app/lookup_history_keeper.h"
 #include "app/main_layout.h"
+#include "app/pane_suggestions.h"
 #include "app/status_bar.h"
 #include "storage/settings/maker_settings.h"
 #include "storage/settings/settings.h"
@@ -194,6 +195,7 @@ void TForm1::createControls()
     ComboBox2->setPrefixFinder(
         [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text); });
     QWidget::setTabOrder(ComboBox1, ComboBox2);
+    addSuggestions();
 
     // For a screen reader each pane is named by its title, and each result line by the caption above it.
     ComboBox1->setCaptionLabel(DoRovuLabel1);
@@ -225,6 +227,48 @@ void TForm1::createControls()
     connect(LbSpeedButton5, &QAbstractButton::clicked, this, &TForm1::LbSpeedButton5Click);
     connect(ComboBox1, &SimpleComboBox::changed, this, &TForm1::ComboBox1Change);
     connect(ComboBox2, &SimpleComboBox::changed, this, &TForm1::ComboBox2Change);
+}
+
+void TForm1::addSuggestions()
+{
+    const auto makeLabel = [this](const char *name) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        QPalette maroon = label->palette();
+        maroon.setColor(QPalette::WindowText, look::maroon());
+        label->setPalette(maroon);
+        return label;
+    };
+    suggestionLabel1 = makeLabel("suggestionLabel1");
+    suggestionLabel2 = makeLabel("suggestionLabel2");
+    suggestions1 = new PaneSuggestions(
+        ComboBox1, forwardPairs(), suggestionLabel1,
+        [this](bool wait) {
+            return wait ? &m_dictionary->forwardSuggestions() : m_dictionary->forwardSuggestionsIfReady();
+        },
+        [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text) >= 0; },
+        this);
+    suggestions2 = new PaneSuggestions(
+        ComboBox2, reversePairs(), suggestionLabel2,
+        [this](bool wait) {
+            return wait ? &m_dictionary->reverseSuggestions() : m_dictionary->reverseSuggestionsIfReady();
+        },
+        [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text) >= 0; },
+        this);
+    connect(m_dictionary, &LoadedDictionary::suggestionsReady, this, [this] {
+        suggestions1->refresh();
+        suggestions2->refresh();
+    });
+}
+
+bool TForm1::showWord(const QString &word, LookupDirection direction)
+{
+    const bool forward = direction == LookupDirection::CzechToRudlec;
+    SimpleComboBox *comboBox = forward ? ComboBox1 : ComboBox2;
+    comboBox->setFocus(Qt::OtherFocusReason);
+    comboBox->enterText(word);
+    return comboBox->currentIndex() >= 0 || (forward ? suggestions1 : suggestions2)->takeFirst();
 }
 
 void TForm1::addFunctionKeys()
@@ -304,6 +348,8 @@ void TForm1::dictionaryCleared()
         m_history->forgetShown();
     for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
         label->clear();
+    suggestions1->refresh();
+    suggestions2->refresh();
 }
 
 void TForm1::dictionaryLoaded(bool succeeded)
@@ -425,6 +471,11 @@ void TForm1::FormResize()
     LabelCZ2->setGeometry(g.labelCZ2);
     LbSpeedButton5->setGeometry(g.lbSpeedButton5);
     StatusBar1->setGeometry(0, height() - StatusPanelBar::kHeight, width(), StatusPanelBar::kHeight);
+    // The suggestions take the free row between the lower result labels and the status bar.
+    const int suggestionTop = g.labelRUD1.bottom() + 7;
+    const int suggestionHeight = std::max(0, std::min(16, StatusBar1->y() - suggestionTop - 1));
+    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, g.labelRUD1.width(), suggestionHeight);
+    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, g.labelCZ2.width(), suggestionHeight);
     StatusBar1->setPanelWidth(0, g.statusPanel0Width);
 }
 

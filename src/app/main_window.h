@@ -11,6 +11,7 @@ class ApplicationHintTracker;
 class DoRovuLabel;
 class LbSpeedButton;
 class LookupHistoryKeeper;
+class PaneSuggestions;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -60,6 +61,11 @@ public:
     // The layout rule, applied from the window's outer size.
     void FormResize();
 
+    enum class LookupDirection { CzechToRudlec, RudlecToCzech };
+    // Shows word in the pane of direction as if it had been typed there; when it begins no word, the
+    // pane takes its first suggestion, as Enter does. False when the pane shows no word for it.
+    bool showWord(const QString &word, LookupDirection direction);
+
     LbSpeedButton *LbSpeedButton5;
     QFrame *Panel1;
     SimpleComboBox *ComboBox1;
@@ -81,6 +87,12 @@ public:
     DoRovuLabel *LabelRUD1;
     DoRovuLabel *LabelRUD2;
     DoRovuLabel *LabelCZ2;
+    // Under each pane's result labels: "Nenalezeno" and the best suggestions, while its typed text
+    // begins no word.
+    QLabel *suggestionLabel1;
+    QLabel *suggestionLabel2;
+    PaneSuggestions *suggestions1;
+    PaneSuggestions *suggestions2;
 
 public slots:
     void LbSpeedButton5Click();
@@ -97,6 +109,8 @@ protected:
 
 private:
     void createControls();
+    // The suggestion labels and what each pane offers when its text begins no word.
+    void addSuggestions();
     // The keys of the five buttons, which never take the focus themselves.
     void addFunctionKeys();
     void addLookupHistory();

@@ -146,6 +146,16 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
     : QObject(parent)
     , m_readAhead(std::move(readAhead))
 {
+    connect(
+        &m_indexingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::suggestPendingDirections);
+    for (Direction *direction : { &m_forward, &m_reverse }) {
+        connect(&direction->suggestingWatcher, &QFutureWatcherBase::finished, this, [this, direction] {
+            if (direction->suggesting && direction->suggesting->isFinished()) {
+                suggestionsOf(*direction, false);
+                emit suggestionsReady();
+            }
+        });
+    }
 }
 
 LoadedDictionary::~LoadedDictionary()
@@ -154,12 +164,44 @@ LoadedDictionary::~LoadedDictionary()
     dropWork(m_readAhead.reverse);
     dropIndexing(m_forward);
     dropIndexing(m_reverse);
+    dropSuggestions(m_forward);
+    dropSuggestions(m_reverse);
 }
 
 void LoadedDictionary::dropIndexing(Direction &direction)
 {
     direction.indexPending = false;
     dropWork(direction.indexing);
+}
+
+void LoadedDictionary::dropSuggestions(Direction &direction)
+{
+    direction.suggestionsPending = false;
+    if (direction.suggesting)
+        direction.suggesting->cancel();
+    dropWork(direction.suggesting);
+    direction.suggestions.clear();
+}
+
+const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, bool wait)
+{
+    if (!direction.suggesting && direction.suggestionsPending && !wait)
+        return nullptr;
+    if (direction.suggesting) {
+        if (!wait && !direction.suggesting->isFinished())
+            return nullptr;
+        QFuture<std::shared_ptr<SuggestionIndex>> suggesting = std::move(*direction.suggesting);
+        direction.suggesting.reset();
+        direction.suggestionsPending = false;
+        try {
+            suggesting.waitForFinished();
+            if (suggesting.resultCount() > 0)
+                direction.suggestions = std::move(*suggesting.takeResult());
+        } catch (...) {
+            // Memory that ran short for the suggestions costs only the suggestions.
+        }
+    }
+    return &direction.suggestions;
 }
 
 void LoadedDictionary::indexPendingDirections()
@@ -176,14 +218,48 @@ void LoadedDictionary::indexPendingDirections()
         promise->start();
         builds.emplace_back(&direction->pairs, std::move(promise));
     }
+    if (!builds.empty()) {
+        // The suggestions follow once the indexes are built, so that one thread at a time works
+        // behind the window.
+        m_indexingWatcher.setFuture(builds.back().second->future());
+        QThreadPool::globalInstance()->start([builds = std::move(builds)] {
+            for (const auto &[pairs, promise] : builds) {
+                try {
+                    auto index = std::make_shared<CompletionIndex>();
+                    index->rebuild(*pairs);
+                    promise->addResult(std::move(index));
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            }
+        });
+    }
+    suggestPendingDirections();
+}
+
+void LoadedDictionary::suggestPendingDirections()
+{
+    using Promise = QPromise<std::shared_ptr<SuggestionIndex>>;
+    std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
+    for (Direction *direction : { &m_forward, &m_reverse }) {
+        if (!direction->suggestionsPending || direction->suggesting
+            || (direction->indexing && !direction->indexing->isFinished()))
+            continue;
+        auto promise = std::make_shared<Promise>();
+        direction->suggesting = promise->future();
+        direction->suggestingWatcher.setFuture(*direction->suggesting);
+        promise->start();
+        builds.emplace_back(&direction->pairs, std::move(promise));
+    }
     if (builds.empty())
         return;
     QThreadPool::globalInstance()->start([builds = std::move(builds)] {
         for (const auto &[pairs, promise] : builds) {
             try {
-                auto index = std::make_shared<CompletionIndex>();
-                index->rebuild(*pairs);
-                promise->addResult(std::move(index));
+                auto index = std::make_shared<SuggestionIndex>();
+                if (index->rebuild(*pairs, [&promise = promise] { return promise->isCanceled(); }))
+                    promise->addResult(std::move(index));
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -232,6 +308,7 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
     // Both models are reset around the change, and the index is made inside it, so that the views
     // never see pairs that the index does not cover.
     dropIndexing(direction);
+    dropSuggestions(direction);
     direction.left.beginChange();
     direction.right.beginChange();
     direction.index.clear();
@@ -249,6 +326,7 @@ template <typename Change> void LoadedDictionary::changeDirection(Direction &dir
         direction.left.endChange();
         throw;
     }
+    direction.suggestionsPending = !direction.pairs.isEmpty();
     direction.right.endChange();
     direction.left.endChange();
 }

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 
 #include "dictionary/completion_index.h"
 #include "dictionary/main_dictionary.h"
 #include "dictionary/pair_words_model.h"
+#include "dictionary/suggestion_index.h"
 #include "storage/folder/dictionary_file.h"
 #include "storage/text/pair_list.h"
 
@@ -60,6 +62,14 @@ public:
     // while the window shows the pairs, and the first look at it waits for it.
     const CompletionIndex &forwardIndex() { return finishedIndex(m_forward); }
     const CompletionIndex &reverseIndex() { return finishedIndex(m_reverse); }
+    // The suggestion index of each direction, for a typed text that begins no word. After every load it
+    // is built on a thread, once the completion indexes are; until it is there, the first form gives
+    // null (suggestionsReady() tells when it has come) and the second waits for it. A direction whose
+    // index could not be built has an empty one: no suggestions, and nothing else lost.
+    const SuggestionIndex *forwardSuggestionsIfReady() { return suggestionsOf(m_forward, false); }
+    const SuggestionIndex *reverseSuggestionsIfReady() { return suggestionsOf(m_reverse, false); }
+    const SuggestionIndex &forwardSuggestions() { return *suggestionsOf(m_forward, true); }
+    const SuggestionIndex &reverseSuggestions() { return *suggestionsOf(m_reverse, true); }
     // The left and right words of each direction, as list models.
     PairWordsModel *forwardWords() { return &m_forward.left; }
     PairWordsModel *forwardTranslations() { return &m_forward.right; }
@@ -83,6 +93,8 @@ public:
 signals:
     void cleared();
     void loadFinished(bool succeeded);
+    // A suggestion index built on a thread has been taken over.
+    void suggestionsReady();
 
 private:
     struct Direction
@@ -98,6 +110,12 @@ private:
         // a thread, nothing may change pairs.
         bool indexPending = false;
         std::optional<QFuture<std::shared_ptr<CompletionIndex>>> indexing;
+        SuggestionIndex suggestions;
+        // Whether suggestions is still to be built over pairs; while it is being built on a thread,
+        // nothing may change pairs.
+        bool suggestionsPending = false;
+        std::optional<QFuture<std::shared_ptr<SuggestionIndex>>> suggesting;
+        QFutureWatcher<std::shared_ptr<SuggestionIndex>> suggestingWatcher;
     };
 
     bool load(const WrittenDictionaryPair *written);
@@ -107,16 +125,25 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
-    // Starts building the indexes left to be built, on a thread.
+    // Starts building the indexes left to be built, on a thread; the suggestion indexes follow.
     void indexPendingDirections();
+    // Starts building the suggestion indexes left to be built whose completion index is there, on a
+    // thread.
+    void suggestPendingDirections();
     // Waits for an index being built; one that could not be built is built here once more, and when
     // that fails too the direction is emptied and the load reported as failed.
     const CompletionIndex &finishedIndex(Direction &direction);
     // Waits for an index being built, and drops it.
     static void dropIndexing(Direction &direction);
+    // Stops a suggestion index being built, waits for its thread and drops it.
+    static void dropSuggestions(Direction &direction);
+    // The direction's suggestion index once it is built (waiting for it when wait is true), else null.
+    const SuggestionIndex *suggestionsOf(Direction &direction, bool wait);
 
     Direction m_forward;
     Direction m_reverse;
+    // The last completion index being built, whose end lets the suggestions be built.
+    QFutureWatcher<std::shared_ptr<CompletionIndex>> m_indexingWatcher;
     DictionaryReadAhead m_readAhead;
     std::exception_ptr m_loadFailure;
     // How many loads have begun, so that a failure found later is reported for its own load only.

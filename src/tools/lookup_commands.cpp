@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "dictionary/suggestion_index.h"
 #include "search/substring_search.h"
 #include "storage/folder/dictionary_file.h"
 #include "storage/text/pair_list.h"
@@ -17,6 +18,9 @@ const QString kFirst = QStringLiteral("--first");
 const QString kIgnoreAccents = QStringLiteral("--ignore-accents");
 const QString kCaseSensitive = QStringLiteral("--case-sensitive");
 const QString kJson = QStringLiteral("--json");
+const QString kSuggest = QStringLiteral("--suggest");
+// As many suggestions as the lookup pane lists.
+constexpr qsizetype kSuggestions = 20;
 
 PairList readPairs(const QString &name)
 {
@@ -88,6 +92,24 @@ int runLookup(const Invocation &invocation)
         }
     }
     const QString nothingFound = QStringLiteral("no word begins with \"%1\"").arg(word);
+    if (rows.empty() && invocation.has(kSuggest)) {
+        // What the pane offers for a text that begins no word, best first; still a lookup that failed.
+        SuggestionIndex suggestions;
+        suggestions.rebuild(pairs);
+        const qsizetype count = invocation.has(kFirst) ? 1 : kSuggestions;
+        std::vector<qsizetype> suggested;
+        for (const SuggestionIndex::Suggestion &suggestion : suggestions.suggestionsFor(word, count))
+            suggested.push_back(suggestion.item);
+        QByteArray output;
+        if (invocation.has(kJson)) {
+            output = pairsAsJson(pairs, suggested, reverse);
+        } else {
+            for (const qsizetype i : suggested)
+                appendPairLine(output, pairs.left(i), pairs.right(i));
+        }
+        writeOutput(QByteArrayView(output));
+        return reportNothingFound(nothingFound);
+    }
     if (invocation.has(kJson))
         return writeJsonResult(pairs, rows, reverse, nothingFound);
     if (rows.empty())
@@ -145,13 +167,17 @@ QList<Command> lookupCommands()
             "Prints, as UTF-8 \"word - translation\" lines, every pair of csdat.vrn in the current\n"
             "directory whose Czech word begins with WORD, ignoring letter case as the lookup pane of\n"
             "the program does, in the order of the file: the first line is the pair the pane shows.\n"
-            "Exits with 1 and a message when no word begins with WORD.\n"
+            "Exits with 1 and a message when no word begins with WORD; with --suggest it first prints\n"
+            "the words the lookup pane suggests then, best first, each with its first pair.\n"
             "With --json the same pairs are one JSON array of objects with the keys \"czech\" and\n"
             "\"rudlec\" (the Czech word under \"czech\", also with --reverse), UTF-8; nothing found\n"
             "prints [] and exits with 1."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
-            ignoreAccents, json },
+            ignoreAccents, json,
+            { kSuggest,
+                QStringLiteral("when no word begins with WORD, print the words near it: without diacritics, "
+                               "then up to two letters missing, extra, wrong or swapped") } },
         1,
         1,
     };

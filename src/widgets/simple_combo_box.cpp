@@ -165,6 +165,23 @@ void SimpleComboBox::clear()
     setCurrentRow(-1);
 }
 
+void SimpleComboBox::pickItem(int row)
+{
+    if (row >= 0 && row < count())
+        pick(row);
+}
+
+void SimpleComboBox::enterText(const QString &text)
+{
+    // With no item current, a completion always announces the item it makes current.
+    m_edit->clear();
+    setCurrentRow(-1);
+    if (!text.isEmpty() && completeTyped(text))
+        return;
+    m_edit->setText(text);
+    plainEdit();
+}
+
 void SimpleComboBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

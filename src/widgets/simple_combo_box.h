@@ -48,6 +48,11 @@ public:
 
     // Empties the edit and leaves no item current, without emitting changed().
     void clear();
+    // Makes row current and shows it, as a click on it in the list does.
+    void pickItem(int row);
+    // Puts text in the edit as if it had been typed into the empty edit at once: completed when an
+    // item begins with it, otherwise as it is with no item current; changed() follows either way.
+    void enterText(const QString &text);
 
     // The label that names the box: it becomes the box's buddy, and the edit and the list, which a
     // screen reader meets on their own, carry its caption as their names.

@@ -154,6 +154,47 @@ private slots:
         QVERIFY2(run.errText().startsWith("vuvedida-db: no "), qPrintable(run.errText()));
     }
 
+    // The pane's suggestions for a word that begins nothing, each with the first pair of its word; a
+    // word that does begin something prints its pairs as without the option.
+    void suggestWhenNothingBeginsSo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
+
+        QTest::newRow("without diacritics, then a letter less") << QStringList { "lookup", "--suggest",
+            "kocka" } << "kočka - mňaučka\nKočár - hrkadlo\n" << 1;
+        QTest::newRow("a letter too many") << QStringList { "lookup", "--suggest",
+            "kostx" } << "kost - hnát\n" << 1;
+        QTest::newRow("two letters swapped") << QStringList { "lookup", "--suggest",
+            "zlaot" } << "zlato - prachy\n" << 1;
+        QTest::newRow("--first: the best only")
+            << QStringList { "lookup", "--suggest", "--first", "zlut" } << "Žluťoučký kůň - koníček\n"
+            << 1;
+        QTest::newRow("--reverse") << QStringList { "lookup", "--suggest", "--reverse", "mnaucka" }
+                                   << "mňaučka - kočka\n"
+                                   << 1;
+        QTest::newRow("nothing near") << QStringList { "lookup", "--suggest", "xyzq" } << "" << 1;
+        QTest::newRow("a word that begins something")
+            << QStringList { "lookup", "--suggest", "kos" } << "kos - ptáček\nkost - hnát\nkos - černoch\n"
+            << 0;
+    }
+
+    void suggestWhenNothingBeginsSo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        const ToolRun run = runTool(m_folder.path(), arguments);
+        EXPECT_EXIT(run, exitCode);
+        QCOMPARE(run.outText(), output);
+        if (exitCode == 1)
+            QVERIFY2(
+                run.errText().startsWith("vuvedida-db: no word begins with "), qPrintable(run.errText()));
+        else
+            QVERIFY(run.err.isEmpty());
+    }
+
     void tooShortTextIsBadUsage_data()
     {
         QTest::addColumn<QStringList>("arguments");

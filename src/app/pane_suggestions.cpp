@@ -1,0 +1,160 @@
+#include "app/pane_suggestions.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include "storage/text/pair_list.h"
+#include "widgets/simple_combo_box.h"
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Nenalezeno");
+
+} // namespace
+
+PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs, QLabel *label,
+    IndexSource index, Completes completes, QObject *parent)
+    : QObject(parent)
+    , m_comboBox(comboBox)
+    , m_pairs(pairs)
+    , m_label(label)
+    , m_index(std::move(index))
+    , m_completes(std::move(completes))
+{
+    connect(m_comboBox, &SimpleComboBox::changed, this, &PaneSuggestions::refresh);
+    // Enter completes nothing in the edit; where nothing matched, it takes the best suggestion.
+    connect(m_comboBox->lineEdit(), &QLineEdit::returnPressed, this, &PaneSuggestions::takeFirst);
+    auto *more = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), m_comboBox);
+    more->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(more, &QShortcut::activated, this, &PaneSuggestions::showList);
+    m_label->setCursor(Qt::PointingHandCursor);
+    m_label->installEventFilter(this);
+}
+
+bool PaneSuggestions::notFound() const
+{
+    const QString text = m_comboBox->text();
+    return !text.isEmpty() && m_comboBox->currentIndex() < 0 && !m_completes(text);
+}
+
+bool PaneSuggestions::update(bool wait)
+{
+    m_suggestions.clear();
+    if (!notFound())
+        return true;
+    const SuggestionIndex *index = m_index(wait);
+    if (!index)
+        return false;
+    m_suggestions = index->suggestionsFor(m_comboBox->text(), kListed);
+    return true;
+}
+
+void PaneSuggestions::refresh()
+{
+    const bool ready = update(false);
+    if (!notFound()) {
+        m_label->clear();
+        return;
+    }
+    QStringList named = suggestedWords().mid(0, kNamed);
+    // While the index is still being built the label says what it knows; the rest follows.
+    m_label->setText(
+        !ready || named.isEmpty() ? kNotFound : kNotFound + QStringLiteral(". Možná: ") + named.join(u", "));
+}
+
+QStringList PaneSuggestions::suggestedWords() const
+{
+    QStringList words;
+    for (const SuggestionIndex::Suggestion &suggestion : m_suggestions)
+        words << m_pairs.leftText(suggestion.item);
+    return words;
+}
+
+bool PaneSuggestions::takeFirst()
+{
+    if (!notFound())
+        return false;
+    update(true);
+    if (m_suggestions.empty()) {
+        refresh();
+        return false;
+    }
+    take(m_suggestions.front().item);
+    return true;
+}
+
+void PaneSuggestions::take(qsizetype item)
+{
+    closeList();
+    m_comboBox->setFocus(Qt::OtherFocusReason);
+    m_comboBox->pickItem(int(item));
+}
+
+bool PaneSuggestions::showList()
+{
+    if (!notFound())
+        return false;
+    update(true);
+    refresh();
+    if (m_suggestions.empty())
+        return false;
+    closeList();
+    m_list = new QListWidget(m_comboBox);
+    m_list->setObjectName(QStringLiteral("suggestionList"));
+    m_list->setWindowFlags(Qt::Popup);
+    m_list->setAttribute(Qt::WA_DeleteOnClose);
+    m_list->setAccessibleName(QStringLiteral("Návrhy"));
+    for (const SuggestionIndex::Suggestion &suggestion : m_suggestions) {
+        auto *row = new QListWidgetItem(
+            m_pairs.leftText(suggestion.item) + QStringLiteral(" - ") + m_pairs.rightText(suggestion.item),
+            m_list);
+        row->setData(Qt::UserRole, qlonglong(suggestion.item));
+    }
+    m_list->setCurrentRow(0);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem *row) { take(qsizetype(row->data(Qt::UserRole).toLongLong())); });
+    connect(m_list, &QObject::destroyed, this, [this] { m_list = nullptr; });
+    QLineEdit *edit = m_comboBox->lineEdit();
+    const int rows = std::min<int>(int(m_suggestions.size()), 8);
+    m_list->setGeometry(QRect(edit->mapToGlobal(QPoint(0, edit->height())),
+        QSize(edit->width(), rows * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth())));
+    m_list->show();
+    m_list->setFocus(Qt::PopupFocusReason);
+    return true;
+}
+
+void PaneSuggestions::closeList()
+{
+    if (m_list) {
+        QListWidget *list = m_list;
+        m_list = nullptr;
+        list->close();
+    }
+}
+
+bool PaneSuggestions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_label && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        showList();
+        return true;
+    }
+    if (m_list && watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list->currentItem()) {
+            take(qsizetype(m_list->currentItem()->data(Qt::UserRole).toLongLong()));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            closeList();
+            m_comboBox->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

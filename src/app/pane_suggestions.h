@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "dictionary/suggestion_index.h"
+
+class PairList;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class SimpleComboBox;
+
+// What a lookup pane offers when its typed text begins no word of its list: its label says
+// "Nenalezeno" with the best suggestions, Enter in the edit takes the first of them, and Ctrl+Space or
+// a click on the label lists more of them to pick from. A suggestion taken is shown exactly as an item
+// picked from the pane's list. Where the text completes, the pane is left wholly to its combo box.
+class PaneSuggestions : public QObject
+{
+    Q_OBJECT
+public:
+    // The pane's suggestion index; null while it is being built, unless wait is true.
+    using IndexSource = std::function<const SuggestionIndex *(bool wait)>;
+    // Whether an item begins with the text, as the completion of the pane finds it.
+    using Completes = std::function<bool(const QString &text)>;
+
+    PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs, QLabel *label, IndexSource index,
+        Completes completes, QObject *parent = nullptr);
+
+    // How many suggestions the label names, and how many the list offers.
+    static constexpr qsizetype kNamed = 3;
+    static constexpr qsizetype kListed = 20;
+
+    // The suggested words for the text in the edit, best first (none while the text completes).
+    QStringList suggestedWords() const;
+    // Takes the first suggestion, waiting for the index if need be; false when there is none.
+    bool takeFirst();
+    // Opens the list of suggestions under the edit; false when there is none to list.
+    bool showList();
+    // The open list of suggestions, or null.
+    QListWidget *list() const { return m_list; }
+
+    // The label's text for the text in the edit.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Works the suggestions out afresh (waiting for the index if asked); false while it is missing.
+    bool update(bool wait);
+    bool notFound() const;
+    void take(qsizetype item);
+    void closeList();
+
+    SimpleComboBox *m_comboBox;
+    const PairList &m_pairs;
+    QLabel *m_label;
+    IndexSource m_index;
+    Completes m_completes;
+    std::vector<SuggestionIndex::Suggestion> m_suggestions;
+    QListWidget *m_list = nullptr;
+};
