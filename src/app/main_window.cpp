@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QShortcut>
@@ -316,6 +318,24 @@ void TForm1::ComboBox1Change()
 void TForm1::ComboBox2Change()
 {
     showResult(ComboBox2, reversePairs(), LabelRUD2, LabelCZ2);
+}
+
+void TForm1::showWord(const QString &word, LookupPane pane)
+{
+    SimpleComboBox *box = pane == LookupPane::Left ? ComboBox1 : ComboBox2;
+    QLineEdit *edit = box->lineEdit();
+    box->clear();
+    edit->setFocus();
+    // Through the edit's own key handling, so that the word takes exactly the way a typed one does.
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const qsizetype length = word.at(i).isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+        const QString character = word.mid(i, length);
+        i += length - 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(edit, &release);
+    }
 }
 
 void TForm1::showResult(

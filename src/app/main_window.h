@@ -48,6 +48,17 @@ public:
     void ClearDictionary();
     void LoadDictionary();
 
+    // The two lookup panes: Czech words on the left (ComboBox1), Rudlec words on the right (ComboBox2).
+    enum class LookupPane
+    {
+        Left,
+        Right,
+    };
+    // Shows word in a pane as if the user had typed it there, character by character, into an emptied
+    // edit: completed to the first word that begins with it, with that word's pair beside it. The pane
+    // gets the focus. For the command line and the desktop's search.
+    void showWord(const QString &word, LookupPane pane);
+
     // The text of status panel 0.
     QString WordCountText() const;
     // What StatusBar1DrawPanel draws in a panel.
