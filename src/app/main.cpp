@@ -47,12 +47,15 @@ int main(int argc, char *argv[])
         break;
     }
     for (const QString &ignored : options.ignored)
-        print(stderr, QStringLiteral("vuvedida: přepínač %1 program nezná a nevšímá si ho (vuvedida --help).\n").arg(ignored));
+        print(stderr,
+            QStringLiteral("vuvedida: přepínač %1 program nezná a nevšímá si ho (vuvedida --help).\n")
+                .arg(ignored));
 
     // Which dictionary this start opens; a D-Bus activation always answers from the user's own.
     const QString programFolder = executableDirectory();
     const QString userFolder = userDictionaryFolder(programFolder);
-    const QString folder = options.service ? userFolder : dictionaryFolder(QDir::currentPath(), programFolder);
+    const QString folder
+        = options.service ? userFolder : dictionaryFolder(QDir::currentPath(), programFolder);
     if (folder == userFolder) {
         try {
             prepareUserDictionaryFolder(folder, programFolder);

@@ -49,8 +49,7 @@ public:
     void LoadDictionary();
 
     // The two lookup panes: Czech words on the left (ComboBox1), Rudlec words on the right (ComboBox2).
-    enum class LookupPane
-    {
+    enum class LookupPane {
         Left,
         Right,
     };

@@ -111,7 +111,8 @@ public slots:
         QVariant word = parameter.value(0);
         if (word.userType() == qMetaTypeId<QDBusVariant>())
             word = word.value<QDBusVariant>().variant();
-        if ((name != kLookupAction && !reverse) || parameter.size() != 1 || word.userType() != QMetaType::QString) {
+        if ((name != kLookupAction && !reverse) || parameter.size() != 1
+            || word.userType() != QMetaType::QString) {
             sendErrorReply(QDBusError::InvalidArgs,
                 QStringLiteral("Neznámá akce %1; program zná %2 a %3, každou se slovem.")
                     .arg(name, kLookupAction, kReverseLookupAction));
@@ -161,7 +162,8 @@ public slots:
         Q_UNUSED(terms);
         Q_UNUSED(timestamp);
         m_service->noteQuestion();
-        if (const std::optional<DesktopSearch::Result> result = searchOf(m_service->window()).resultFor(identifier))
+        if (const std::optional<DesktopSearch::Result> result
+            = searchOf(m_service->window()).resultFor(identifier))
             m_service->showWord(result->word, result->reverse);
         else
             m_service->bringForward();
@@ -219,10 +221,10 @@ public slots:
             const DesktopSearch::Result &result = results[rank];
             // Earlier results rank higher, the exact ones above the rest.
             const double relevance = (result.exact ? 1.0 : 0.8) - 0.01 * double(rank);
-            matches.append({ result.id, result.word, kIconName, result.exact ? kExactMatch : kPossibleMatch,
-                relevance,
-                { { QStringLiteral("subtext"), result.translation },
-                    { QStringLiteral("category"), QStringLiteral("Vuvedida Vizadoz") } } });
+            matches.append(
+                { result.id, result.word, kIconName, result.exact ? kExactMatch : kPossibleMatch, relevance,
+                    { { QStringLiteral("subtext"), result.translation },
+                        { QStringLiteral("category"), QStringLiteral("Vuvedida Vizadoz") } } });
         }
         return matches;
     }
@@ -315,8 +317,9 @@ bool DesktopService::publish(const QString &busName)
         put(kRunnerPath, new RunnerObject(this));
     }
     // Taken only once the objects answer, so that a question queued for the name finds them.
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        busName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = m_bus.interface()->registerService(busName, QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_busName = busName;
         return true;
@@ -360,13 +363,13 @@ bool handToRunningCopy(QDBusConnection bus, const QString &busName, const StartO
         return false;
     QDBusMessage call;
     if (options.hasWord) {
-        call = QDBusMessage::createMethodCall(
-            busName, kApplicationPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+        call = QDBusMessage::createMethodCall(busName, kApplicationPath,
+            QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
         call << (options.reverse ? kReverseLookupAction : kLookupAction)
              << QVariantList { QVariant::fromValue(QDBusVariant(options.word)) } << startupPlatformData();
     } else {
-        call = QDBusMessage::createMethodCall(
-            busName, kApplicationPath, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+        call = QDBusMessage::createMethodCall(busName, kApplicationPath,
+            QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
         call << startupPlatformData();
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);

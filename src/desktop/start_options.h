@@ -8,8 +8,7 @@
 // would lay the windows out from right to left).
 struct StartOptions
 {
-    enum class Action
-    {
+    enum class Action {
         Run,
         PrintHelp,
         PrintVersion,
