@@ -112,5 +112,5 @@ void AsUrlLabel::mouseReleaseEvent(QMouseEvent *event)
 void AsUrlLabel::openUrl()
 {
     if (m_opener)
-        m_opener->openUrl(m_url.trimmed());
+        openUrlOrSayWhy(*m_opener, m_url.trimmed(), window());
 }
