@@ -267,7 +267,11 @@ as_user "$anna" sh -c 'cd / && exec vuvedida ahoj' >"$scratch/word-$anna.log" 2>
   || fail "vuvedida WORD did not hand the word to the running copy: $(cat "$scratch/word-$anna.log")"
 window=$(wait_for_window 'Vuvedida Vizadoz 3\.0')
 [[ -n $window ]] || fail "vuvedida WORD did not bring the running copy's window up"
-[[ -n $window ]] && python3 "$here/close_window.py" "$window"
+if [[ -n $window ]]; then
+  python3 "$here/close_window.py" "$window"
+  eventually sh -c "! xdotool search --onlyvisible --name '^Vuvedida Vizadoz 3\\.0\$' | grep -q ." \
+    || fail "the copy the bus started did not end when its window was closed"
+fi
 kill "$bus_pid" 2>/dev/null || true
 bus_pid=
 session_bus=
