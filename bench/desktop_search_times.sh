@@ -47,9 +47,10 @@ for pairs in "${sizes[@]}"; do
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
 <servicedir>$run/services</servicedir>
-<policy context="default"><allow send_destination="*"/><allow own="*"/></policy></busconfig>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
 CONF
-  words=$(cd "$run/data/vuvedida" && "$build/bin/vuvedida-db" export csdat.vrn | awk -F'|' 'NR % 997 == 1 { print substr($1, 1, 3) }' | head -n 21)
+  words=$(cd "$run/data/vuvedida" && "$build/bin/vuvedida-db" export csdat.vrn | awk -F'|' 'NR % 997 == 1 { print $1 }' \
+    | LC_ALL=C.UTF-8 sed -E "s/^(.{3}).*/\\1/; s/'//g" | head -n 21)
   first_word=$(sed -n 1p <<<"$words")
   (cd / && env XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" \
     QT_QPA_PLATFORM=offscreen dbus-daemon --config-file="$run/session.conf" --fork --print-address=1 --print-pid=1 \
