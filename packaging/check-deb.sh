@@ -5,7 +5,10 @@
 # finds no error, and two ordinary users start the program from the menu entry's Exec line under
 # Xvfb. The first adds a pair through the add dialog as a person would (clicks and keys on the real
 # windows), moves the window, closes it, starts again and finds both; the second gets a dictionary of
-# their own. Nothing under /usr may change meanwhile. The package is removed at the end.
+# their own. The first starts `vuvedida` from "/" as from a terminal and gets their own dictionary;
+# on a session bus of theirs, the installed D-Bus service answers GNOME Shell's search with the
+# program not running, and `vuvedida WORD` from "/" reaches that copy. Nothing under /usr may change
+# meanwhile. The package is removed at the end.
 # Needs root (it installs a package and makes two users); skipped otherwise.
 set -euo pipefail
 build=$1
@@ -15,7 +18,7 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "SKIP: installing the package needs root"
   exit $skip
 fi
-for tool in apt-get dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool setpriv useradd python3; do
+for tool in apt-get dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool setpriv useradd python3 dbus-daemon gdbus; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (run scripts/setup-deps.sh)"; exit 1; }
 done
 if dpkg-query -W -f='${Status}' vuvedida-vizadoz 2>/dev/null | grep -q "install ok installed"; then
@@ -28,6 +31,7 @@ chmod 0755 "$scratch"
 users=(vvdeb-anna vvdeb-boris)
 xvfb_pid=
 program_pid=
+bus_pid=
 failures=0
 fail() {
   echo "FAIL: $1"
@@ -35,6 +39,7 @@ fail() {
 }
 cleanup() {
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   for user in "${users[@]}"; do
     if id "$user" >/dev/null 2>&1; then
@@ -68,6 +73,8 @@ dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "the package does 
 address=$(sed -n 's/.*kDefaultWebAddress = QStringLiteral("\([^"]*\)").*/\1/p' "$here/../src/storage/settings/maker_settings.h")
 [[ -n $address && $(dpkg-deb -f "$deb" Homepage) == "$address" ]] \
   || fail "the package's Homepage is not the About window's address $address"
+dpkg-deb -f "$deb" Depends | grep -q "libqt6dbus6" || fail "the package does not depend on Qt's D-Bus library"
+dpkg-deb -f "$deb" Recommends | grep -qw "xdg-utils" || fail "the package does not recommend xdg-utils"
 
 echo "== lintian"
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
@@ -75,8 +82,11 @@ lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lint
 echo "== installing with apt-get"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$deb" >"$scratch/apt.log" 2>&1 \
   || { cat "$scratch/apt.log"; echo "apt-get cannot install the package"; exit 1; }
-for file in /usr/bin/vuvedida /usr/bin/vuvedida-db /usr/libexec/vuvedida/vuvedida-start \
-            /usr/share/applications/cz.velkoran.vuvedida.desktop /usr/share/metainfo/cz.velkoran.vuvedida.metainfo.xml \
+for file in /usr/bin/vuvedida /usr/bin/vuvedida-db \
+            /usr/share/applications/cz.velkoran.vuvedida.desktop \
+            /usr/share/dbus-1/services/cz.velkoran.vuvedida.service \
+            /usr/share/gnome-shell/search-providers/cz.velkoran.vuvedida.search-provider.ini \
+            /usr/share/krunner/dbusplugins/cz.velkoran.vuvedida.desktop /usr/share/metainfo/cz.velkoran.vuvedida.metainfo.xml \
             /usr/share/icons/hicolor/48x48/apps/vuvedida.png /usr/share/icons/hicolor/scalable/apps/vuvedida.svg \
             /usr/share/vuvedida/csdat.vrn /usr/share/vuvedida/ruddat.vrn /usr/share/vuvedida/Help/readme.htm \
             /usr/share/man/man1/vuvedida-db.1.gz /usr/share/doc/vuvedida-vizadoz/copyright; do
@@ -91,6 +101,21 @@ man -l /usr/share/man/man1/vuvedida-db.1.gz 2>/dev/null | grep -q "vuvedida-db" 
 for name in csdat.vrn ruddat.vrn; do
   cmp -s "/usr/share/vuvedida/$name" "$build/sample-dictionary/$name" || fail "the installed $name is not the one built from sample/"
 done
+# The desktop's search finds the program where GNOME Shell, Plasma and the session bus look.
+service=/usr/share/dbus-1/services/cz.velkoran.vuvedida.service
+grep -qx 'Name=cz.velkoran.vuvedida' "$service" && grep -qx 'Exec=/usr/bin/vuvedida --service' "$service" \
+  || fail "the D-Bus service does not start the program for the desktop's search"
+provider=/usr/share/gnome-shell/search-providers/cz.velkoran.vuvedida.search-provider.ini
+for line in DesktopId=cz.velkoran.vuvedida.desktop BusName=cz.velkoran.vuvedida \
+            ObjectPath=/cz/velkoran/vuvedida/SearchProvider Version=2; do
+  grep -qx "$line" "$provider" || fail "the search provider lacks $line"
+done
+runner=/usr/share/krunner/dbusplugins/cz.velkoran.vuvedida.desktop
+for line in X-Plasma-API=DBus X-Plasma-DBusRunner-Service=cz.velkoran.vuvedida \
+            X-Plasma-DBusRunner-Path=/cz/velkoran/vuvedida/Runner; do
+  grep -qx "$line" "$runner" || fail "the KRunner runner lacks $line"
+done
+grep -qx 'DBusActivatable=true' "$entry" || fail "the menu entry is not D-Bus activatable"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [[ -n $exec_line ]] || { echo "the entry has no Exec line"; exit 1; }
 
@@ -117,13 +142,16 @@ for user in "${users[@]}"; do
   chmod 0700 "$(home_of "$user")"
 done
 
-# Runs a command as user with a clean environment of a desktop session.
+# Runs a command as user with a clean environment of a desktop session (and its session bus, once
+# one is started).
+session_bus=
 as_user() {
   local user=$1
   shift
   setpriv --reuid="$user" --regid="$user" --init-groups \
     env -i HOME="$(home_of "$user")" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
-    DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$(home_of "$user")" "$@"
+    DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$(home_of "$user")" \
+    ${session_bus:+DBUS_SESSION_BUS_ADDRESS="$session_bus"} "$@"
 }
 # Runs vuvedida-db as user in a folder.
 db_as() {
@@ -220,6 +248,40 @@ if [[ -n $window ]]; then
   wait_for_exit || fail "the program did not end the second time"
 fi
 
+echo "== $anna starts vuvedida from / as from a terminal"
+as_user "$anna" sh -c 'cd / && exec vuvedida' >"$scratch/program-$anna.log" 2>&1 &
+program_pid=$!
+window=$(wait_for_window 'Vuvedida Vizadoz 3\.0')
+[[ -n $window ]] || fail "vuvedida started from / shows no window"
+if [[ -n $window ]]; then
+  error_box_shown && fail "vuvedida started from / shows an error box (it did not open the user's dictionary)"
+  python3 "$here/close_window.py" "$window"
+  wait_for_exit || fail "the program started from / did not end when its window was closed"
+fi
+[[ ! -e /csdat.vrn && ! -e /data.ini ]] || fail "the start from / wrote into /"
+
+echo "== the desktop's search on $anna's session bus, the program not running"
+as_user "$anna" dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$scratch/bus" 2>"$scratch/bus.log" \
+  || { cat "$scratch/bus.log"; echo "no session bus for $anna"; exit 1; }
+session_bus=$(sed -n 1p "$scratch/bus")
+bus_pid=$(sed -n 2p "$scratch/bus")
+answer=$(as_user "$anna" gdbus call --session --dest cz.velkoran.vuvedida --object-path /cz/velkoran/vuvedida/SearchProvider \
+  --method org.gnome.Shell.SearchProvider2.GetInitialResultSet "['zkusebni']" 2>&1) || true
+[[ $answer == *"'f"*":zkusebni'"* ]] || fail "GNOME Shell's search does not find the user's own pair: $answer"
+[[ -z $(window_named 'Vuvedida Vizadoz 3\.0' || true) ]] || fail "the search showed a window"
+as_user "$anna" sh -c 'cd / && exec vuvedida ahoj' >"$scratch/word-$anna.log" 2>&1 \
+  || fail "vuvedida WORD did not hand the word to the running copy: $(cat "$scratch/word-$anna.log")"
+window=$(wait_for_window 'Vuvedida Vizadoz 3\.0')
+[[ -n $window ]] || fail "vuvedida WORD did not bring the running copy's window up"
+if [[ -n $window ]]; then
+  python3 "$here/close_window.py" "$window"
+  eventually sh -c "! xdotool search --onlyvisible --name '^Vuvedida Vizadoz 3\\.0\$' | grep -q ." \
+    || fail "the copy the bus started did not end when its window was closed"
+fi
+kill "$bus_pid" 2>/dev/null || true
+bus_pid=
+session_bus=
+
 boris=${users[1]}
 boris_data="$(home_of "$boris")/.local/share/vuvedida"
 echo "== first start of $boris"
@@ -239,7 +301,7 @@ dpkg --verify vuvedida-vizadoz || fail "files of the package changed"
 dpkg-query -L vuvedida-vizadoz | sort | cmp -s - "$scratch/files-before" || fail "the package's file list changed"
 changed=$(find /usr -xdev -newer "$marker" \( -name data.ini -o -name rsupdate.inf -o -name '*.vrn' -o -path '*/vuvedida*' \) 2>/dev/null || true)
 [[ -z $changed ]] || fail "written under /usr: $changed"
-for folder in /usr/share/vuvedida /usr/libexec/vuvedida; do
+for folder in /usr/share/vuvedida; do
   extra=$(find "$folder" -newer "$marker" 2>/dev/null || true)
   [[ -z $extra ]] || fail "changed in $folder: $extra"
 done

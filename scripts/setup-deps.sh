@@ -10,6 +10,7 @@ packages=(
   dpkg-dev lintian file xdotool python3
   qt6-translations-l10n
   at-spi2-core dbus dbus-x11 python3-pyatspi
+  dbus-daemon dbus-bin libglib2.0-bin
   util-linux
   libc-l10n
 )

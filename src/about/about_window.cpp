@@ -310,7 +310,7 @@ void TAboutForm::SpeedButton1Click()
 void TAboutForm::LbSpeedButton3Click()
 {
     if (m_opener)
-        m_opener->openDocument(kHelpPage);
+        openDocumentOrSayWhy(*m_opener, kHelpPage, this);
 }
 
 void TAboutForm::setStatus(const QString &text, const QString &detail)
@@ -410,7 +410,7 @@ void TAboutForm::TreeView1Click()
         return;
     // The list comes from the network: only web and mail links are handed to the desktop.
     if (m_opener && update_list::isOpenableUrl(url))
-        m_opener->openUrl(url);
+        openUrlOrSayWhy(*m_opener, url, this);
     TreeView1->clearSelection();
     TreeView1->setCurrentItem(nullptr);
 }

@@ -1,13 +1,94 @@
+#include <cstdio>
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/application.h"
 #include "app/program_windows.h"
+#include "desktop/desktop_service.h"
+#include "desktop/start_options.h"
 #include "platform/desktop_opener.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The program's folder, known before Qt starts (QCoreApplication's needs the application object).
+QString executableDirectory()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartOptions options = parseStartArguments(arguments);
+    switch (options.action) {
+    case StartOptions::Action::PrintHelp:
+        print(stdout, startHelpText());
+        return 0;
+    case StartOptions::Action::PrintVersion:
+        print(stdout, startVersionText());
+        return 0;
+    case StartOptions::Action::Fail:
+        print(stderr, QStringLiteral("vuvedida: %1\n%2").arg(options.error, startHelpText()));
+        return 2;
+    case StartOptions::Action::Run:
+        break;
+    }
+    for (const QString &ignored : options.ignored)
+        print(stderr,
+            QStringLiteral("vuvedida: přepínač %1 program nezná a nevšímá si ho (vuvedida --help).\n")
+                .arg(ignored));
+
+    // Which dictionary this start opens; a D-Bus activation always answers from the user's own.
+    const QString programFolder = executableDirectory();
+    const QString userFolder = userDictionaryFolder(programFolder);
+    const QString folder
+        = options.service ? userFolder : dictionaryFolder(QDir::currentPath(), programFolder);
+    if (folder == userFolder) {
+        try {
+            prepareUserDictionaryFolder(folder, programFolder);
+        } catch (const StorageError &) {
+            // The load that follows reports the folder and its files in its own box.
+        }
+    }
+    QDir::setCurrent(folder);
+
     DictionaryReadAhead readAhead = readDictionaryAhead();
-    Application application(argc, argv);
+    // Qt gets no arguments of the program's: none of them is meant for it.
+    static int qtArgc = 1;
+    static char *qtArgv[] = { argv[0], nullptr };
+    Application application(qtArgc, qtArgv);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString busName = busNameForFolder(folder, userFolder);
+    if (handToRunningCopy(bus, busName, options))
+        return 0;
+
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
-    windows.mainWindow().show();
+    DesktopService service(windows.mainWindow(), bus, options.service);
+    QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
+    // Without a session bus the program simply runs on its own. A copy that started at the same moment
+    // on the same folder and took the name first gets this start's request instead.
+    if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))
+        return 0;
+    if (options.service)
+        return application.exec();
+    if (options.hasWord)
+        service.showWord(options.word, options.reverse);
+    else
+        windows.mainWindow().show();
     return application.exec();
 }

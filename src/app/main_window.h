@@ -62,8 +62,10 @@ public:
     void FormResize();
 
     enum class LookupDirection { CzechToRudlec, RudlecToCzech };
-    // Shows word in the pane of direction as if it had been typed there; when it begins no word, the
-    // pane takes its first suggestion, as Enter does. False when the pane shows no word for it.
+    // Shows word in the pane of direction as if it had been typed there, into an emptied edit: completed
+    // to the first word that begins with it, with that word's pair beside it; when it begins no word,
+    // the pane takes its first suggestion, as Enter does. The pane gets the focus. False when the pane
+    // shows no word for it. For the command line and the desktop's search.
     bool showWord(const QString &word, LookupDirection direction);
 
     LbSpeedButton *LbSpeedButton5;

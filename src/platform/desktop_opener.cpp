@@ -2,14 +2,49 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QUrl>
 
-void SystemDesktopOpener::openUrl(const QString &url)
+bool SystemDesktopOpener::openUrl(const QString &url)
 {
-    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+    return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
 }
 
-void SystemDesktopOpener::openDocument(const QString &relativePath)
+bool SystemDesktopOpener::openDocument(const QString &relativePath)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(relativePath)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(relativePath)));
+}
+
+namespace {
+
+void showCannotOpen(QWidget *parent, const QString &text, const QString &detail)
+{
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Vuvedida Vizadoz 3.0"), text, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+} // namespace
+
+void openUrlOrSayWhy(DesktopOpener &opener, const QString &url, QWidget *parent)
+{
+    if (!opener.openUrl(url)) {
+        showCannotOpen(parent,
+            QStringLiteral("Odkaz se nepodařilo otevřít: v systému chybí program, který by ho otevřel "
+                           "(například balíček xdg-utils)."),
+            QStringLiteral("Adresu si můžete zkopírovat:\n%1").arg(url));
+    }
+}
+
+void openDocumentOrSayWhy(DesktopOpener &opener, const QString &relativePath, QWidget *parent)
+{
+    if (!opener.openDocument(relativePath)) {
+        showCannotOpen(parent,
+            QStringLiteral("Soubor se nepodařilo otevřít: v systému chybí program, který by ho zobrazil "
+                           "(například balíček xdg-utils)."),
+            QStringLiteral("Otevřete ho prosím sami:\n%1")
+                .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(relativePath))));
+    }
 }

@@ -144,5 +144,5 @@ void AsUrlLabel::paintEvent(QPaintEvent *event)
 void AsUrlLabel::openUrl()
 {
     if (m_opener)
-        m_opener->openUrl(m_url.trimmed());
+        openUrlOrSayWhy(*m_opener, m_url.trimmed(), window());
 }

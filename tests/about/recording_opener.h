@@ -4,13 +4,23 @@
 
 #include "platform/desktop_opener.h"
 
-// Remembers what the program asked the desktop to open, and opens nothing.
+// Remembers what the program asked the desktop to open, and opens nothing. With opens false it answers
+// as a desktop without a program for the document or link (no xdg-open).
 class RecordingOpener : public DesktopOpener
 {
 public:
-    void openUrl(const QString &url) override { urls << url; }
-    void openDocument(const QString &relativePath) override { documents << relativePath; }
+    bool openUrl(const QString &url) override
+    {
+        urls << url;
+        return opens;
+    }
+    bool openDocument(const QString &relativePath) override
+    {
+        documents << relativePath;
+        return opens;
+    }
 
+    bool opens = true;
     QStringList urls;
     QStringList documents;
 };

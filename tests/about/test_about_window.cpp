@@ -227,6 +227,55 @@ private slots:
         QVERIFY(m_opener->urls.isEmpty());
     }
 
+    void whatTheDesktopCannotOpenIsNamedInABox_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+
+        QTest::newRow("help page") << "LbSpeedButton3"
+                                   << "Soubor se nepodařilo otevřít: v systému chybí program, který by ho "
+                                      "zobrazil (například balíček xdg-utils)."
+                                   << "Help/readme.htm";
+        QTest::newRow("web link") << "AsUrlLabel1"
+                                  << "Odkaz se nepodařilo otevřít: v systému chybí program, který by ho "
+                                     "otevřel (například balíček xdg-utils)."
+                                  << "http://pemsa.example.net/";
+    }
+
+    void whatTheDesktopCannotOpenIsNamedInABox()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        // A document is named by its full path.
+        if (!named.contains(QLatin1Char(':')))
+            named = QDir::current().absoluteFilePath(named);
+        writeSettings("[Web]\r\nUrl=http://pemsa.example.net/\r\n");
+        recreate();
+        m_opener->opens = false;
+
+        // Read before the box is answered.
+        QString selectable;
+        QTimer::singleShot(0, [&selectable] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+                if (detail && (detail->textInteractionFlags() & Qt::TextSelectableByMouse))
+                    selectable = detail->text();
+            }
+        });
+        const auto seen = answerNextBox(QStringLiteral("OK"));
+        QTest::mouseClick(m_form->findChild<QWidget *>(clicked), Qt::LeftButton);
+
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, QStringLiteral("Vuvedida Vizadoz 3.0"));
+        QCOMPARE(seen->icon, QMessageBox::Warning);
+        QCOMPARE(seen->text, text);
+        QCOMPARE(seen->detail.split(QLatin1Char('\n')).last(), named);
+        // The address or path can be selected and copied from the box.
+        QVERIFY2(selectable.endsWith(named), qPrintable(selectable));
+    }
+
     void linkLabelsOpenTheMakersAddresses()
     {
         writeSettings("[Web]\r\nUrl=http://pemsa.example.net/\r\nMail=pemsa@example.net\r\n");

@@ -74,6 +74,70 @@ private slots:
         QCOMPARE(result, portable);
     }
 
+    void theDictionaryIsTheWorkingFoldersOnlyWhenItHoldsOne_data()
+    {
+        QTest::addColumn<QStringList>("working"); // the files in the working folder
+        QTest::addColumn<bool>("installed"); // the program's folder is read-only, not portable
+        QTest::addColumn<QString>("expected"); // under the test's folder
+
+        QTest::newRow("a dictionary folder") << QStringList { "csdat.vrn", "ruddat.vrn" } << true << "work";
+        QTest::newRow("only the reverse file") << QStringList { "ruddat.vrn" } << true << "work";
+        QTest::newRow("home or /, installed") << QStringList { "notes.txt" } << true << "data/vuvedida";
+        QTest::newRow("a dictionary folder, portable") << QStringList { "csdat.vrn" } << false << "work";
+        QTest::newRow("home or /, portable") << QStringList() << false << "portable";
+    }
+
+    void theDictionaryIsTheWorkingFoldersOnlyWhenItHoldsOne()
+    {
+        QFETCH(QStringList, working);
+        QFETCH(bool, installed);
+        QFETCH(QString, expected);
+        const QString work = m_folder->filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(work));
+        for (const QString &name : working)
+            writeIni(work + QLatin1Char('/') + name, "x");
+        const QString bin
+            = m_folder->filePath(installed ? QStringLiteral("usr/bin") : QStringLiteral("portable/bin"));
+        QVERIFY(QDir().mkpath(bin));
+        if (installed)
+            QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder->filePath(QStringLiteral("data"))));
+
+        const QString folder = dictionaryFolder(work, bin);
+
+        qputenv("XDG_DATA_HOME", previous);
+        QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(folder, m_folder->filePath(expected));
+    }
+
+    void theUsersOwnFolderGetsTheShippedDemoOnce()
+    {
+        const QString bin = m_folder->filePath(QStringLiteral("usr/bin"));
+        const QString shipped = m_folder->filePath(QStringLiteral("usr/share/vuvedida"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(shipped + QStringLiteral("/Help")));
+        writeIni(shipped + QStringLiteral("/csdat.vrn"), "forward");
+        writeIni(shipped + QStringLiteral("/ruddat.vrn"), "reverse");
+        QVERIFY(QFile::setPermissions(
+            shipped + QStringLiteral("/csdat.vrn"), QFile::ReadOwner | QFile::ReadGroup));
+        const QString own = m_folder->filePath(QStringLiteral("data/vuvedida"));
+
+        prepareUserDictionaryFolder(own, bin);
+        QCOMPARE(readIni(own + QStringLiteral("/csdat.vrn")), QByteArray("forward"));
+        QCOMPARE(readIni(own + QStringLiteral("/ruddat.vrn")), QByteArray("reverse"));
+        // The user's copy is theirs to change.
+        QVERIFY(QFileInfo(own + QStringLiteral("/csdat.vrn")).permissions() & QFile::WriteOwner);
+        QCOMPARE(QFileInfo(own + QStringLiteral("/Help")).symLinkTarget(), shipped + QStringLiteral("/Help"));
+
+        // What the user changed stays; a deleted help link is made again.
+        writeIni(own + QStringLiteral("/csdat.vrn"), "changed");
+        QVERIFY(QFile::remove(own + QStringLiteral("/Help")));
+        prepareUserDictionaryFolder(own, bin);
+        QCOMPARE(readIni(own + QStringLiteral("/csdat.vrn")), QByteArray("changed"));
+        QVERIFY(QFileInfo(own + QStringLiteral("/Help")).isSymLink());
+    }
+
     void theUpdateListGoesWhereTheSettingsGo() { QCOMPARE(updateListDirectory(), m_folder->path()); }
 
     void integerGrammar_data()

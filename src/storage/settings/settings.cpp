@@ -207,6 +207,55 @@ bool isPortableFolder(const QString &executableDirectory)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(name.constData(), W_OK) == 0;
 }
 
+QString userDictionaryFolder(const QString &executableDirectory)
+{
+    if (isPortableFolder(executableDirectory)) {
+        // The launcher of the unpacked folder starts the program in the folder that holds bin/.
+        const QDir programDirectory(QFileInfo(executableDirectory).absoluteFilePath());
+        if (programDirectory.dirName() == QStringLiteral("bin"))
+            return QDir::cleanPath(programDirectory.absoluteFilePath(QStringLiteral("..")));
+        return QDir::cleanPath(programDirectory.absolutePath());
+    }
+    return perUserFolder(QStandardPaths::GenericDataLocation);
+}
+
+bool holdsDictionary(const QString &folder)
+{
+    const QDir directory(folder);
+    return QFileInfo::exists(directory.filePath(QStringLiteral("csdat.vrn")))
+        || QFileInfo::exists(directory.filePath(QStringLiteral("ruddat.vrn")));
+}
+
+QString dictionaryFolder(const QString &workingFolder, const QString &executableDirectory)
+{
+    if (holdsDictionary(workingFolder))
+        return QDir::cleanPath(QFileInfo(workingFolder).absoluteFilePath());
+    return userDictionaryFolder(executableDirectory);
+}
+
+void prepareUserDictionaryFolder(const QString &folder, const QString &executableDirectory)
+{
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw StorageError(QStringLiteral("The folder %1 cannot be created").arg(folder), folder,
+            QStringLiteral("Složku nelze vytvořit."));
+    const QDir target(folder);
+    const QDir shipped(QDir(executableDirectory).absoluteFilePath(QStringLiteral("../share/vuvedida")));
+    if (!holdsDictionary(folder) && holdsDictionary(shipped.path())) {
+        // The reverse file first: a start cut short between the two leaves no forward file, so the
+        // next start copies both again.
+        for (const QString &name : { QStringLiteral("ruddat.vrn"), QStringLiteral("csdat.vrn") }) {
+            const QString source = shipped.filePath(name);
+            if (QFileInfo::exists(source))
+                writeFileAtomically(target.filePath(name), readWholeFile(source));
+        }
+    }
+    // The About window opens Help/readme.htm relative to the dictionary folder.
+    const QString help = target.filePath(QStringLiteral("Help"));
+    const QString shippedHelp = shipped.filePath(QStringLiteral("Help"));
+    if (!QFileInfo::exists(help) && !QFileInfo(help).isSymLink() && QFileInfo(shippedHelp).isDir())
+        QFile::link(QDir::cleanPath(shippedHelp), help);
+}
+
 QString SettingsPath()
 {
     QString directory = programFolder();

@@ -18,14 +18,31 @@
 //   (~/.cache/vuvedida).
 // "Writable" follows the program's read-only rule: a folder without any write permission bit counts as
 // read-only even for root.
-// The dictionary itself is always the one in the working folder; the desktop entry of a system install
-// starts the program in the user's own dictionary folder under $XDG_DATA_HOME/vuvedida.
+// The dictionary is the one in the working folder when that folder holds one (csdat.vrn or ruddat.vrn),
+// as the program always did; started anywhere else (a terminal in the home folder or "/", the desktop's
+// D-Bus activation) it is the user's own dictionary, the one the menu entry opens:
+// - a portable folder: the unpacked folder itself (the one above the program's bin/), where its
+//   launcher starts it;
+// - otherwise $XDG_DATA_HOME/vuvedida (~/.local/share/vuvedida), which the first start fills with a
+//   copy of the demo dictionary that the installation ships in <prefix>/share/vuvedida.
 
 QString SettingsPath();
 // The folder that receives the downloaded update list, by the rule above.
 QString updateListDirectory();
 // True when the program runs from a portable folder, by the rule above.
 bool isPortableFolder(const QString &executableDirectory);
+
+// The folder of the user's own dictionary, by the rule above, for the program in executableDirectory.
+QString userDictionaryFolder(const QString &executableDirectory);
+// The folder whose dictionary the program opens when it is started in workingFolder.
+QString dictionaryFolder(const QString &workingFolder, const QString &executableDirectory);
+// True when folder holds a dictionary file of either direction.
+bool holdsDictionary(const QString &folder);
+// Makes the user's own dictionary folder (the result of userDictionaryFolder) ready to be opened: created
+// when missing and, while it holds no dictionary, given a writable copy of the demo dictionary the
+// installation ships and a link to its help page. A folder with a dictionary is left as it is. Throws
+// StorageError when the folder cannot be made or the copy cannot be written.
+void prepareUserDictionaryFolder(const QString &folder, const QString &executableDirectory);
 
 // Tests point the settings (and the update list) at another folder; an empty text restores the rule
 // above.

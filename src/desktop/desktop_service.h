@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+
+#include "desktop/start_options.h"
+
+class TForm1;
+
+// The program on the session bus: the freedesktop org.freedesktop.Application interface (a second
+// start brings this copy forward and hands it its word), and, for the copy on the user's own dictionary,
+// GNOME Shell's search provider and KRunner's runner answering from it.
+//
+// Started by D-Bus activation (the hidden service mode) the copy shows no window until one is asked for,
+// and leaves once it has gone a while without a question; a window once shown keeps it running as any
+// program started from the menu.
+class DesktopService : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kServiceIdleTime { 60000 };
+
+    DesktopService(TForm1 &window, QDBusConnection bus, bool hiddenStart,
+        std::chrono::milliseconds idleTime = kServiceIdleTime, QObject *parent = nullptr);
+    ~DesktopService() override;
+
+    // Puts the objects on the bus and takes busName; the desktop's search only under the application's
+    // id. False when another process holds the name (then nothing of this copy stays on the bus).
+    bool publish(const QString &busName);
+
+    // What the interfaces do, in the window.
+    void bringForward(const QVariantMap &platformData = {});
+    void showWord(const QString &word, bool reverse, const QVariantMap &platformData = {});
+
+    // Every question restarts the wait of a hidden copy.
+    void noteQuestion();
+
+    TForm1 &window() { return m_window; }
+
+signals:
+    // A hidden copy went its idle time without a question; the program leaves on it.
+    void idleTimeElapsed();
+
+private:
+    TForm1 &m_window;
+    QDBusConnection m_bus;
+    QString m_busName;
+    QTimer m_idle;
+    QList<QObject *> m_objects;
+};
+
+// Asks the copy that holds busName to do what options ask (come forward, show a word); true when it
+// answered, so that this start has nothing more to do. False without a session bus, when no copy holds
+// the name, or when the holder does not answer.
+bool handToRunningCopy(QDBusConnection bus, const QString &busName, const StartOptions &options);

@@ -1,0 +1,476 @@
+// The program on a session bus of the test's own, called as the desktop calls it: GNOME Shell through
+// gdbus, KRunner through dbus-send, a second start as the real program, and a copy that the bus starts
+// itself when nobody holds the application's name.
+#include <csignal>
+#include <memory>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "app/dictionary_fixture.h"
+#include "app/main_window.h"
+#include "desktop/desktop_search.h"
+#include "desktop/desktop_service.h"
+#include "desktop/start_options.h"
+#include "storage/settings/settings.h"
+#include "support/test_folder.h"
+#include "widgets/do_rovu_label.h"
+#include "widgets/simple_combo_box.h"
+
+namespace {
+
+const QStringList kPairs = { "kos|ptáček", "pes|hafan", "pesan|čokl", "žlutý|zlaťák", "Žluťásek|kanárek" };
+
+// A tool run to its end while this process goes on answering on the bus.
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QString &program, const QStringList &arguments, const QString &folder = QString())
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !finished.wait(60000))
+        return {};
+    return { process.exitCode(), QString::fromUtf8(process.readAll()) };
+}
+
+ToolRun gdbus(const QString &path, const QString &method, const QStringList &arguments)
+{
+    return runTool(QStringLiteral("gdbus"),
+        QStringList { QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+            kApplicationId, QStringLiteral("--object-path"), path, QStringLiteral("--method"), method }
+            + arguments);
+}
+
+QStringList quotedStrings(const QString &output)
+{
+    QStringList strings;
+    const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    for (auto match = quoted.globalMatch(output); match.hasNext();)
+        strings.append(match.next().captured(1));
+    return strings;
+}
+
+QString gvariantStrings(const QStringList &strings)
+{
+    QStringList quoted;
+    for (const QString &text : strings)
+        quoted.append(QLatin1Char('\'') + text + QLatin1Char('\''));
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString programPath()
+{
+    return QStringLiteral(VUVEDIDA_PATH);
+}
+
+} // namespace
+
+class TestDesktopBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            QSKIP("dbus-daemon is not installed (package dbus-daemon): no session bus to test on");
+        for (const char *tool : { "gdbus", "dbus-send" }) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(
+                    QStringLiteral("%1 is not installed: nothing calls the program as the desktop does")
+                        .arg(QLatin1String(tool))));
+        }
+        QVERIFY(m_root.isValid());
+        layOutInstalledProgram();
+
+        // The bus starts the installed copy itself, as the session bus does on the desktop; what it
+        // starts inherits the bus's environment.
+        const QString services = m_root.filePath(QStringLiteral("services"));
+        QVERIFY(QDir().mkpath(services));
+        QFile service(services + QStringLiteral("/cz.velkoran.vuvedida.service"));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=cz.velkoran.vuvedida\nExec="
+            + QFile::encodeName(installedProgram()) + " --service\n");
+        service.close();
+        QFile config(m_root.filePath(QStringLiteral("session.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>\n"
+                     "<servicedir>"
+            + QFile::encodeName(services)
+            + "</servicedir>\n"
+              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.setWorkingDirectory(QStringLiteral("/"));
+        m_daemon.start(daemon,
+            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
+        QVERIFY(m_daemon.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 30000);
+        const QByteArray address = m_daemon.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::setPermissions(m_root.filePath(QStringLiteral("usr/bin")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            m_daemon.waitForFinished();
+        }
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        fixture::writeDictionary(kPairs);
+        m_window = std::make_unique<TForm1>();
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                QStringLiteral("test%1").arg(++m_connections)));
+        QVERIFY(m_bus->isConnected());
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        const QString name = m_bus->name();
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(name);
+        m_window.reset();
+        m_folder.reset();
+    }
+
+    void theSearchAnswersAsGnomeShellAsks_data()
+    {
+        QTest::addColumn<QStringList>("terms");
+        // The results in order, each "word - translation", the Rudlec ones marked with "<".
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Czech word, exact one first")
+            << QStringList { "pes" } << QStringList { "pes - hafan", "pesan - čokl" };
+        QTest::newRow("without diacritics") << QStringList { "zluty" } << QStringList { "žlutý - zlaťák" };
+        QTest::newRow("capitals, both words")
+            << QStringList { "ZLU" } << QStringList { "žlutý - zlaťák", "Žluťásek - kanárek" };
+        QTest::newRow("Rudlec word") << QStringList { "zla" } << QStringList { "< zlaťák - žlutý" };
+        QTest::newRow("Rudlec word with diacritics")
+            << QStringList { "kanárek" } << QStringList { "< kanárek - Žluťásek" };
+        QTest::newRow("nothing") << QStringList { "xyz" } << QStringList();
+    }
+
+    void theSearchAnswersAsGnomeShellAsks()
+    {
+        QFETCH(QStringList, terms);
+        QFETCH(QStringList, expected);
+        publishHidden();
+
+        const ToolRun initial = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetInitialResultSet"),
+            { gvariantStrings(terms) });
+        QCOMPARE(initial.exitCode, 0);
+        const QStringList ids = quotedStrings(initial.output);
+        const ToolRun sub = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetSubsearchResultSet"),
+            { gvariantStrings(ids), gvariantStrings(terms) });
+        QCOMPARE(quotedStrings(sub.output), ids);
+
+        const ToolRun metas = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetResultMetas"), { gvariantStrings(ids) });
+        QCOMPARE(metas.exitCode, 0);
+        QStringList shown;
+        // gdbus prints a dictionary's keys in their order.
+        const QRegularExpression meta(QStringLiteral(
+            "'description': <'([^']*)'>, 'gicon': <'vuvedida'>, 'id': <'([^']*)'>, 'name': <'([^']*)'>"));
+        for (auto match = meta.globalMatch(metas.output); match.hasNext();) {
+            const QRegularExpressionMatch one = match.next();
+            shown.append((one.captured(2).startsWith(QLatin1Char('r')) ? QStringLiteral("< ") : QString())
+                + one.captured(3) + QStringLiteral(" - ") + one.captured(1));
+        }
+        QCOMPARE(shown, expected);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void theRunnerAnswersAsKRunnerAsks()
+    {
+        publishHidden();
+        const ToolRun match = runTool(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=") + kApplicationId, kRunnerPath,
+                QStringLiteral("org.kde.krunner1.Match"), QStringLiteral("string:ZLUTY") });
+        QCOMPARE(match.exitCode, 0);
+        // id, text, icon, type (exact: 100), relevance, then the translation as the subtext.
+        QVERIFY2(match.output.contains(QRegularExpression(QStringLiteral(
+                     "string \"f3:žlutý\"\\s+string \"žlutý\"\\s+string \"vuvedida\"\\s+int32 100"))),
+            qPrintable(match.output));
+        QVERIFY2(match.output.contains(QRegularExpression(
+                     QStringLiteral("string \"subtext\"\\s+variant\\s+string \"zlaťák\""))),
+            qPrintable(match.output));
+        QVERIFY(!match.output.contains(QStringLiteral("Žluťásek")));
+
+        const ToolRun actions = runTool(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=") + kApplicationId, kRunnerPath,
+                QStringLiteral("org.kde.krunner1.Actions") });
+        QVERIFY2(actions.output.contains(QStringLiteral("string \"Kopírovat\"")), qPrintable(actions.output));
+    }
+
+    void activationOpensTheWindowOnTheWord_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("call");
+        QTest::addColumn<bool>("rightPane");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("translation");
+
+        QTest::newRow("GNOME Shell: a result")
+            << "gdbus"
+            << QStringList { kSearchProviderPath, "org.gnome.Shell.SearchProvider2.ActivateResult", "f1:pes",
+                   "['pes']", "0" }
+            << false << "pes"
+            << "hafan";
+        QTest::newRow("GNOME Shell: a result the dictionary has moved")
+            << "gdbus"
+            << QStringList { kSearchProviderPath, "org.gnome.Shell.SearchProvider2.ActivateResult",
+                   "r0:zlaťák", "['zla']", "0" }
+            << true << "zlaťák"
+            << "žlutý";
+        QTest::newRow("GNOME Shell: the search in the program")
+            << "gdbus"
+            << QStringList { kSearchProviderPath, "org.gnome.Shell.SearchProvider2.LaunchSearch", "['pesa']",
+                   "0" }
+            << false << "pesan"
+            << "čokl";
+        QTest::newRow("KRunner: a match")
+            << "dbus-send"
+            << QStringList { kRunnerPath, "org.kde.krunner1.Run", "string:r1:hafan", "string:" } << true
+            << "hafan"
+            << "pes";
+        QTest::newRow("a second start with a word")
+            << "gdbus"
+            << QStringList { kApplicationPath, "org.freedesktop.Application.ActivateAction", "lookup-reverse",
+                   "[<'ptá'>]", "{}" }
+            << true << "ptáček"
+            << "kos";
+    }
+
+    void activationOpensTheWindowOnTheWord()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, call);
+        QFETCH(bool, rightPane);
+        QFETCH(QString, word);
+        QFETCH(QString, translation);
+        publishHidden();
+
+        const ToolRun run = tool == QLatin1String("gdbus")
+            ? gdbus(call.at(0), call.at(1), call.mid(2))
+            : runTool(tool,
+                QStringList { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=") + kApplicationId }
+                    + call);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+
+        QTRY_VERIFY(m_window->isVisible());
+        QTRY_VERIFY(m_window->isActiveWindow());
+        const SimpleComboBox *box = rightPane ? m_window->ComboBox2 : m_window->ComboBox1;
+        QCOMPARE(box->text(), word);
+        QCOMPARE(box->itemText(box->currentIndex()), word);
+        QCOMPARE((rightPane ? m_window->LabelCZ2 : m_window->LabelRUD1)->text(), translation);
+        QVERIFY(box->lineEdit()->hasFocus());
+    }
+
+    void anUnknownActionIsRefused()
+    {
+        publishHidden();
+        const ToolRun run
+            = gdbus(kApplicationPath, QStringLiteral("org.freedesktop.Application.ActivateAction"),
+                { QStringLiteral("quit"), QStringLiteral("[]"), QStringLiteral("{}") });
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.output.contains(QStringLiteral("Neznámá akce quit")), qPrintable(run.output));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void aHiddenCopyLeavesWhenNobodyAsks()
+    {
+        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        QVERIFY(m_service->publish(kApplicationId));
+        QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
+        QVERIFY(left.wait(30000));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void aShownWindowKeepsTheCopy()
+    {
+        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        QVERIFY(m_service->publish(kApplicationId));
+        QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
+        QCOMPARE(gdbus(kApplicationPath, QStringLiteral("org.freedesktop.Application.Activate"),
+                     { QStringLiteral("{}") })
+                     .exitCode,
+            0);
+        QTRY_VERIFY(m_window->isVisible());
+        QVERIFY(!left.wait(1000));
+    }
+
+    void aSecondStartOnTheSameFolderHandsOverAndExits_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("rightPane");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("no word") << QStringList() << false << QString() << QString();
+        QTest::newRow("a word, completed") << QStringList { "pe" } << false << "pes"
+                                           << "hafan";
+        QTest::newRow("a word of two parts") << QStringList { "pesan", "x" } << false << "pesan x"
+                                             << "čokl";
+        QTest::newRow("the right pane") << QStringList { "--reverse", "zla" } << true << "zlaťák"
+                                        << "žlutý";
+    }
+
+    void aSecondStartOnTheSameFolderHandsOverAndExits()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, rightPane);
+        QFETCH(QString, word);
+        QFETCH(QString, translation);
+        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
+        m_window->show();
+        // Another window has the focus when the second start comes.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(elsewhere.isActiveWindow());
+
+        const ToolRun second = runTool(programPath(), arguments, m_folder->path());
+        QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+
+        QTRY_VERIFY(m_window->isActiveWindow());
+        const SimpleComboBox *box = rightPane ? m_window->ComboBox2 : m_window->ComboBox1;
+        QCOMPARE(box->text(), word);
+        if (!translation.isEmpty())
+            QCOMPARE((rightPane ? m_window->LabelCZ2 : m_window->LabelRUD1)->text(), translation);
+    }
+
+    void aStartOnAnotherFolderRunsBeside()
+    {
+        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
+        m_window->show();
+        const QString other = m_folder->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::copy(
+            m_folder->filePath(QStringLiteral("csdat.vrn")), other + QStringLiteral("/csdat.vrn")));
+        QVERIFY(QFile::copy(
+            m_folder->filePath(QStringLiteral("ruddat.vrn")), other + QStringLiteral("/ruddat.vrn")));
+
+        QProcess beside;
+        beside.setWorkingDirectory(other);
+        beside.start(programPath(), { QStringLiteral("kos") });
+        QVERIFY(beside.waitForStarted());
+        const QString otherName = busNameForFolder(other, developmentUserFolder());
+        QTRY_VERIFY_WITH_TIMEOUT(m_bus->interface()->isServiceRegistered(otherName).value(), 30000);
+        QCOMPARE(beside.state(), QProcess::Running);
+        QCOMPARE(m_window->ComboBox1->text(), QString());
+        beside.terminate();
+        QVERIFY(beside.waitForFinished());
+    }
+
+    void theBusStartsTheProgramForTheFirstQuestion()
+    {
+        // Nobody holds the name: the bus starts the installed program, hidden, from "/", on the user's
+        // own dictionary, which it fills with the demo that the installation ships.
+        QVERIFY(!m_bus->interface()->isServiceRegistered(kApplicationId).value());
+        const ToolRun initial = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetInitialResultSet"),
+            { QStringLiteral("['zluty']") });
+        QVERIFY2(initial.exitCode == 0, qPrintable(initial.output));
+        QCOMPARE(quotedStrings(initial.output), QStringList { "f3:žlutý" });
+        const QDBusReply<uint> pid = m_bus->interface()->servicePid(kApplicationId);
+        QVERIFY(pid.isValid());
+        QVERIFY(QFileInfo::exists(m_root.filePath(QStringLiteral("data/vuvedida/csdat.vrn"))));
+
+        const ToolRun reverse = runTool(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=") + kApplicationId, kRunnerPath,
+                QStringLiteral("org.kde.krunner1.Match"), QStringLiteral("string:hafa") });
+        QVERIFY2(reverse.output.contains(QStringLiteral("string \"r1:hafan\"")), qPrintable(reverse.output));
+
+        // A start from a terminal in "/" reaches the same copy, which shows its window on the word.
+        const ToolRun start = runTool(installedProgram(), { QStringLiteral("pe") }, QStringLiteral("/"));
+        QVERIFY2(start.exitCode == 0, qPrintable(start.output));
+        QCOMPARE(m_bus->interface()->servicePid(kApplicationId).value(), pid.value());
+        QCOMPARE(::kill(pid_t(pid.value()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus->interface()->isServiceRegistered(kApplicationId).value(), 30000);
+    }
+
+private:
+    void publishHidden()
+    {
+        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true);
+        QVERIFY(m_service->publish(kApplicationId));
+    }
+
+    // The user's own folder of the program as built: the build folder above bin/.
+    static QString developmentUserFolder()
+    {
+        return userDictionaryFolder(QFileInfo(programPath()).absolutePath());
+    }
+
+    QString installedProgram() const { return m_root.filePath(QStringLiteral("usr/bin/vuvedida")); }
+
+    // The program as a package installs it: in a folder nobody may write, the demo beside it in
+    // share/vuvedida.
+    void layOutInstalledProgram()
+    {
+        const QString bin = m_root.filePath(QStringLiteral("usr/bin"));
+        const QString shared = m_root.filePath(QStringLiteral("usr/share/vuvedida"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(shared + QStringLiteral("/Help")));
+        QVERIFY(QFile::copy(programPath(), installedProgram()));
+        const QString previous = QDir::currentPath();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        QDir::setCurrent(shared);
+        fixture::writeDictionary(kPairs);
+        QDir::setCurrent(previous);
+        QVERIFY(QFile::setPermissions(
+            bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    }
+
+    QTemporaryDir m_root;
+    QProcess m_daemon;
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<QDBusConnection> m_bus;
+    std::unique_ptr<DesktopService> m_service;
+    int m_connections = 0;
+};
+
+QTEST_MAIN(TestDesktopBus)
+#include "test_desktop_bus.moc"
