@@ -9,8 +9,8 @@
 #include <QtEndian>
 
 #include "storage/folder/dictionary_file.h"
-#include "storage/text/pair_list.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/tool_io.h"
 
