@@ -181,13 +181,17 @@ void TForm1::createControls()
     ComboBox1 = new SimpleComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setModel(m_dictionary->forwardWords());
-    ComboBox1->setPrefixFinder(
-        [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text); });
+    ComboBox1->setPrefixFinder([this](const QString &text) {
+        m_dictionary->finishForwardIndex();
+        return m_dictionary->forwardIndex().firstItemWithPrefix(text);
+    });
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setModel(m_dictionary->reverseWords());
-    ComboBox2->setPrefixFinder(
-        [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text); });
+    ComboBox2->setPrefixFinder([this](const QString &text) {
+        m_dictionary->finishReverseIndex();
+        return m_dictionary->reverseIndex().firstItemWithPrefix(text);
+    });
     QWidget::setTabOrder(ComboBox1, ComboBox2);
 
     // For a screen reader each pane is named by its title, and each result line by the caption above it.

@@ -56,10 +56,15 @@ public:
 
     const PairList &forwardPairs() const override { return m_forward.pairs; }
     const PairList &reversePairs() const override { return m_reverse.pairs; }
-    // The completion index of each direction. At the start of the program it is built on a thread
-    // while the window shows the pairs, and the first look at it waits for it.
-    const CompletionIndex &forwardIndex() { return finishedIndex(m_forward); }
-    const CompletionIndex &reverseIndex() { return finishedIndex(m_reverse); }
+    // Makes the completion index of a direction ready to be looked at. At the start of the program it
+    // is built on a thread while the window shows the pairs, and the first call after a load waits
+    // for it; one that could not be built there is built here once more, and when that fails too, the
+    // direction is emptied and the load reported as failed once the caller has returned.
+    void finishForwardIndex() { finishIndex(m_forward); }
+    void finishReverseIndex() { finishIndex(m_reverse); }
+    // The completion index of each direction, as it is: a look at it comes after finishing it.
+    const CompletionIndex &forwardIndex() const { return finishedIndex(m_forward); }
+    const CompletionIndex &reverseIndex() const { return finishedIndex(m_reverse); }
     // The left and right words of each direction, as list models.
     PairWordsModel *forwardWords() { return &m_forward.left; }
     PairWordsModel *forwardTranslations() { return &m_forward.right; }
@@ -109,9 +114,12 @@ private:
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
     // Starts building the indexes left to be built, on a thread.
     void indexPendingDirections();
-    // Waits for an index being built; one that could not be built is built here once more, and when
-    // that fails too the direction is emptied and the load reported as failed.
-    const CompletionIndex &finishedIndex(Direction &direction);
+    void finishIndex(Direction &direction);
+    static const CompletionIndex &finishedIndex(const Direction &direction)
+    {
+        Q_ASSERT(!direction.indexPending);
+        return direction.index;
+    }
     // Waits for an index being built, and drops it.
     static void dropIndexing(Direction &direction);
 
