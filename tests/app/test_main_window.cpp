@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 
 #include "app/main_window.h"
@@ -594,14 +593,9 @@ private slots:
             dialogs << new QDialog(&form);
         form.setDialogs(dialogs[0], dialogs[1], dialogs[2], dialogs[3], dialogs[4]);
 
-        QDialog *opened = nullptr;
-        QTimer::singleShot(0, [&opened] {
-            opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (opened)
-                opened->reject();
-        });
+        auto opened = rejectNextDialog();
         QTest::mouseClick(form.findChild<LbSpeedButton *>(button), Qt::LeftButton);
-        QCOMPARE(opened, dialogs[dialog]);
+        QCOMPARE(opened->data(), dialogs[dialog]);
         QVERIFY(!dialogs[dialog]->isVisible());
     }
 
@@ -638,14 +632,9 @@ private slots:
             pane->setFocus();
             QTRY_VERIFY(QApplication::focusWidget()
                 && (QApplication::focusWidget() == pane || pane->isAncestorOf(QApplication::focusWidget())));
-            QDialog *opened = nullptr;
-            QTimer::singleShot(0, [&opened] {
-                opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                if (opened)
-                    opened->reject();
-            });
+            auto opened = rejectNextDialog();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QCOMPARE(opened, dialogs[dialog]);
+            QCOMPARE(opened->data(), dialogs[dialog]);
             // The key was not typed into the pane.
             QVERIFY(pane->lineEdit()->text().isEmpty());
         }
