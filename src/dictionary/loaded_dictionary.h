@@ -84,6 +84,17 @@ public:
     void LoadDictionary() override;
     void reloadAfterCommit(const WrittenDictionaryPair &written) override;
     std::optional<VersionedDictionaryText> loadedForwardText() const override;
+    // The line order of the latest version of the forward file that a dialog worked one out for; it
+    // outlives the loads, as a dialog may open on that version again after any number of them.
+    std::shared_ptr<const ForwardLineOrder> forwardLineOrder(
+        const DictionaryFileVersion &version) const override
+    {
+        return m_forwardLineOrder && m_forwardLineOrder->version == version ? m_forwardLineOrder : nullptr;
+    }
+    void rememberForwardLineOrder(std::shared_ptr<const ForwardLineOrder> order) override
+    {
+        m_forwardLineOrder = std::move(order);
+    }
 
 signals:
     void cleared();
@@ -129,4 +140,5 @@ private:
     std::exception_ptr m_loadFailure;
     // How many loads have begun, so that a failure found later is reported for its own load only.
     quint64 m_loads = 0;
+    std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;
 };
