@@ -48,6 +48,8 @@ struct Fixture
     // The forward text as a commit from the edit dialog writes it: in the order of its sorted working
     // list.
     QByteArray sortedForwardText;
+    // The main window's dictionary, which outlives it.
+    std::unique_ptr<LoadedDictionary> dictionary;
     std::unique_ptr<TForm1> form1;
 };
 
@@ -96,7 +98,8 @@ QString emptyDictionaryFolder()
 TForm1 &mainWindow(Fixture &f)
 {
     if (!f.form1) {
-        f.form1 = std::make_unique<TForm1>();
+        f.dictionary = std::make_unique<LoadedDictionary>();
+        f.form1 = std::make_unique<TForm1>(f.dictionary.get());
         f.form1->show();
         QCoreApplication::processEvents();
     }
@@ -493,7 +496,8 @@ int peakMemoryChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    TForm1 form;
+    LoadedDictionary dictionary;
+    TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();
     const double after = kibibytes("VmHWM:");

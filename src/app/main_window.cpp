@@ -101,8 +101,7 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 
 TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     : QWidget(parent)
-    , m_ownDictionary(dictionary ? nullptr : std::make_unique<LoadedDictionary>())
-    , m_dictionary(dictionary ? dictionary : m_ownDictionary.get())
+    , m_dictionary(dictionary)
 {
     static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessible);
@@ -120,16 +119,6 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     FormResize();
     FormCreate();
     ComboBox1->setFocus();
-}
-
-TForm1::~TForm1()
-{
-    // The views go before the models they show.
-    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        if (!child->isWindow())
-            delete child;
-    }
 }
 
 // The controls of the window's own area get their places from FormResize (main_layout), which the

@@ -126,11 +126,18 @@ class TestMainWindow : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
+    // A start of the program: a window over a dictionary of its own. A window made before goes once
+    // the new one is there, and its dictionary after it.
     TForm1 &create()
     {
-        m_form = std::make_unique<TForm1>();
+        auto dictionary = std::make_unique<LoadedDictionary>();
+        auto form = std::make_unique<TForm1>(dictionary.get());
+        m_form = std::move(form);
+        m_dictionary = std::move(dictionary);
         return *m_form;
     }
 
@@ -151,6 +158,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_dictionary.reset();
         m_folder.reset();
     }
 
