@@ -50,6 +50,8 @@ struct Fixture
     // The forward text as a commit from the edit dialog writes it: in the order of its sorted working
     // list.
     QByteArray sortedForwardText;
+    // The main window's dictionary, which outlives it.
+    std::unique_ptr<LoadedDictionary> dictionary;
     std::unique_ptr<TForm1> form1;
 };
 
@@ -98,7 +100,8 @@ QString emptyDictionaryFolder()
 TForm1 &mainWindow(Fixture &f)
 {
     if (!f.form1) {
-        f.form1 = std::make_unique<TForm1>();
+        f.dictionary = std::make_unique<LoadedDictionary>();
+        f.form1 = std::make_unique<TForm1>(f.dictionary.get());
         f.form1->show();
         QCoreApplication::processEvents();
     }
@@ -174,6 +177,7 @@ void KeystrokeFloor(benchmark::State &state)
 QString spoiltWord(const TForm1 &form)
 {
     const PairList &pairs = form.forwardPairs();
+    form.dictionary().finishForwardIndex();
     const CompletionIndex &index = form.dictionary().forwardIndex();
     for (qsizetype i = 0; i < pairs.count(); ++i) {
         QString word = pairs.leftText(i).toLower();
@@ -197,7 +201,7 @@ void typeUnmatched(benchmark::State &state, const QString &text)
     QLineEdit *edit = form.ComboBox1->lineEdit();
     edit->setFocus();
     // The first keystroke after a load waits for the indexes; that is not what is measured.
-    form.dictionary().forwardIndex();
+    form.dictionary().finishForwardIndex();
     while (!form.dictionary().forwardSuggestionsIfReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (text.isEmpty()) {
@@ -556,7 +560,8 @@ int peakMemoryChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    TForm1 form;
+    LoadedDictionary dictionary;
+    TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();
     const double after = kibibytes("VmHWM:");
@@ -571,11 +576,12 @@ int peakMemoryWithSuggestionsChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    TForm1 form;
+    LoadedDictionary dictionary;
+    TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();
-    form.dictionary().forwardIndex();
-    form.dictionary().reverseIndex();
+    form.dictionary().finishForwardIndex();
+    form.dictionary().finishReverseIndex();
     const double indexed = kibibytes("VmHWM:");
     while (!form.dictionary().forwardSuggestionsIfReady() || !form.dictionary().reverseSuggestionsIfReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   zlib1g-dev libdeflate-dev libicu-dev libcurl4-openssl-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream sdcv

@@ -105,8 +105,7 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 
 TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     : QWidget(parent)
-    , m_ownDictionary(dictionary ? nullptr : std::make_unique<LoadedDictionary>())
-    , m_dictionary(dictionary ? dictionary : m_ownDictionary.get())
+    , m_dictionary(dictionary)
 {
     static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessible);
@@ -132,12 +131,6 @@ TForm1::~TForm1()
     // The history stops following the panes before they go.
     delete m_history;
     m_history = nullptr;
-    // The views go before the models they show.
-    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        if (!child->isWindow())
-            delete child;
-    }
 }
 
 // The controls of the window's own area get their places from FormResize (main_layout), which the
@@ -189,13 +182,17 @@ void TForm1::createControls()
     ComboBox1 = new SimpleComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setModel(m_dictionary->forwardWords());
-    ComboBox1->setPrefixFinder(
-        [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text); });
+    ComboBox1->setPrefixFinder([this](const QString &text) {
+        m_dictionary->finishForwardIndex();
+        return m_dictionary->forwardIndex().firstItemWithPrefix(text);
+    });
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setModel(m_dictionary->reverseWords());
-    ComboBox2->setPrefixFinder(
-        [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text); });
+    ComboBox2->setPrefixFinder([this](const QString &text) {
+        m_dictionary->finishReverseIndex();
+        return m_dictionary->reverseIndex().firstItemWithPrefix(text);
+    });
     QWidget::setTabOrder(ComboBox1, ComboBox2);
     addSuggestions();
 
@@ -249,14 +246,20 @@ void TForm1::addSuggestions()
         [this](bool wait) {
             return wait ? &m_dictionary->forwardSuggestions() : m_dictionary->forwardSuggestionsIfReady();
         },
-        [this](const QString &text) { return m_dictionary->forwardIndex().firstItemWithPrefix(text) >= 0; },
+        [this](const QString &text) {
+            m_dictionary->finishForwardIndex();
+            return m_dictionary->forwardIndex().firstItemWithPrefix(text) >= 0;
+        },
         this);
     suggestions2 = new PaneSuggestions(
         ComboBox2, reversePairs(), suggestionLabel2,
         [this](bool wait) {
             return wait ? &m_dictionary->reverseSuggestions() : m_dictionary->reverseSuggestionsIfReady();
         },
-        [this](const QString &text) { return m_dictionary->reverseIndex().firstItemWithPrefix(text) >= 0; },
+        [this](const QString &text) {
+            m_dictionary->finishReverseIndex();
+            return m_dictionary->reverseIndex().firstItemWithPrefix(text) >= 0;
+        },
         this);
     connect(m_dictionary, &LoadedDictionary::suggestionsReady, this, [this] {
         suggestions1->refresh();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QWidget>
 
 #include "dictionary/loaded_dictionary.h"
@@ -30,11 +28,10 @@ class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the window over dictionary (a dictionary of its own when none is given, which it then
-    // owns) and runs FormCreate: the hint handler, the tooltip colour, the placement from data.ini and
-    // the loading of both dictionary files (a failure is reported before this returns). The
-    // dictionary outlives the window.
-    explicit TForm1(LoadedDictionary *dictionary = nullptr, QWidget *parent = nullptr);
+    // Builds the window over dictionary and runs FormCreate: the hint handler, the tooltip colour, the
+    // placement from data.ini and the loading of both dictionary files (a failure is reported before
+    // this returns). The dictionary outlives the window, so the views go before the models they show.
+    explicit TForm1(LoadedDictionary *dictionary, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The windows that the five buttons open, each modally; any of them may be null.
@@ -128,7 +125,6 @@ private:
         const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation);
     void openDialog(QDialog *dialog);
 
-    std::unique_ptr<LoadedDictionary> m_ownDictionary;
     LoadedDictionary *m_dictionary;
 
     ApplicationHintTracker *m_hints = nullptr;

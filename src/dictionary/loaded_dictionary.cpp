@@ -268,17 +268,17 @@ void LoadedDictionary::suggestPendingDirections()
     });
 }
 
-const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
+void LoadedDictionary::finishIndex(Direction &direction)
 {
     if (!direction.indexPending)
-        return direction.index;
+        return;
     direction.indexPending = false;
     if (direction.indexing) {
         QFuture<std::shared_ptr<CompletionIndex>> indexing = std::move(*direction.indexing);
         direction.indexing.reset();
         try {
             direction.index = std::move(*indexing.takeResult());
-            return direction.index;
+            return;
         } catch (...) {
             // Memory that ran short on the thread may be there now.
         }
@@ -287,7 +287,7 @@ const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
         direction.index.rebuild(direction.pairs);
     } catch (const std::exception &) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
-        // once the handler that looked at the index has returned.
+        // once the handler that asked for the index has returned.
         // A load that came in between has replaced the pairs the index was for, and stands.
         m_loadFailure = std::current_exception();
         QMetaObject::invokeMethod(
@@ -300,7 +300,6 @@ const CompletionIndex &LoadedDictionary::finishedIndex(Direction &direction)
             },
             Qt::QueuedConnection);
     }
-    return direction.index;
 }
 
 template <typename Change> void LoadedDictionary::changeDirection(Direction &direction, Change &&change)

@@ -58,10 +58,15 @@ public:
 
     const PairList &forwardPairs() const override { return m_forward.pairs; }
     const PairList &reversePairs() const override { return m_reverse.pairs; }
-    // The completion index of each direction. At the start of the program it is built on a thread
-    // while the window shows the pairs, and the first look at it waits for it.
-    const CompletionIndex &forwardIndex() { return finishedIndex(m_forward); }
-    const CompletionIndex &reverseIndex() { return finishedIndex(m_reverse); }
+    // Makes the completion index of a direction ready to be looked at. At the start of the program it
+    // is built on a thread while the window shows the pairs, and the first call after a load waits
+    // for it; one that could not be built there is built here once more, and when that fails too, the
+    // direction is emptied and the load reported as failed once the caller has returned.
+    void finishForwardIndex() { finishIndex(m_forward); }
+    void finishReverseIndex() { finishIndex(m_reverse); }
+    // The completion index of each direction, as it is: a look at it comes after finishing it.
+    const CompletionIndex &forwardIndex() const { return finishedIndex(m_forward); }
+    const CompletionIndex &reverseIndex() const { return finishedIndex(m_reverse); }
     // The suggestion index of each direction, for a typed text that begins no word. After every load it
     // is built on a thread, once the completion indexes are; until it is there, the first form gives
     // null (suggestionsReady() tells when it has come) and the second waits for it. A direction whose
@@ -89,6 +94,17 @@ public:
     void LoadDictionary() override;
     void reloadAfterCommit(const WrittenDictionaryPair &written) override;
     std::optional<VersionedDictionaryText> loadedForwardText() const override;
+    // The line order of the latest version of the forward file that a dialog worked one out for; it
+    // outlives the loads, as a dialog may open on that version again after any number of them.
+    std::shared_ptr<const ForwardLineOrder> forwardLineOrder(
+        const DictionaryFileVersion &version) const override
+    {
+        return m_forwardLineOrder && m_forwardLineOrder->version == version ? m_forwardLineOrder : nullptr;
+    }
+    void rememberForwardLineOrder(std::shared_ptr<const ForwardLineOrder> order) override
+    {
+        m_forwardLineOrder = std::move(order);
+    }
 
 signals:
     void cleared();
@@ -130,9 +146,12 @@ private:
     // Starts building the suggestion indexes left to be built whose completion index is there, on a
     // thread.
     void suggestPendingDirections();
-    // Waits for an index being built; one that could not be built is built here once more, and when
-    // that fails too the direction is emptied and the load reported as failed.
-    const CompletionIndex &finishedIndex(Direction &direction);
+    void finishIndex(Direction &direction);
+    static const CompletionIndex &finishedIndex(const Direction &direction)
+    {
+        Q_ASSERT(!direction.indexPending);
+        return direction.index;
+    }
     // Waits for an index being built, and drops it.
     static void dropIndexing(Direction &direction);
     // Stops a suggestion index being built, waits for its thread and drops it.
@@ -148,4 +167,5 @@ private:
     std::exception_ptr m_loadFailure;
     // How many loads have begun, so that a failure found later is reported for its own load only.
     quint64 m_loads = 0;
+    std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;
 };

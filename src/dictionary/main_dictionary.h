@@ -32,22 +32,22 @@ public:
 
     // The order of the lines of one version of the forward file by the line comparison, as an editing
     // dialog last worked it out: the file's rows in sorted order, or none at all when the file is in
-    // order already. The dictionary keeps the latest for its dialogs, so that one opened again on an
-    // unchanged file neither checks its order nor sorts it again.
+    // order already. A dictionary that knows the versions of its files may keep the latest for its
+    // dialogs, so that one opened again on an unchanged file neither checks its order nor sorts it
+    // again; one that cannot tell keeps none.
     struct ForwardLineOrder
     {
         DictionaryFileVersion version;
         qsizetype lines = 0;
         std::vector<quint32> rows;
     };
-    std::shared_ptr<const ForwardLineOrder> forwardLineOrder(const DictionaryFileVersion &version) const
+    virtual std::shared_ptr<const ForwardLineOrder> forwardLineOrder(
+        const DictionaryFileVersion &version) const
     {
-        return m_forwardLineOrder && m_forwardLineOrder->version == version ? m_forwardLineOrder : nullptr;
+        Q_UNUSED(version);
+        return nullptr;
     }
-    void rememberForwardLineOrder(std::shared_ptr<const ForwardLineOrder> order)
-    {
-        m_forwardLineOrder = std::move(order);
-    }
+    virtual void rememberForwardLineOrder(std::shared_ptr<const ForwardLineOrder> order) { Q_UNUSED(order); }
 
     // The reload after a commit: empties the dictionary and loads it again. What the commit wrote may
     // stand in for a file's text while the file holds exactly those bytes.
@@ -57,7 +57,4 @@ public:
         ClearDictionary();
         LoadDictionary();
     }
-
-private:
-    std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;
 };

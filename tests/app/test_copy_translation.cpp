@@ -20,6 +20,8 @@ class TestCopyTranslation : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
     // Opens the label's context menu as a right click does and returns its "Kopírovat" entry.
@@ -47,13 +49,15 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kočka|mňaučka", "pes|hafan", "žába|kuňka" });
-        m_form = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
     void cleanup()
     {
         m_form.reset();
+        m_dictionary.reset();
         m_folder.reset();
     }
 

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
@@ -70,6 +71,8 @@ class TestLongPair : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
     MeasuringStyle *m_style = nullptr;
     const QString m_czech = longWord(QStringLiteral("dlouhé"), 2'000'000);
@@ -82,7 +85,9 @@ private slots:
         QApplication::setStyle(m_style);
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", m_czech + QLatin1Char('|') + m_rudlec, "pes|hafan" });
-        m_form = std::make_unique<TForm1>();
+        m_form.reset();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

@@ -16,6 +16,7 @@
 #include "app/lookup_history_dialog.h"
 #include "app/lookup_history_keeper.h"
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
@@ -36,11 +37,15 @@ class TestLookupHistoryWindow : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
     TForm1 &openWindow()
     {
-        m_form = std::make_unique<TForm1>();
+        m_form.reset();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         m_form->activateWindow();
         if (!QTest::qWaitForWindowActive(m_form.get()))

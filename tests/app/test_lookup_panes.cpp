@@ -22,13 +22,16 @@ class TestLookupPanes : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
     // The main window over a forward dictionary of these lines (the reverse one derived from them).
     TForm1 &open(const QStringList &forwardLines)
     {
         fixture::writeDictionary(forwardLines);
-        m_form = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))
             QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
@@ -58,6 +61,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_dictionary.reset();
         m_folder.reset();
     }
 

@@ -12,7 +12,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 
 #include "app/main_window.h"
@@ -128,11 +127,18 @@ class TestMainWindow : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
+    // A start of the program: a window over a dictionary of its own. A window made before goes once
+    // the new one is there, and its dictionary after it.
     TForm1 &create()
     {
-        m_form = std::make_unique<TForm1>();
+        auto dictionary = std::make_unique<LoadedDictionary>();
+        auto form = std::make_unique<TForm1>(dictionary.get());
+        m_form = std::move(form);
+        m_dictionary = std::move(dictionary);
         return *m_form;
     }
 
@@ -153,6 +159,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_dictionary.reset();
         m_folder.reset();
     }
 
@@ -653,14 +660,9 @@ private slots:
             dialogs << new QDialog(&form);
         form.setDialogs(dialogs[0], dialogs[1], dialogs[2], dialogs[3], dialogs[4]);
 
-        QDialog *opened = nullptr;
-        QTimer::singleShot(0, [&opened] {
-            opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (opened)
-                opened->reject();
-        });
+        auto opened = rejectNextDialog();
         QTest::mouseClick(form.findChild<LbSpeedButton *>(button), Qt::LeftButton);
-        QCOMPARE(opened, dialogs[dialog]);
+        QCOMPARE(opened->data(), dialogs[dialog]);
         QVERIFY(!dialogs[dialog]->isVisible());
     }
 
@@ -697,14 +699,9 @@ private slots:
             pane->setFocus();
             QTRY_VERIFY(QApplication::focusWidget()
                 && (QApplication::focusWidget() == pane || pane->isAncestorOf(QApplication::focusWidget())));
-            QDialog *opened = nullptr;
-            QTimer::singleShot(0, [&opened] {
-                opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                if (opened)
-                    opened->reject();
-            });
+            auto opened = rejectNextDialog();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QCOMPARE(opened, dialogs[dialog]);
+            QCOMPARE(opened->data(), dialogs[dialog]);
             // The key was not typed into the pane.
             QVERIFY(pane->lineEdit()->text().isEmpty());
         }

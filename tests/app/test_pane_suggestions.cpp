@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "app/pane_suggestions.h"
 #include "dictionary_fixture.h"
 #include "support/modal.h"
@@ -29,6 +30,8 @@ class TestPaneSuggestions : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form;
 
     struct Pane
@@ -63,7 +66,9 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary(kLines);
-        m_form = std::make_unique<TForm1>();
+        m_form.reset();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

@@ -103,6 +103,8 @@ class TestAccessibility : public QObject
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<RecordingOpener> m_opener;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form1;
     TForm2 *m_form2 = nullptr;
     TForm3 *m_form3 = nullptr;
@@ -151,7 +153,8 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_form1 = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         m_form2 = new TForm2(&m_form1->dictionary(), m_form1.get());
         m_form3 = new TForm3(&m_form1->dictionary(), m_form1.get());
         m_form4 = new TForm4(&m_form1->dictionary(), m_form1.get());
@@ -165,6 +168,7 @@ private slots:
     void cleanup()
     {
         m_form1.reset();
+        m_dictionary.reset();
         m_opener.reset();
         m_folder.reset();
     }

@@ -25,6 +25,8 @@ class TestCzechQtTexts : public QObject
 
 private:
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form1;
 
     // What a menu offers, as the user reads it: no mnemonic marks, no shortcuts, no separators.
@@ -44,7 +46,8 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan" });
-        m_form1 = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         m_form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
     }
@@ -52,6 +55,7 @@ private slots:
     void cleanup()
     {
         m_form1.reset();
+        m_dictionary.reset();
         m_folder.reset();
     }
 

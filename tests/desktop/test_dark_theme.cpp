@@ -74,6 +74,8 @@ class TestDarkTheme : public QObject
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<RecordingOpener> m_opener;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form1;
     QHash<QString, QWidget *> m_windows;
 
@@ -89,7 +91,8 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_form1 = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         auto *add = new TForm2(&m_form1->dictionary(), m_form1.get());
         auto *remove = new TForm3(&m_form1->dictionary(), m_form1.get());
         auto *edit = new TForm4(&m_form1->dictionary(), m_form1.get());
@@ -103,6 +106,7 @@ private slots:
     void cleanup()
     {
         m_form1.reset();
+        m_dictionary.reset();
         m_opener.reset();
         m_folder.reset();
     }

@@ -16,6 +16,7 @@
 
 #include "app/dictionary_fixture.h"
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "desktop/desktop_search.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
@@ -151,7 +152,9 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary(kPairs);
-        m_window = std::make_unique<TForm1>();
+        m_window.reset();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_window = std::make_unique<TForm1>(m_dictionary.get());
         m_bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                 QStringLiteral("test%1").arg(++m_connections)));
@@ -466,6 +469,8 @@ private:
     QTemporaryDir m_root;
     QProcess m_daemon;
     std::unique_ptr<TestFolder> m_folder;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_window;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<DesktopService> m_service;

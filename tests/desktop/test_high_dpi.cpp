@@ -97,6 +97,8 @@ class TestHighDpi : public QObject
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<RecordingOpener> m_opener;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form1;
     QList<QWidget *> m_windows;
 
@@ -130,7 +132,8 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_form1 = std::make_unique<TForm1>();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         TForm1 *main = m_form1.get();
         LoadedDictionary *dictionary = &main->dictionary();
         m_windows = { main, new TForm2(dictionary, main), new TForm3(dictionary, main),
@@ -147,6 +150,7 @@ private slots:
     {
         m_windows.clear();
         m_form1.reset();
+        m_dictionary.reset();
         m_opener.reset();
         m_folder.reset();
     }

@@ -13,6 +13,7 @@
 #include "about/recording_opener.h"
 #include "app/dictionary_fixture.h"
 #include "app/main_window.h"
+#include "dictionary/loaded_dictionary.h"
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
@@ -84,6 +85,8 @@ class TestVisibleFocus : public QObject
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<RecordingOpener> m_opener;
+    // The window's dictionary, which outlives it, as the program's does.
+    std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_form1;
     QHash<QString, QWidget *> m_windows;
 
@@ -92,7 +95,9 @@ private:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_form1 = std::make_unique<TForm1>();
+        m_form1.reset();
+        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         auto *add = new TForm2(&m_form1->dictionary(), m_form1.get());
         auto *remove = new TForm3(&m_form1->dictionary(), m_form1.get());
         auto *edit = new TForm4(&m_form1->dictionary(), m_form1.get());

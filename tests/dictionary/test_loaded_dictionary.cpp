@@ -258,9 +258,9 @@ private slots:
         QCOMPARE(linesOf(dictionary.forwardPairs()), QStringList { "d|4" });
     }
 
-    // At the start the pairs are shown first and the indexes follow, built on threads; the first look
-    // at an index waits for it. An index that memory cannot be found for, there or when built again
-    // at that look, fails the load like any other: the direction is emptied and the failure reported.
+    // At the start the pairs are shown first and the indexes follow, built on threads; finishing an
+    // index waits for it. An index that memory cannot be found for, there or when built again as it
+    // is finished, fails the load like any other: the direction is emptied and the failure reported.
     void indexesBuiltAfterTheStartAnswerOrFailTheLoad()
     {
         WriteDictionaryFile(kForwardDictionaryFile, bytesOf(manyLines(kManyWords)));
@@ -268,6 +268,8 @@ private slots:
         {
             LoadedDictionary dictionary(DictionaryReadAhead::start());
             dictionary.LoadDictionary();
+            dictionary.finishForwardIndex();
+            dictionary.finishReverseIndex();
             QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"W00002"), 2);
             QCOMPARE(dictionary.reverseIndex().firstItemWithPrefix(u"p"), 0);
         }
@@ -278,6 +280,7 @@ private slots:
             dictionary.LoadDictionary();
             QCOMPARE(finished.at(0).at(0).toBool(), true);
             QCOMPARE(dictionary.forwardPairs().count(), kManyWords);
+            dictionary.finishForwardIndex();
             QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w"), -1);
             QCOMPARE(failing.failures(), 2);
         }

@@ -200,18 +200,14 @@ private slots:
         m_dialog = makeDialog(QStringLiteral("delete"), m_main.get());
         m_dialog.dialog->show();
         m_dialog.change();
-        bool seen = false;
-        QTimer::singleShot(0, [&seen, escape] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                seen = true;
-                if (escape)
-                    QTest::keyClick(box, Qt::Key_Escape);
-                else
-                    box->close();
-            }
+        auto seen = answerNextBoxBy([escape](QMessageBox *box) {
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
         });
         click(m_dialog.confirm);
-        QVERIFY(seen);
+        QVERIFY(seen->shown);
         QVERIFY(m_dialog.dialog->isVisible());
         QVERIFY(m_dialog.confirm->isEnabled());
         QCOMPARE(readDictionary(kForwardDictionaryFile), kFixture);
@@ -228,19 +224,17 @@ private slots:
         m_dialog = makeDialog(kind, m_main.get());
         auto boxes = answerBoxesInTurn({ "OK" });
         EditingDialog *dialog = m_dialog.dialog.get();
-        LbSpeedButton *cancel = m_dialog.cancel;
-        bool cancelled = false;
-        std::function<void()> leave = [&] {
-            if (QApplication::activeModalWidget() == dialog && boxes->size() == 1) {
-                cancelled = true;
-                click(cancel);
-            } else {
-                QTimer::singleShot(10, leave);
-            }
+        // Once the failure box has gone, the dialog's own modal loop runs, and "Zrušit" leaves it.
+        auto leave = [dialog = QPointer<EditingDialog>(dialog),
+                         cancel = QPointer<LbSpeedButton>(m_dialog.cancel), boxes](QWidget *modal) {
+            if (!dialog || modal != dialog || boxes->size() != 1 || !cancel)
+                return false;
+            click(cancel);
+            return true;
         };
-        QTimer::singleShot(0, leave);
+        auto cancelled = takeModalWindow(leave);
         dialog->exec();
-        QVERIFY(cancelled);
+        QVERIFY(*cancelled);
         QCOMPARE(boxes->at(0).text, messages::kLoadFailed);
         QVERIFY(dialog->isHidden());
     }
@@ -530,16 +524,10 @@ private slots:
         }
         QVERIFY(m_dialog.confirm->isEnabled());
 
-        bool answered = false;
-        QTimer::singleShot(0, [&answered] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                answered = true;
-                // Enter answers the default button, "Ano".
-                QTest::keyClick(box, Qt::Key_Return);
-            }
-        });
+        // Enter answers the default button, "Ano".
+        auto answered = answerNextBoxBy([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
         press(Qt::Key(confirmKey), Qt::ControlModifier);
-        QVERIFY(answered);
+        QVERIFY(answered->shown);
         QVERIFY(dialog->isHidden());
         QCOMPARE(readDictionary(kForwardDictionaryFile), committed);
         QCOMPARE(m_main->calls, QStringList({ "ClearDictionary", "LoadDictionary" }));

@@ -10,9 +10,9 @@
 
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "storage/settings/settings.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/pair_list.h"
-#include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 #include "support/file_bytes.h"

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
@@ -29,12 +30,37 @@ struct SeenBox
 
 namespace modal_detail {
 
-// The one answerer behind answerNextBox, answerBoxesInTurn and BoxRecorder: it looks for a modal
-// message box from inside the event loop that shows it, records what the box shows, and clicks the
-// button with the next answer's caption (or rejects the box when it has no such button).
+// How a box is answered: by a click on a button, a key pressed on it, or its title bar's close.
+using BoxAnswer = std::function<void(QMessageBox *)>;
+
+// Clicks the button with the caption, or rejects the box when it has no such button.
+inline BoxAnswer clickButton(const QString &caption)
+{
+    return [caption](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == caption) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    };
+}
+
+inline QList<BoxAnswer> clickButtons(const QStringList &captions)
+{
+    QList<BoxAnswer> answers;
+    for (const QString &caption : captions)
+        answers << clickButton(caption);
+    return answers;
+}
+
+// The one answerer behind answerNextBox, answerNextBoxBy, answerBoxesInTurn and BoxRecorder: it looks
+// for a modal message box from inside the event loop that shows it, records what the box shows, and
+// answers it with the next answer.
 struct Answerer
 {
-    QStringList answers;
+    QList<BoxAnswer> answers;
     bool repeatLastAnswer = false; // keep answering every further box with the last answer
     int timeoutMs = 10000; // how long to wait for a box, unless the last answer repeats
     std::function<void(const SeenBox &)> record;
@@ -89,36 +115,39 @@ inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 
         answerer->record(seen);
         answerer->answered = box;
         answerer->anyAnswered = true;
-        const QString answer
+        const BoxAnswer answer
             = answerer->repeatLastAnswer ? answerer->answers.constLast() : answerer->answers.takeFirst();
+        // The next look is due before the answer, which may show the next box from a loop of its own.
         if (answerer->repeatLastAnswer || !answerer->answers.isEmpty())
             QTimer::singleShot(0, *poll);
         else
             *poll = nullptr;
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
+        answer(box);
     };
     QTimer::singleShot(firstDelayMs, *poll);
 }
 
 } // namespace modal_detail
 
-// Clicks the button with caption buttonText on the next modal message box. Returns a handle to read
-// what was seen once the box has been answered.
-inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int timeoutMs = 10000)
+// Answers the next modal message box with answer, such as a key pressed on it or its title bar's
+// close, as a user who clicks none of its buttons does. Returns a handle to read what was seen once
+// the box has been answered.
+inline std::shared_ptr<SeenBox> answerNextBoxBy(modal_detail::BoxAnswer answer, int timeoutMs = 10000)
 {
     auto seen = std::make_shared<SeenBox>();
     auto answerer = std::make_shared<modal_detail::Answerer>();
-    answerer->answers = { buttonText };
+    answerer->answers = { std::move(answer) };
     answerer->timeoutMs = timeoutMs;
     answerer->record = [seen](const SeenBox &box) { *seen = box; };
     modal_detail::start(answerer);
     return seen;
+}
+
+// Clicks the button with caption buttonText on the next modal message box. Returns a handle to read
+// what was seen once the box has been answered.
+inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int timeoutMs = 10000)
+{
+    return answerNextBoxBy(modal_detail::clickButton(buttonText), timeoutMs);
 }
 
 // Answers several modal boxes that come one after the other (a confirmation, then the failure box it
@@ -128,7 +157,7 @@ inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
 {
     auto seen = std::make_shared<std::vector<SeenBox>>();
     auto answerer = std::make_shared<modal_detail::Answerer>();
-    answerer->answers = answers;
+    answerer->answers = modal_detail::clickButtons(answers);
     answerer->timeoutMs = timeoutMs;
     answerer->record = [seen](const SeenBox &box) { seen->push_back(box); };
     modal_detail::start(answerer);
@@ -144,7 +173,7 @@ public:
         : m_answerer(std::make_shared<modal_detail::Answerer>())
         , m_boxes(std::make_shared<QList<SeenBox>>())
     {
-        m_answerer->answers = { buttonText };
+        m_answerer->answers = { modal_detail::clickButton(buttonText) };
         m_answerer->repeatLastAnswer = true;
         m_answerer->record = [boxes = m_boxes](const SeenBox &box) { boxes->append(box); };
         modal_detail::start(m_answerer, 5);
@@ -159,6 +188,48 @@ private:
     std::shared_ptr<modal_detail::Answerer> m_answerer;
     std::shared_ptr<QList<SeenBox>> m_boxes;
 };
+
+// Looks at the application's modal window (a message box or a window run with exec()) from inside
+// the event loop that runs it, every few milliseconds, until take takes it (returns true) or timeoutMs
+// has passed. Returns a handle that tells whether it was taken. What take holds must outlive the
+// looking: a shared pointer or a QPointer, never a local of the test.
+inline std::shared_ptr<bool> takeModalWindow(std::function<bool(QWidget *)> take, int timeoutMs = 10000)
+{
+    auto taken = std::make_shared<bool>(false);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [take = std::move(take), taken, clock, timeoutMs, poll]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && take(modal)) {
+            *taken = true;
+            *poll = nullptr;
+        } else if (clock->elapsed() < timeoutMs) {
+            QTimer::singleShot(10, *poll);
+        } else {
+            *poll = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *poll);
+    return taken;
+}
+
+// Rejects the next modal dialog, as Esc would, and returns a handle to the one it rejected.
+inline std::shared_ptr<QPointer<QDialog>> rejectNextDialog(int timeoutMs = 10000)
+{
+    auto rejected = std::make_shared<QPointer<QDialog>>();
+    takeModalWindow(
+        [rejected](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (!dialog)
+                return false;
+            *rejected = dialog;
+            dialog->reject();
+            return true;
+        },
+        timeoutMs);
+    return rejected;
+}
 
 // Types text into widget one character at a time as key events, Czech letters included (keyClicks
 // asserts on characters outside ASCII).
