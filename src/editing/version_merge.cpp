@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include "storage/text/huge_pages.h"
 #include "storage/text/line_collation.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
@@ -65,110 +66,151 @@ quint64 mergeLineHash(QByteArrayView line, quint64 seed)
     return mix(h, 0x2545F4914F6CDD1Dull);
 }
 
+// A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
+// lie (in the input that had it first), a part of the hash to tell most strangers apart without
+// reading them, and the copies each input holds. A free slot has tag 0 and counts nothing, so passes
+// over the slots need not skip it.
 struct VersionMerge::Entry
 {
     const char *data;
     quint32 length;
+    quint32 tag;
     quint32 count[3];
-    quint64 hash;
 
     QByteArrayView line() const { return QByteArrayView(data, length); }
 };
 
 namespace {
 
-// The distinct lines of the three inputs: an open table of small slots (a part of the hash to tell
-// most strangers apart without touching them, and the entry) over the entries, which lie in the order
-// they were met. Growing rebuilds the slots alone, so what the rows point at stays put.
+// A table of count free slots. Its slots are read all over the place: on huge pages, a million of
+// them need a few dozen page table entries instead of thousands that no cache holds.
+template <typename T> void allocate(std::vector<T> &table, size_t count)
+{
+    table.clear();
+    table.shrink_to_fit();
+    table.reserve(count);
+    adviseHugePages(table.data(), count * sizeof(T));
+    table.assign(count, T {});
+}
+
+// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed.
 template <typename Entry> class LineTable
 {
 public:
-    LineTable(std::vector<Entry> &entries, qsizetype expected)
-        : m_entries(entries)
+    LineTable(std::vector<Entry> &entries, qsizetype expected, quint64 seed)
+        : m_slots(entries)
+        , m_seed(seed)
     {
         size_t capacity = 16;
         while (capacity < size_t(expected) * 2)
             capacity *= 2;
-        m_slots.assign(capacity, Slot {});
+        allocate(m_slots, capacity);
         m_mask = capacity - 1;
     }
 
-    void prefetch(quint64 hash) const { __builtin_prefetch(m_slots.data() + (hash & m_mask)); }
-
-    quint32 findOrAdd(QByteArrayView line, quint64 hash)
+    // The two steps a lookup takes ahead of time: first its slot, then, once that has come, the line
+    // the slot holds, which the lookup compares.
+    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + (hash & m_mask), 1); }
+    void prefetchLine(quint64 hash) const
     {
-        const quint32 tag = quint32(hash >> 32);
+        const Entry &slot = m_slots[hash & m_mask];
+        if (slot.tag == tagOf(hash))
+            __builtin_prefetch(slot.data);
+    }
+
+    // The slot of line, made for it when it is new. Growing the table moves every slot; the rows
+    // filed so far are then moved with them.
+    quint32 findOrAdd(QByteArrayView line, quint64 hash, std::vector<quint32> *const *rows)
+    {
+        const quint32 tag = tagOf(hash);
         for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            Slot &slot = m_slots[at];
-            if (slot.entry == 0) {
-                if (m_entries.size() >= size_t(std::numeric_limits<quint32>::max()) - 1)
-                    throw StorageError("The dictionary is too large to be held in memory");
-                m_entries.push_back(Entry { line.data(), quint32(line.size()), { 0, 0, 0 }, hash });
-                slot = Slot { tag, quint32(m_entries.size()) };
-                const quint32 added = slot.entry - 1;
-                if (m_entries.size() * 10 > m_slots.size() * 7)
-                    grow();
-                return added;
+            Entry &slot = m_slots[at];
+            if (slot.tag == 0) {
+                slot = Entry { line.data(), quint32(line.size()), tag, { 0, 0, 0 } };
+                if (++m_used * 10 > m_slots.size() * 7)
+                    return grow(quint32(at), rows);
+                return quint32(at);
             }
-            if (slot.tag != tag)
-                continue;
-            const Entry &entry = m_entries[slot.entry - 1];
-            if (entry.hash == hash && entry.length == quint32(line.size())
-                && (line.isEmpty() || std::memcmp(entry.data, line.data(), size_t(line.size())) == 0))
-                return slot.entry - 1;
+            if (slot.tag == tag && slot.length == quint32(line.size())
+                && (line.isEmpty() || std::memcmp(slot.data, line.data(), size_t(line.size())) == 0))
+                return quint32(at);
         }
     }
 
 private:
-    struct Slot
-    {
-        quint32 tag = 0;
-        quint32 entry = 0; // the entry's index plus one; 0 for a free slot
-    };
+    // Never 0, which marks a free slot.
+    static quint32 tagOf(quint64 hash) { return quint32(hash >> 32) | 1; }
 
-    void grow()
+    quint32 grow(quint32 current, std::vector<quint32> *const *rows)
     {
-        m_slots.assign(m_slots.size() * 2, Slot {});
+        if (m_slots.size() > (size_t(std::numeric_limits<quint32>::max()) >> 1))
+            throw StorageError("The dictionary is too large to be held in memory");
+        std::vector<Entry> old;
+        allocate(old, m_slots.size() * 2);
+        old.swap(m_slots);
         m_mask = m_slots.size() - 1;
-        for (size_t index = 0; index < m_entries.size(); ++index) {
-            const quint64 hash = m_entries[index].hash;
+        std::vector<quint32> moved(old.size(), 0);
+        for (size_t index = 0; index < old.size(); ++index) {
+            if (old[index].tag == 0)
+                continue;
+            const quint64 hash = mergeLineHash(old[index].line(), m_seed);
             size_t at = hash & m_mask;
-            while (m_slots[at].entry != 0)
+            while (m_slots[at].tag != 0)
                 at = (at + 1) & m_mask;
-            m_slots[at] = Slot { quint32(hash >> 32), quint32(index + 1) };
+            m_slots[at] = old[index];
+            moved[index] = quint32(at);
         }
+        for (; *rows; ++rows) {
+            for (quint32 &row : **rows)
+                row = moved[row];
+        }
+        return moved[current];
     }
 
-    std::vector<Entry> &m_entries;
-    std::vector<Slot> m_slots;
+    std::vector<Entry> &m_slots;
+    quint64 m_seed;
     size_t m_mask = 0;
+    size_t m_used = 0;
 };
 
-// Files every row of lines in the table and counts it for source; rows gets the entry of each row.
-// The hashes run a few rows ahead of the lookups, so that each slot is on its way from memory while
-// the rows before it are filed.
+// Files every row of lines in the table and counts it for source; rows[source] gets the slot of each
+// row. The work on a row is spread over the rows before it, each step a distance ahead of the lookup:
+// the line's bytes are fetched, then hashed and their slot fetched, then the line the slot holds; by
+// the time the row is filed, all it reads is at hand, whatever order the lines lie in.
 template <typename Entry>
 void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const DictionaryLines &lines, int source,
-    quint64 seed, std::vector<quint32> &rows)
+    quint64 seed, std::vector<quint32> *const *rows)
 {
-    constexpr qsizetype kAhead = 8;
+    constexpr qsizetype kCompareAhead = 8;
+    constexpr qsizetype kSlotAhead = 16;
+    constexpr qsizetype kLineAhead = 24;
+    constexpr qsizetype kRing = 32; // holds the hashes from kSlotAhead rows ahead down to the row
     const qsizetype count = lines.count();
-    rows.resize(size_t(count));
-    quint64 hashes[kAhead];
-    for (qsizetype row = 0; row < std::min(count, kAhead); ++row) {
-        hashes[row] = mergeLineHash(lines.at(row), seed);
-        table.prefetch(hashes[row]);
+    std::vector<quint32> &filed = *rows[source];
+    // Room for every row first: a table that grows moves the rows filed so far, and only those.
+    filed.reserve(size_t(count));
+    quint64 hashes[kRing];
+    for (qsizetype row = 0; row < std::min(count, kLineAhead); ++row)
+        lines.prefetchLine(row);
+    for (qsizetype row = 0; row < std::min(count, kSlotAhead); ++row) {
+        hashes[row % kRing] = mergeLineHash(lines.at(row), seed);
+        table.prefetchSlot(hashes[row % kRing]);
     }
+    for (qsizetype row = 0; row < std::min(count, kCompareAhead); ++row)
+        table.prefetchLine(hashes[row % kRing]);
     for (qsizetype row = 0; row < count; ++row) {
-        const quint64 hash = hashes[row % kAhead];
-        if (row + kAhead < count) {
-            const quint64 ahead = mergeLineHash(lines.at(row + kAhead), seed);
-            hashes[row % kAhead] = ahead;
-            table.prefetch(ahead);
+        if (row + kLineAhead < count)
+            lines.prefetchLine(row + kLineAhead);
+        if (row + kSlotAhead < count) {
+            const quint64 ahead = mergeLineHash(lines.at(row + kSlotAhead), seed);
+            hashes[(row + kSlotAhead) % kRing] = ahead;
+            table.prefetchSlot(ahead);
         }
-        const quint32 entry = table.findOrAdd(lines.at(row), hash);
-        ++entries[entry].count[source];
-        rows[size_t(row)] = entry;
+        if (row + kCompareAhead < count)
+            table.prefetchLine(hashes[(row + kCompareAhead) % kRing]);
+        const quint32 slot = table.findOrAdd(lines.at(row), hashes[row % kRing], rows);
+        ++entries[slot].count[source];
+        filed.push_back(slot);
     }
 }
 
@@ -196,12 +238,12 @@ void VersionMerge::countLines()
 {
     const qsizetype baseCount = m_base ? m_base->count() : 0;
     const qsizetype expected = std::max({ baseCount, m_user.count(), m_new.count() }) + 16;
-    m_entries.reserve(size_t(expected));
-    LineTable<Entry> table(m_entries, expected);
+    LineTable<Entry> table(m_entries, expected, m_seed);
+    std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
     if (m_base)
-        fileRows(table, m_entries, *m_base, kBase, m_seed, m_baseEntry);
-    fileRows(table, m_entries, m_user, kUser, m_seed, m_userEntry);
-    fileRows(table, m_entries, m_new, kNew, m_seed, m_newEntry);
+        fileRows(table, m_entries, *m_base, kBase, m_seed, rows);
+    fileRows(table, m_entries, m_user, kUser, m_seed, rows);
+    fileRows(table, m_entries, m_new, kNew, m_seed, rows);
 
     if (m_base)
         return;
@@ -232,12 +274,15 @@ void VersionMerge::analyseWords()
     };
     // Only the lines that a side changed are looked at by word: a few thousand among a million.
     QHash<QByteArrayView, WordChange> words;
-    for (const Entry &entry : m_entries) {
+    std::vector<quint32> changed;
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        const Entry &entry = m_entries[index];
         const qint64 base = entry.count[kBase];
         const qint64 user = qint64(entry.count[kUser]) - base;
         const qint64 fresh = qint64(entry.count[kNew]) - base;
         if (user == 0 && fresh == 0)
             continue;
+        changed.push_back(quint32(index));
         WordChange &word = words[czechWord(entry.line())];
         (user < 0 ? word.userRemoved : word.userAdded) += std::abs(user);
         (fresh < 0 ? word.newRemoved : word.newAdded) += std::abs(fresh);
@@ -265,54 +310,74 @@ void VersionMerge::analyseWords()
     }
     m_counts.conflicts = qsizetype(conflicted.size());
     m_sides.assign(conflicted.size(), Side::User);
-
-    if (!conflicted.empty()) {
-        // Listed in Czech order, the order a reader looks a word up in; the bytes settle what the
-        // collation holds equal, so that the list never depends on the table's seed.
-        const LineCollation collation;
-        std::sort(conflicted.begin(), conflicted.end(), [&collation](QByteArrayView a, QByteArrayView b) {
-            const int order = collation.compare(a, b);
-            return order != 0 ? order < 0 : a.compare(b) < 0;
-        });
-        QHash<QByteArrayView, quint32> numbers;
-        numbers.reserve(qsizetype(conflicted.size()));
-        m_conflicts.resize(conflicted.size());
-        for (size_t index = 0; index < conflicted.size(); ++index) {
-            numbers.insert(conflicted[index], quint32(index + 1));
-            m_conflicts[index].czech = conflicted[index].toByteArray();
-        }
-        // Every line of a word in conflict belongs to it, unchanged lines too. Most lines belong to no
-        // conflict; a bitmap of word hashes turns them away before the table is asked.
-        constexpr size_t kBits = size_t(1) << 20;
-        std::vector<quint64> bitmap(kBits / 64, 0);
-        for (const QByteArrayView word : conflicted) {
-            const size_t bit = mergeLineHash(word, m_seed) & (kBits - 1);
-            bitmap[bit / 64] |= quint64(1) << (bit % 64);
-        }
-        m_entryConflict.assign(m_entries.size(), 0);
-        for (size_t index = 0; index < m_entries.size(); ++index) {
-            const QByteArrayView word = czechWord(m_entries[index].line());
-            const size_t bit = mergeLineHash(word, m_seed) & (kBits - 1);
-            if (!(bitmap[bit / 64] & (quint64(1) << (bit % 64))))
-                continue;
-            m_entryConflict[index] = numbers.value(word, 0);
-        }
-        const auto collect = [this](const DictionaryLines &lines, const std::vector<quint32> &rows,
-                                 DictionaryLines Conflict::*side) {
-            for (size_t row = 0; row < rows.size(); ++row) {
-                if (const quint32 number = m_entryConflict[rows[row]])
-                    (m_conflicts[number - 1].*side).append(lines.at(qsizetype(row)));
-            }
-        };
-        collect(*m_base, m_baseEntry, &Conflict::baseLines);
-        collect(m_user, m_userEntry, &Conflict::userLines);
-        collect(m_new, m_newEntry, &Conflict::newLines);
-    }
+    if (!conflicted.empty())
+        collectConflicts(conflicted, changed);
 
     for (size_t index = 0; index < m_entries.size(); ++index) {
         if (m_entryConflict.empty() || m_entryConflict[index] == 0)
             m_settledCount += target(quint32(index));
     }
+}
+
+void VersionMerge::collectConflicts(
+    std::vector<QByteArrayView> &conflicted, const std::vector<quint32> &changed)
+{
+    // Listed in Czech order, the order a reader looks a word up in; the bytes settle what the
+    // collation holds equal, so that the list never depends on the table's seed.
+    const LineCollation collation;
+    std::sort(conflicted.begin(), conflicted.end(), [&collation](QByteArrayView a, QByteArrayView b) {
+        const int order = collation.compare(a, b);
+        return order != 0 ? order < 0 : a.compare(b) < 0;
+    });
+    QHash<QByteArrayView, quint32> numbers;
+    numbers.reserve(qsizetype(conflicted.size()));
+    m_conflicts.resize(conflicted.size());
+    for (size_t index = 0; index < conflicted.size(); ++index) {
+        numbers.insert(conflicted[index], quint32(index + 1));
+        m_conflicts[index].czech = conflicted[index].toByteArray();
+    }
+
+    // Every line of a word in conflict belongs to it, its unchanged lines too. A changed line is known
+    // by its word already; an unchanged one is in the base, which is read in its own order, so that
+    // its bytes come from memory one after another. A bitmap of word hashes turns most lines away
+    // before the table of words is asked, and one of slots most rows of the other two inputs.
+    allocate(m_entryConflict, m_entries.size());
+    std::vector<quint64> marked((m_entries.size() + 63) / 64, 0);
+    const auto mark = [this, &marked](quint32 slot, quint32 number) {
+        m_entryConflict[slot] = number;
+        marked[slot / 64] |= quint64(1) << (slot % 64);
+    };
+    for (const quint32 slot : changed) {
+        if (const quint32 number = numbers.value(czechWord(m_entries[slot].line()), 0))
+            mark(slot, number);
+    }
+    constexpr size_t kWordBits = size_t(1) << 20;
+    std::vector<quint64> wordBits(kWordBits / 64, 0);
+    for (const QByteArrayView word : conflicted) {
+        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        wordBits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+    for (qsizetype row = 0; row < m_base->count(); ++row) {
+        const QByteArrayView line = m_base->at(row);
+        const QByteArrayView word = czechWord(line);
+        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        if (!(wordBits[bit / 64] & (quint64(1) << (bit % 64))))
+            continue;
+        if (const quint32 number = numbers.value(word, 0)) {
+            mark(m_baseEntry[size_t(row)], number);
+            m_conflicts[number - 1].baseLines.append(line);
+        }
+    }
+    const auto collect = [this, &marked](const DictionaryLines &lines, const std::vector<quint32> &rows,
+                             DictionaryLines Conflict::*side) {
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const quint32 slot = rows[row];
+            if (marked[slot / 64] & (quint64(1) << (slot % 64)))
+                (m_conflicts[m_entryConflict[slot] - 1].*side).append(lines.at(qsizetype(row)));
+        }
+    };
+    collect(m_user, m_userEntry, &Conflict::userLines);
+    collect(m_new, m_newEntry, &Conflict::newLines);
 }
 
 quint32 VersionMerge::target(quint32 index) const
@@ -366,14 +431,19 @@ DictionaryLines VersionMerge::mergedLines() const
         quint32 taken;
         quint32 anchor; // where in the user's kept lines its first copy stands, plus one; 0 for none
     };
-    std::vector<State> states(m_entries.size());
+    std::vector<State> states;
+    allocate(states, m_entries.size());
     for (size_t index = 0; index < m_entries.size(); ++index)
         states[index] = State { target(quint32(index)), 0, 0 };
 
     std::vector<quint32> kept;
     kept.reserve(m_userEntry.size());
     qsizetype bytes = 0;
+    // The slots lie in the order of their hashes, not of the rows: each is fetched a little ahead.
+    constexpr size_t kAhead = 16;
     for (size_t row = 0; row < m_userEntry.size(); ++row) {
+        if (row + kAhead < m_userEntry.size())
+            __builtin_prefetch(states.data() + m_userEntry[row + kAhead], 1);
         State &state = states[m_userEntry[row]];
         if (state.taken >= state.wanted)
             continue;
@@ -394,6 +464,8 @@ DictionaryLines VersionMerge::mergedLines() const
     std::vector<Brought> brought;
     quint32 place = 0;
     for (size_t row = 0; row < m_newEntry.size(); ++row) {
+        if (row + kAhead < m_newEntry.size())
+            __builtin_prefetch(states.data() + m_newEntry[row + kAhead], 1);
         State &state = states[m_newEntry[row]];
         if (state.taken < state.wanted) {
             ++state.taken;
@@ -409,7 +481,11 @@ DictionaryLines VersionMerge::mergedLines() const
     DictionaryLines merged;
     merged.reserve(qsizetype(kept.size() + brought.size()), bytes);
     size_t next = 0;
+    // A file in an order of its own (a dialog's save sorts it) has its lines all over its buffer.
+    constexpr size_t kLineAhead = 8;
     for (size_t at = 0; at <= kept.size(); ++at) {
+        if (at + kLineAhead < kept.size())
+            m_user.prefetchLine(kept[at + kLineAhead]);
         for (; next < brought.size() && brought[next].place == at; ++next)
             merged.append(m_new.at(brought[next].row));
         if (at < kept.size())

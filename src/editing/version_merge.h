@@ -111,20 +111,20 @@ private:
     struct Entry;
     void countLines();
     void analyseWords();
-    void collectConflicts(std::vector<qsizetype> &conflictOfWord);
+    void collectConflicts(std::vector<QByteArrayView> &conflicted, const std::vector<quint32> &changed);
     quint32 target(quint32 entry) const;
 
     std::optional<DictionaryLines> m_base;
     DictionaryLines m_user;
     DictionaryLines m_new;
     quint64 m_seed = 0;
-    // One entry for each distinct line, in the order first met (base, user, new version).
+    // The table of the distinct lines, filed by hash, free slots among them.
     std::vector<Entry> m_entries;
-    // The entry of every row of each input.
+    // The slot of every row of each input.
     std::vector<quint32> m_baseEntry;
     std::vector<quint32> m_userEntry;
     std::vector<quint32> m_newEntry;
-    // For each entry the number of its conflict plus one, or 0; empty without conflicts.
+    // For each slot the number of its conflict plus one, or 0; empty without conflicts.
     std::vector<quint32> m_entryConflict;
     // What the lines of words out of conflict add up to in the result.
     qsizetype m_settledCount = 0;

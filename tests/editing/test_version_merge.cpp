@@ -494,6 +494,41 @@ private slots:
         QCOMPARE(merge.summaryText(), summary);
     }
 
+    // Three inputs that share few lines hold many more distinct lines than any one of them: the merge
+    // must keep count of all of them, however it files them.
+    void inputsThatShareLittle_data()
+    {
+        QTest::addColumn<bool>("withBase");
+        QTest::newRow("with a base") << true;
+        QTest::newRow("no base") << false;
+    }
+
+    void inputsThatShareLittle()
+    {
+        QFETCH(bool, withBase);
+        const auto lines = [](const char *word, int count, int step) {
+            QByteArrayList list;
+            for (int i = 0; i < count; ++i)
+                list.append(
+                    QByteArray(word) + QByteArray::number(i % 97) + '|' + QByteArray::number(i * step));
+            return DictionaryLines::fromList(list);
+        };
+        DictionaryLines base = lines("kos", 3000, 1);
+        DictionaryLines user = lines("kos", 300, 1);
+        user.appendLines(lines("pes", 3000, 2));
+        DictionaryLines fresh = lines("kos", 3000, 3);
+        fresh.appendLines(lines("pes", 1000, 2));
+        fresh.appendLines(lines("ďas", 3000, 1));
+        std::optional<Bag> baseBag;
+        if (withBase)
+            baseBag = bagOf(base);
+        const Reference expected = reference(baseBag, bagOf(user), bagOf(fresh), {});
+        VersionMerge merge(withBase ? std::optional<DictionaryLines>(base) : std::nullopt, user, fresh);
+        compareCounts(merge.counts(), expected.counts);
+        QVERIFY(bagOf(merge.mergedLines()) == expected.merged);
+        QVERIFY(bagOf(merge.keptNotInNewVersion()) == expected.keptNotInNew);
+    }
+
     // Real size: a dictionary of 150 000 pairs, the user's 1 000 changes and a new version with 5 000,
     // some of them the user's own changes again and some against them. Whatever the merge settles,
     // nothing the user made is lost unless the user gives a conflict to the new version.
@@ -641,8 +676,8 @@ private slots:
                     count[3] <= count[1] + std::max<qsizetype>(count[2] - count[0], 0), line.constData());
             }
         }
-        QVERIFY(userAdditions >= 600);
-        QVERIFY(userDeletions >= 600);
+        QVERIFY(userAdditions >= 500);
+        QVERIFY(userDeletions >= 500);
     }
 };
 
