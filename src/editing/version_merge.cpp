@@ -10,6 +10,7 @@
 
 #include "storage/text/huge_pages.h"
 #include "storage/text/line_collation.h"
+#include "storage/text/side_by_side.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 
@@ -173,42 +174,51 @@ private:
     size_t m_used = 0;
 };
 
+// The hash of every line, the bytes of each fetched a little before they are read: a file in an
+// order of its own (a dialog's save sorts it) has its lines all over its buffer.
+std::vector<quint64> hashRows(const DictionaryLines &lines, quint64 seed)
+{
+    constexpr qsizetype kAhead = 16;
+    const qsizetype count = lines.count();
+    std::vector<quint64> hashes(static_cast<size_t>(count));
+    for (qsizetype row = 0; row < std::min(count, kAhead); ++row)
+        lines.prefetchLine(row);
+    for (qsizetype row = 0; row < count; ++row) {
+        if (row + kAhead < count)
+            lines.prefetchLine(row + kAhead);
+        hashes[size_t(row)] = mergeLineHash(lines.at(row), seed);
+    }
+    return hashes;
+}
+
 // Files every row of lines in the table and counts it for source; rows[source] gets the slot of each
-// row. The work on a row is spread over the rows before it, each step a distance ahead of the lookup:
-// the line's bytes are fetched, then hashed and their slot fetched, then the line the slot holds; by
-// the time the row is filed, all it reads is at hand, whatever order the lines lie in.
+// row. A lookup's slot is fetched a distance ahead, and once it has come, the line it holds and the
+// row's own line: by the time the row is filed, all it reads is at hand, whatever order the lines lie
+// in.
 template <typename Entry>
 void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const DictionaryLines &lines, int source,
-    quint64 seed, std::vector<quint32> *const *rows)
+    const std::vector<quint64> &hashes, std::vector<quint32> *const *rows)
 {
-    constexpr qsizetype kCompareAhead = 8;
-    constexpr qsizetype kSlotAhead = 16;
-    constexpr qsizetype kLineAhead = 24;
-    constexpr qsizetype kRing = 32; // holds the hashes from kSlotAhead rows ahead down to the row
-    const qsizetype count = lines.count();
+    constexpr size_t kCompareAhead = 8;
+    constexpr size_t kSlotAhead = 16;
+    const size_t count = hashes.size();
     std::vector<quint32> &filed = *rows[source];
     // Room for every row first: a table that grows moves the rows filed so far, and only those.
-    filed.reserve(size_t(count));
-    quint64 hashes[kRing];
-    for (qsizetype row = 0; row < std::min(count, kLineAhead); ++row)
-        lines.prefetchLine(row);
-    for (qsizetype row = 0; row < std::min(count, kSlotAhead); ++row) {
-        hashes[row % kRing] = mergeLineHash(lines.at(row), seed);
-        table.prefetchSlot(hashes[row % kRing]);
+    filed.reserve(count);
+    for (size_t row = 0; row < std::min(count, kSlotAhead); ++row)
+        table.prefetchSlot(hashes[row]);
+    for (size_t row = 0; row < std::min(count, kCompareAhead); ++row) {
+        table.prefetchLine(hashes[row]);
+        lines.prefetchLine(qsizetype(row));
     }
-    for (qsizetype row = 0; row < std::min(count, kCompareAhead); ++row)
-        table.prefetchLine(hashes[row % kRing]);
-    for (qsizetype row = 0; row < count; ++row) {
-        if (row + kLineAhead < count)
-            lines.prefetchLine(row + kLineAhead);
-        if (row + kSlotAhead < count) {
-            const quint64 ahead = mergeLineHash(lines.at(row + kSlotAhead), seed);
-            hashes[(row + kSlotAhead) % kRing] = ahead;
-            table.prefetchSlot(ahead);
+    for (size_t row = 0; row < count; ++row) {
+        if (row + kSlotAhead < count)
+            table.prefetchSlot(hashes[row + kSlotAhead]);
+        if (row + kCompareAhead < count) {
+            table.prefetchLine(hashes[row + kCompareAhead]);
+            lines.prefetchLine(qsizetype(row + kCompareAhead));
         }
-        if (row + kCompareAhead < count)
-            table.prefetchLine(hashes[(row + kCompareAhead) % kRing]);
-        const quint32 slot = table.findOrAdd(lines.at(row), hashes[row % kRing], rows);
+        const quint32 slot = table.findOrAdd(lines.at(qsizetype(row)), hashes[row], rows);
         ++entries[slot].count[source];
         filed.push_back(slot);
     }
@@ -240,10 +250,28 @@ void VersionMerge::countLines()
     const qsizetype expected = std::max({ baseCount, m_user.count(), m_new.count() }) + 16;
     LineTable<Entry> table(m_entries, expected, m_seed);
     std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
-    if (m_base)
-        fileRows(table, m_entries, *m_base, kBase, m_seed, rows);
-    fileRows(table, m_entries, m_user, kUser, m_seed, rows);
-    fileRows(table, m_entries, m_new, kNew, m_seed, rows);
+    // The table takes one line at a time, but the hashing does not: while the base is filed here,
+    // the other two are hashed on a second thread.
+    std::vector<quint64> hashes[3];
+    const auto fileBase = [&] {
+        if (m_base) {
+            hashes[kBase] = hashRows(*m_base, m_seed);
+            fileRows(table, m_entries, *m_base, kBase, hashes[kBase], rows);
+            hashes[kBase] = std::vector<quint64>();
+        }
+    };
+    const auto hashOthers = [&] {
+        hashes[kUser] = hashRows(m_user, m_seed);
+        hashes[kNew] = hashRows(m_new, m_seed);
+    };
+    if (m_user.count() + m_new.count() >= kTwoThreadLines) {
+        runSideBySide(fileBase, hashOthers);
+    } else {
+        fileBase();
+        hashOthers();
+    }
+    fileRows(table, m_entries, m_user, kUser, hashes[kUser], rows);
+    fileRows(table, m_entries, m_new, kNew, hashes[kNew], rows);
 
     if (m_base)
         return;
