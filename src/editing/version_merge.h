@@ -32,12 +32,14 @@
 // lines the new version lacks are listed as kept. There are no conflicts then.
 //
 // The merged lines keep the user's file order. A line the new version brings (one not taken from the
-// user's copies) goes right after the nearest line before it in the new version that the user's file
-// holds too, so a pair the maker replaced lands where the old one stood and a run of new pairs stays
-// together in the maker's order; lines before any such line open the file.
+// user's copies) goes right after the nearest line before it in the new version that the merge keeps
+// from the user's file, so a pair the maker replaced lands where the old one stood and a run of new pairs
+// stays together in the maker's order; lines before any such line open the file.
 //
-// The cost is one hashing pass over each input and one more over the user's and the new version's
-// lines for the result: nothing is sorted, and a line is never copied until it goes into the result.
+// The cost is one hashing pass over each input (the user's and the new version's on a second thread
+// while the base is filed), one more over the base when there are conflicts, and one over the user's
+// and the new version's lines for the result: nothing is sorted, and a line is never copied until it
+// goes into the result or a conflict.
 class VersionMerge
 {
 public:
