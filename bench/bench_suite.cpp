@@ -27,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/program_windows.h"
 #include "editing/edit_dialog.h"
+#include "editing/version_merge.h"
 #include "generated_dictionary.h"
 #include "platform/desktop_opener.h"
 #include "search/search_dialog.h"
@@ -491,6 +492,81 @@ void StartFloor(benchmark::State &state)
     }
 }
 
+// A new version of the database merged with the user's own pairs: the base is the measured
+// dictionary, the user has changed one pair in a hundred (10 000 at a million) and saved from a dialog,
+// so that the file is in the dialog's sorted order, and the maker has changed as many others. The
+// three inputs are made once for each size; the merge takes copies as a caller hands over fresh lines.
+struct MergeInputs
+{
+    DictionaryLines base;
+    DictionaryLines user;
+    DictionaryLines fresh;
+};
+
+// Changes every step-th line from first on: an edit of its right word, a deletion, or a pair added.
+DictionaryLines changed(const DictionaryLines &lines, qsizetype first, qsizetype step, const char *mark)
+{
+    DictionaryLines out;
+    out.reserve(lines.count() + lines.count() / step, 0);
+    for (qsizetype row = 0; row < lines.count(); ++row) {
+        if (row < first || (row - first) % step != 0) {
+            out.append(lines.at(row));
+            continue;
+        }
+        const qsizetype kind = (row - first) / step % 3;
+        if (kind == 0) {
+            out.append(lines.at(row).toByteArray() + mark);
+        } else if (kind == 2) {
+            out.append(lines.at(row));
+            out.append(QByteArray(mark) + '|' + QByteArray::number(row));
+        }
+    }
+    return out;
+}
+
+MergeInputs &mergeInputs(int pairs)
+{
+    static std::map<int, MergeInputs> all;
+    MergeInputs &inputs = all[pairs];
+    if (inputs.base.isEmpty()) {
+        Fixture &f = fixture(pairs);
+        inputs.base = DictionaryLines::fromText(f.forwardText);
+        inputs.user = changed(inputs.base, 0, 100, "u");
+        LineCollation().sort(inputs.user);
+        inputs.fresh = changed(inputs.base, 50, 100, "n");
+    }
+    return inputs;
+}
+
+void MergeNewVersion(benchmark::State &state)
+{
+    MergeInputs &inputs = mergeInputs(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        DictionaryLines base = inputs.base;
+        DictionaryLines user = inputs.user;
+        DictionaryLines fresh = inputs.fresh;
+        state.ResumeTiming();
+        VersionMerge merge(std::move(base), std::move(user), std::move(fresh));
+        benchmark::DoNotOptimize(merge.mergedLines().count());
+        benchmark::DoNotOptimize(merge.summaryText().size());
+    }
+}
+
+// One pass hashing every line of the three inputs, as the merge files them.
+void MergeNewVersionFloor(benchmark::State &state)
+{
+    MergeInputs &inputs = mergeInputs(int(state.range(0)));
+    for (auto _ : state) {
+        quint64 combined = 0;
+        for (const DictionaryLines *lines : { &inputs.base, &inputs.user, &inputs.fresh }) {
+            for (qsizetype row = 0; row < lines->count(); ++row)
+                combined ^= mergeLineHash(lines->at(row), 0x9E3779B97F4A7C15ull);
+        }
+        benchmark::DoNotOptimize(combined);
+    }
+}
+
 // Registers a measure and its floor for the three sizes.
 benchmark::internal::Benchmark *measure(
     const char *name, void (*function)(benchmark::State &), int iterations = 0)
@@ -631,6 +707,10 @@ void printTable(const TableReporter &reporter, const QString &self)
             "scan>=1x,<=5ms", true, 1.0, 5.0 },
         { "suggestions, nothing near", "SuggestNothingNear", "KeystrokeFloor", "byte scan, folded",
             "scan>=1x,<=5ms", true, 1.0, 5.0 },
+        { "merge of a new version", "MergeNewVersion", "MergeNewVersionFloor", "hash all 3 inputs", "<= 8.0",
+            false, 8.0 },
+        // The merge engine is a small part of a merge, which writes the files as an import does.
+        { "merge against the import", "MergeNewVersion", "Import", "the import", "<= 0.25", false, 0.25 },
     };
     // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
     // cost (a dialog's, a process's) weighs more there than any goal allows for.
@@ -770,6 +850,8 @@ int main(int argc, char **argv)
         ->Arg(10000)
         ->Arg(100000)
         ->Arg(1000000);
+    measure("MergeNewVersion", MergeNewVersion);
+    measure("MergeNewVersionFloor", MergeNewVersionFloor);
     measure("Start", Start)->MinTime(2.0);
     // Each start is a process of its own; a few of them at every size even out the system's noise.
     benchmark::RegisterBenchmark("StartFloor", StartFloor)

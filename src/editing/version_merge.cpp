@@ -1,0 +1,574 @@
+#include "editing/version_merge.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <QHash>
+#include <QRandomGenerator>
+
+#include "storage/text/huge_pages.h"
+#include "storage/text/line_collation.h"
+#include "storage/text/side_by_side.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
+
+namespace {
+
+enum Source { kBase = 0, kUser = 1, kNew = 2 };
+
+inline quint64 mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+inline quint64 load64(const char *p)
+{
+    quint64 value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// The Czech word of a line, as the lookup panes cut it.
+inline QByteArrayView czechWord(QByteArrayView line)
+{
+    const qsizetype bar = line.indexOf('|');
+    return line.first(bar < 0 ? 0 : bar);
+}
+
+QString shownPair(QByteArrayView line)
+{
+    const qsizetype bar = line.indexOf('|');
+    if (bar < 0)
+        return windows1250::decode(line);
+    return windows1250::decode(line.first(bar)) + QStringLiteral(" - ")
+        + windows1250::decode(line.sliced(bar + 1));
+}
+
+} // namespace
+
+quint64 mergeLineHash(QByteArrayView line, quint64 seed)
+{
+    const char *p = line.data();
+    qsizetype left = line.size();
+    quint64 h = seed ^ (quint64(left) * 0x9E3779B97F4A7C15ull);
+    while (left >= 8) {
+        h = mix(h ^ load64(p), 0xBF58476D1CE4E5B9ull);
+        p += 8;
+        left -= 8;
+    }
+    if (left > 0) {
+        quint64 tail = 0;
+        std::memcpy(&tail, p, size_t(left));
+        h = mix(h ^ tail, 0x94D049BB133111EBull);
+    }
+    return mix(h, 0x2545F4914F6CDD1Dull);
+}
+
+// A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
+// lie (in the input that had it first), a part of the hash to tell most strangers apart without
+// reading them, and the copies each input holds. A free slot has tag 0 and counts nothing, so passes
+// over the slots need not skip it.
+struct VersionMerge::Entry
+{
+    const char *data;
+    quint32 length;
+    quint32 tag;
+    quint32 count[3];
+
+    QByteArrayView line() const { return QByteArrayView(data, length); }
+};
+
+namespace {
+
+// A table of count free slots. Its slots are read all over the place: on huge pages, a million of
+// them need a few dozen page table entries instead of thousands that no cache holds.
+template <typename T> void allocate(std::vector<T> &table, size_t count)
+{
+    table.clear();
+    table.shrink_to_fit();
+    table.reserve(count);
+    adviseHugePages(table.data(), count * sizeof(T));
+    table.assign(count, T {});
+}
+
+// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed.
+template <typename Entry> class LineTable
+{
+public:
+    LineTable(std::vector<Entry> &entries, qsizetype expected, quint64 seed)
+        : m_slots(entries)
+        , m_seed(seed)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        allocate(m_slots, capacity);
+        m_mask = capacity - 1;
+    }
+
+    // The two steps a lookup takes ahead of time: first its slot, then, once that has come, the line
+    // the slot holds, which the lookup compares.
+    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + (hash & m_mask), 1); }
+    void prefetchLine(quint64 hash) const
+    {
+        const Entry &slot = m_slots[hash & m_mask];
+        if (slot.tag == tagOf(hash))
+            __builtin_prefetch(slot.data);
+    }
+
+    // The slot of line, made for it when it is new. Growing the table moves every slot; the rows
+    // filed so far are then moved with them.
+    quint32 findOrAdd(QByteArrayView line, quint64 hash, std::vector<quint32> *const *rows)
+    {
+        const quint32 tag = tagOf(hash);
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Entry &slot = m_slots[at];
+            if (slot.tag == 0) {
+                slot = Entry { line.data(), quint32(line.size()), tag, { 0, 0, 0 } };
+                if (++m_used * 10 > m_slots.size() * 7)
+                    return grow(quint32(at), rows);
+                return quint32(at);
+            }
+            if (slot.tag == tag && slot.length == quint32(line.size())
+                && (line.isEmpty() || std::memcmp(slot.data, line.data(), size_t(line.size())) == 0))
+                return quint32(at);
+        }
+    }
+
+private:
+    // Never 0, which marks a free slot.
+    static quint32 tagOf(quint64 hash) { return quint32(hash >> 32) | 1; }
+
+    quint32 grow(quint32 current, std::vector<quint32> *const *rows)
+    {
+        if (m_slots.size() > (size_t(std::numeric_limits<quint32>::max()) >> 1))
+            throw StorageError("The dictionary is too large to be held in memory");
+        std::vector<Entry> old;
+        allocate(old, m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        std::vector<quint32> moved(old.size(), 0);
+        for (size_t index = 0; index < old.size(); ++index) {
+            if (old[index].tag == 0)
+                continue;
+            const quint64 hash = mergeLineHash(old[index].line(), m_seed);
+            size_t at = hash & m_mask;
+            while (m_slots[at].tag != 0)
+                at = (at + 1) & m_mask;
+            m_slots[at] = old[index];
+            moved[index] = quint32(at);
+        }
+        for (; *rows; ++rows) {
+            for (quint32 &row : **rows)
+                row = moved[row];
+        }
+        return moved[current];
+    }
+
+    std::vector<Entry> &m_slots;
+    quint64 m_seed;
+    size_t m_mask = 0;
+    size_t m_used = 0;
+};
+
+// The hash of every line, the bytes of each fetched a little before they are read: a file in an
+// order of its own (a dialog's save sorts it) has its lines all over its buffer.
+std::vector<quint64> hashRows(const DictionaryLines &lines, quint64 seed)
+{
+    constexpr qsizetype kAhead = 16;
+    const qsizetype count = lines.count();
+    std::vector<quint64> hashes(static_cast<size_t>(count));
+    for (qsizetype row = 0; row < std::min(count, kAhead); ++row)
+        lines.prefetchLine(row);
+    for (qsizetype row = 0; row < count; ++row) {
+        if (row + kAhead < count)
+            lines.prefetchLine(row + kAhead);
+        hashes[size_t(row)] = mergeLineHash(lines.at(row), seed);
+    }
+    return hashes;
+}
+
+// Files every row of lines in the table and counts it for source; rows[source] gets the slot of each
+// row. A lookup's slot is fetched a distance ahead, and once it has come, the line it holds and the
+// row's own line: by the time the row is filed, all it reads is at hand, whatever order the lines lie
+// in.
+template <typename Entry>
+void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const DictionaryLines &lines, int source,
+    const std::vector<quint64> &hashes, std::vector<quint32> *const *rows)
+{
+    constexpr size_t kCompareAhead = 8;
+    constexpr size_t kSlotAhead = 16;
+    const size_t count = hashes.size();
+    std::vector<quint32> &filed = *rows[source];
+    // Room for every row first: a table that grows moves the rows filed so far, and only those.
+    filed.reserve(count);
+    for (size_t row = 0; row < std::min(count, kSlotAhead); ++row)
+        table.prefetchSlot(hashes[row]);
+    for (size_t row = 0; row < std::min(count, kCompareAhead); ++row) {
+        table.prefetchLine(hashes[row]);
+        lines.prefetchLine(qsizetype(row));
+    }
+    for (size_t row = 0; row < count; ++row) {
+        if (row + kSlotAhead < count)
+            table.prefetchSlot(hashes[row + kSlotAhead]);
+        if (row + kCompareAhead < count) {
+            table.prefetchLine(hashes[row + kCompareAhead]);
+            lines.prefetchLine(qsizetype(row + kCompareAhead));
+        }
+        const quint32 slot = table.findOrAdd(lines.at(qsizetype(row)), hashes[row], rows);
+        ++entries[slot].count[source];
+        filed.push_back(slot);
+    }
+}
+
+} // namespace
+
+VersionMerge::VersionMerge(
+    std::optional<DictionaryLines> base, DictionaryLines user, DictionaryLines newVersion)
+    : m_base(std::move(base))
+    , m_user(std::move(user))
+    , m_new(std::move(newVersion))
+    , m_seed(QRandomGenerator::global()->generate64())
+{
+    countLines();
+    if (m_base)
+        analyseWords();
+    else
+        m_counts.keptNotInNewVersion = m_keptNotInNew.count();
+}
+
+VersionMerge::~VersionMerge() = default;
+VersionMerge::VersionMerge(VersionMerge &&) noexcept = default;
+VersionMerge &VersionMerge::operator=(VersionMerge &&) noexcept = default;
+
+void VersionMerge::countLines()
+{
+    const qsizetype baseCount = m_base ? m_base->count() : 0;
+    const qsizetype expected = std::max({ baseCount, m_user.count(), m_new.count() }) + 16;
+    LineTable<Entry> table(m_entries, expected, m_seed);
+    std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
+    // The table takes one line at a time, but the hashing does not: while the base is filed here,
+    // the other two are hashed on a second thread.
+    std::vector<quint64> hashes[3];
+    const auto fileBase = [&] {
+        if (m_base) {
+            hashes[kBase] = hashRows(*m_base, m_seed);
+            fileRows(table, m_entries, *m_base, kBase, hashes[kBase], rows);
+            hashes[kBase] = std::vector<quint64>();
+        }
+    };
+    const auto hashOthers = [&] {
+        hashes[kUser] = hashRows(m_user, m_seed);
+        hashes[kNew] = hashRows(m_new, m_seed);
+    };
+    if (m_user.count() + m_new.count() >= kTwoThreadLines) {
+        runSideBySide(fileBase, hashOthers);
+    } else {
+        fileBase();
+        hashOthers();
+    }
+    fileRows(table, m_entries, m_user, kUser, hashes[kUser], rows);
+    fileRows(table, m_entries, m_new, kNew, hashes[kNew], rows);
+
+    if (m_base)
+        return;
+    for (const Entry &entry : m_entries) {
+        m_settledCount += std::max(entry.count[kUser], entry.count[kNew]);
+        if (entry.count[kNew] > entry.count[kUser])
+            m_counts.newAdded += entry.count[kNew] - entry.count[kUser];
+    }
+    // The copies of a line beyond those the new version holds are the ones listed as kept; the later
+    // copies in the user's file, as the earlier ones pair up with the new version's.
+    std::vector<quint32> seen(m_entries.size(), 0);
+    for (size_t row = 0; row < m_userEntry.size(); ++row) {
+        const quint32 entry = m_userEntry[row];
+        if (seen[entry]++ >= m_entries[entry].count[kNew])
+            m_keptNotInNew.append(m_user.at(qsizetype(row)));
+    }
+}
+
+void VersionMerge::analyseWords()
+{
+    struct WordChange
+    {
+        qsizetype userRemoved = 0;
+        qsizetype userAdded = 0;
+        qsizetype newRemoved = 0;
+        qsizetype newAdded = 0;
+        bool differ = false;
+    };
+    // Only the lines that a side changed are looked at by word: a few thousand among a million.
+    QHash<QByteArrayView, WordChange> words;
+    std::vector<quint32> changed;
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        const Entry &entry = m_entries[index];
+        const qint64 base = entry.count[kBase];
+        const qint64 user = qint64(entry.count[kUser]) - base;
+        const qint64 fresh = qint64(entry.count[kNew]) - base;
+        if (user == 0 && fresh == 0)
+            continue;
+        changed.push_back(quint32(index));
+        WordChange &word = words[czechWord(entry.line())];
+        (user < 0 ? word.userRemoved : word.userAdded) += std::abs(user);
+        (fresh < 0 ? word.newRemoved : word.newAdded) += std::abs(fresh);
+        if (user != fresh)
+            word.differ = true;
+    }
+
+    std::vector<QByteArrayView> conflicted;
+    for (auto it = words.cbegin(); it != words.cend(); ++it) {
+        const WordChange &word = it.value();
+        if (word.userRemoved > 0 && word.newRemoved > 0 && word.differ) {
+            conflicted.push_back(it.key());
+        } else if (!word.differ) {
+            m_counts.sameOnBothSides += std::max(word.userRemoved, word.userAdded);
+        } else {
+            const qsizetype userEdited = std::min(word.userRemoved, word.userAdded);
+            m_counts.userEdited += userEdited;
+            m_counts.userDeleted += word.userRemoved - userEdited;
+            m_counts.userAdded += word.userAdded - userEdited;
+            const qsizetype newEdited = std::min(word.newRemoved, word.newAdded);
+            m_counts.newEdited += newEdited;
+            m_counts.newDeleted += word.newRemoved - newEdited;
+            m_counts.newAdded += word.newAdded - newEdited;
+        }
+    }
+    m_counts.conflicts = qsizetype(conflicted.size());
+    m_sides.assign(conflicted.size(), Side::User);
+    if (!conflicted.empty())
+        collectConflicts(conflicted, changed);
+
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        if (m_entryConflict.empty() || m_entryConflict[index] == 0)
+            m_settledCount += target(quint32(index));
+    }
+}
+
+void VersionMerge::collectConflicts(
+    std::vector<QByteArrayView> &conflicted, const std::vector<quint32> &changed)
+{
+    // Listed in Czech order, the order a reader looks a word up in; the bytes settle what the
+    // collation holds equal, so that the list never depends on the table's seed.
+    const LineCollation collation;
+    std::sort(conflicted.begin(), conflicted.end(), [&collation](QByteArrayView a, QByteArrayView b) {
+        const int order = collation.compare(a, b);
+        return order != 0 ? order < 0 : a.compare(b) < 0;
+    });
+    QHash<QByteArrayView, quint32> numbers;
+    numbers.reserve(qsizetype(conflicted.size()));
+    m_conflicts.resize(conflicted.size());
+    for (size_t index = 0; index < conflicted.size(); ++index) {
+        numbers.insert(conflicted[index], quint32(index + 1));
+        m_conflicts[index].czech = conflicted[index].toByteArray();
+    }
+
+    // Every line of a word in conflict belongs to it, its unchanged lines too. A changed line is known
+    // by its word already; an unchanged one is in the base, which is read in its own order, so that
+    // its bytes come from memory one after another. A bitmap of word hashes turns most lines away
+    // before the table of words is asked, and one of slots most rows of the other two inputs.
+    allocate(m_entryConflict, m_entries.size());
+    std::vector<quint64> marked((m_entries.size() + 63) / 64, 0);
+    const auto mark = [this, &marked](quint32 slot, quint32 number) {
+        m_entryConflict[slot] = number;
+        marked[slot / 64] |= quint64(1) << (slot % 64);
+    };
+    for (const quint32 slot : changed) {
+        if (const quint32 number = numbers.value(czechWord(m_entries[slot].line()), 0))
+            mark(slot, number);
+    }
+    constexpr size_t kWordBits = size_t(1) << 20;
+    std::vector<quint64> wordBits(kWordBits / 64, 0);
+    for (const QByteArrayView word : conflicted) {
+        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        wordBits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+    for (qsizetype row = 0; row < m_base->count(); ++row) {
+        const QByteArrayView line = m_base->at(row);
+        const QByteArrayView word = czechWord(line);
+        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        if (!(wordBits[bit / 64] & (quint64(1) << (bit % 64))))
+            continue;
+        if (const quint32 number = numbers.value(word, 0)) {
+            mark(m_baseEntry[size_t(row)], number);
+            m_conflicts[number - 1].baseLines.append(line);
+        }
+    }
+    const auto collect = [this, &marked](const DictionaryLines &lines, const std::vector<quint32> &rows,
+                             DictionaryLines Conflict::*side) {
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const quint32 slot = rows[row];
+            if (marked[slot / 64] & (quint64(1) << (slot % 64)))
+                (m_conflicts[m_entryConflict[slot] - 1].*side).append(lines.at(qsizetype(row)));
+        }
+    };
+    collect(m_user, m_userEntry, &Conflict::userLines);
+    collect(m_new, m_newEntry, &Conflict::newLines);
+}
+
+quint32 VersionMerge::target(quint32 index) const
+{
+    const Entry &entry = m_entries[index];
+    const quint32 user = entry.count[kUser];
+    const quint32 fresh = entry.count[kNew];
+    if (!m_entryConflict.empty() && m_entryConflict[index] != 0)
+        return m_sides[m_entryConflict[index] - 1] == Side::User ? user : fresh;
+    if (!m_base)
+        return std::max(user, fresh);
+    const quint32 base = entry.count[kBase];
+    const quint32 added = std::max(user, fresh);
+    return std::min({ base, user, fresh }) + (added > base ? added - base : 0);
+}
+
+void VersionMerge::resolve(qsizetype conflict, Side side)
+{
+    m_sides[size_t(conflict)] = side;
+}
+
+void VersionMerge::resolveAll(Side side)
+{
+    std::fill(m_sides.begin(), m_sides.end(), side);
+}
+
+qsizetype VersionMerge::mergedCount() const
+{
+    qsizetype count = m_settledCount;
+    for (size_t index = 0; index < m_conflicts.size(); ++index) {
+        const Conflict &conflict = m_conflicts[index];
+        count += m_sides[index] == Side::User ? conflict.userLines.count() : conflict.newLines.count();
+    }
+    return count;
+}
+
+bool VersionMerge::changesNothing() const
+{
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        if (target(quint32(index)) != m_entries[index].count[kUser])
+            return false;
+    }
+    return true;
+}
+
+DictionaryLines VersionMerge::mergedLines() const
+{
+    struct State
+    {
+        quint32 wanted;
+        quint32 taken;
+        quint32 anchor; // where in the user's kept lines its first copy stands, plus one; 0 for none
+    };
+    std::vector<State> states;
+    allocate(states, m_entries.size());
+    for (size_t index = 0; index < m_entries.size(); ++index)
+        states[index] = State { target(quint32(index)), 0, 0 };
+
+    std::vector<quint32> kept;
+    kept.reserve(m_userEntry.size());
+    qsizetype bytes = 0;
+    // The slots lie in the order of their hashes, not of the rows: each is fetched a little ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t row = 0; row < m_userEntry.size(); ++row) {
+        if (row + kAhead < m_userEntry.size())
+            __builtin_prefetch(states.data() + m_userEntry[row + kAhead], 1);
+        State &state = states[m_userEntry[row]];
+        if (state.taken >= state.wanted)
+            continue;
+        ++state.taken;
+        if (state.anchor == 0)
+            state.anchor = quint32(kept.size() + 1);
+        kept.push_back(quint32(row));
+        bytes += m_user.at(qsizetype(row)).size();
+    }
+
+    // The lines the new version brings, each with the place of the user's line it follows: in the
+    // new version's order, so that a stable sort by place keeps the maker's order within a place.
+    struct Brought
+    {
+        quint32 place;
+        quint32 row;
+    };
+    std::vector<Brought> brought;
+    quint32 place = 0;
+    for (size_t row = 0; row < m_newEntry.size(); ++row) {
+        if (row + kAhead < m_newEntry.size())
+            __builtin_prefetch(states.data() + m_newEntry[row + kAhead], 1);
+        State &state = states[m_newEntry[row]];
+        if (state.taken < state.wanted) {
+            ++state.taken;
+            brought.push_back(Brought { place, quint32(row) });
+            bytes += m_new.at(qsizetype(row)).size();
+        } else if (state.anchor != 0) {
+            place = state.anchor;
+        }
+    }
+    std::stable_sort(
+        brought.begin(), brought.end(), [](const Brought &a, const Brought &b) { return a.place < b.place; });
+
+    DictionaryLines merged;
+    merged.reserve(qsizetype(kept.size() + brought.size()), bytes);
+    size_t next = 0;
+    // A file in an order of its own (a dialog's save sorts it) has its lines all over its buffer.
+    constexpr size_t kLineAhead = 8;
+    for (size_t at = 0; at <= kept.size(); ++at) {
+        if (at + kLineAhead < kept.size())
+            m_user.prefetchLine(kept[at + kLineAhead]);
+        for (; next < brought.size() && brought[next].place == at; ++next)
+            merged.append(m_new.at(brought[next].row));
+        if (at < kept.size())
+            merged.append(m_user.at(kept[at]));
+    }
+    return merged;
+}
+
+QString VersionMerge::summaryText() const
+{
+    QString text;
+    const auto line = [&text](const QString &label, qsizetype count) {
+        text += label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('\n');
+    };
+    const auto pairs = [&text](const DictionaryLines &lines, const QString &indent) {
+        if (lines.isEmpty())
+            text += indent + QStringLiteral("(žádná dvojice)\n");
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            text += indent + shownPair(lines.at(row)) + QLatin1Char('\n');
+    };
+
+    if (!m_base) {
+        text += QStringLiteral("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n");
+        line(QStringLiteral("Přidáno z nové verze"), m_counts.newAdded);
+        line(QStringLiteral("Ponechány, v nové verzi nejsou"), m_counts.keptNotInNewVersion);
+        line(QStringLiteral("Dvojic po sloučení"), mergedCount());
+        if (!m_keptNotInNew.isEmpty()) {
+            text += QStringLiteral("\nPonechány, v nové verzi nejsou:\n");
+            pairs(m_keptNotInNew, QStringLiteral("  "));
+        }
+        return text;
+    }
+
+    line(QStringLiteral("Vaše přidané dvojice, ponechány"), m_counts.userAdded);
+    line(QStringLiteral("Vaše smazané dvojice, zůstávají smazány"), m_counts.userDeleted);
+    line(QStringLiteral("Vaše upravené dvojice, ponechány"), m_counts.userEdited);
+    line(QStringLiteral("Přidáno v nové verzi, převzato"), m_counts.newAdded);
+    line(QStringLiteral("Smazáno v nové verzi, převzato"), m_counts.newDeleted);
+    line(QStringLiteral("Upraveno v nové verzi, převzato"), m_counts.newEdited);
+    line(QStringLiteral("Stejné změny na obou stranách"), m_counts.sameOnBothSides);
+    line(QStringLiteral("Konflikty"), m_counts.conflicts);
+    line(QStringLiteral("Dvojic po sloučení"), mergedCount());
+    for (size_t index = 0; index < m_conflicts.size(); ++index) {
+        const Conflict &conflict = m_conflicts[index];
+        text += QStringLiteral("\nKonflikt %1: „%2“ (platí %3)\n")
+                    .arg(index + 1)
+                    .arg(windows1250::decode(conflict.czech),
+                        m_sides[index] == Side::User ? QStringLiteral("vaše verze")
+                                                     : QStringLiteral("nová verze"));
+        text += QStringLiteral("  Původně:\n");
+        pairs(conflict.baseLines, QStringLiteral("    "));
+        text += QStringLiteral("  Vaše verze:\n");
+        pairs(conflict.userLines, QStringLiteral("    "));
+        text += QStringLiteral("  Nová verze:\n");
+        pairs(conflict.newLines, QStringLiteral("    "));
+    }
+    return text;
+}
