@@ -353,7 +353,8 @@ void DesktopService::bringForward(const QVariantMap &platformData)
 
 void DesktopService::showWord(const QString &word, bool reverse, const QVariantMap &platformData)
 {
-    m_window.showWord(word, reverse ? TForm1::LookupDirection::RudlecToCzech : TForm1::LookupDirection::CzechToRudlec);
+    m_window.showWord(
+        word, reverse ? TForm1::LookupDirection::RudlecToCzech : TForm1::LookupDirection::CzechToRudlec);
     bringForward(platformData);
 }
 

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/main_window.h"
-#include "dictionary/loaded_dictionary.h"
 #include "app/pane_suggestions.h"
+#include "dictionary/loaded_dictionary.h"
 #include "dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
