@@ -350,7 +350,8 @@ private slots:
         QTest::newRow("no word") << QStringList() << false << QString() << QString();
         QTest::newRow("a word, completed") << QStringList { "pe" } << false << "pes"
                                            << "hafan";
-        QTest::newRow("a word of two parts") << QStringList { "pesan", "x" } << false << "pesan x"
+        // Nothing begins with "pesan x": the pane takes its first suggestion, as Enter would.
+        QTest::newRow("a word of two parts") << QStringList { "pesan", "x" } << false << "pesan"
                                              << "čokl";
         QTest::newRow("the right pane") << QStringList { "--reverse", "zla" } << true << "zlaťák"
                                         << "žlutý";
