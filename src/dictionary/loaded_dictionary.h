@@ -10,7 +10,7 @@
 #include "dictionary/completion_index.h"
 #include "dictionary/main_dictionary.h"
 #include "dictionary/pair_words_model.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 
 struct PreparedPairs;
@@ -22,8 +22,10 @@ using PairsPreparation = std::optional<QFuture<std::shared_ptr<PreparedPairs>>>;
 // it over uses pairs prepared ahead only while their file is still the version they came from.
 struct DictionaryReadAhead
 {
-    static DictionaryReadAhead start();
+    static DictionaryReadAhead start(const DictionaryFolder &folder);
 
+    // The folder being read; a read-ahead that was never started reads the working directory.
+    DictionaryFolder folder = DictionaryFolder::workingDirectory();
     PairsPreparation forward;
     PairsPreparation reverse;
 };
@@ -49,11 +51,14 @@ public:
         std::optional<DictionaryFileVersion> reverse;
     };
 
+    // The dictionary of the folder the read-ahead reads.
     explicit LoadedDictionary(DictionaryReadAhead readAhead = {}, QObject *parent = nullptr);
+    explicit LoadedDictionary(const DictionaryFolder &folder, QObject *parent = nullptr);
     ~LoadedDictionary() override;
     LoadedDictionary(const LoadedDictionary &) = delete;
     LoadedDictionary &operator=(const LoadedDictionary &) = delete;
 
+    const DictionaryFolder &folder() const override { return m_folder; }
     const PairList &forwardPairs() const override { return m_forward.pairs; }
     const PairList &reversePairs() const override { return m_reverse.pairs; }
     // The completion index of each direction. At the start of the program it is built on a thread
@@ -115,6 +120,7 @@ private:
     // Waits for an index being built, and drops it.
     static void dropIndexing(Direction &direction);
 
+    DictionaryFolder m_folder;
     Direction m_forward;
     Direction m_reverse;
     DictionaryReadAhead m_readAhead;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "search/substring_search.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
@@ -16,10 +16,10 @@ const QString kFirst = QStringLiteral("--first");
 const QString kIgnoreAccents = QStringLiteral("--ignore-accents");
 const QString kCaseSensitive = QStringLiteral("--case-sensitive");
 
-PairList readPairs(const QString &name)
+PairList readPairs(const DictionaryFolder &folder, bool reverse)
 {
     PairList pairs;
-    pairs.appendText(readCheckedDictionaryText(name));
+    pairs.appendText(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
     return pairs;
 }
 
@@ -51,13 +51,13 @@ int reportNothingFound(const QString &what)
     return kExitCheckFailed;
 }
 
-int runLookup(const Invocation &invocation)
+int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &word = invocation.arguments.at(0);
     if (word.isEmpty())
         throw UsageError { QStringLiteral("lookup needs a WORD that is not empty"), invocation.command };
     const bool reverse = invocation.has(kReverse);
-    const PairList pairs = readPairs(reverse ? kReverseDictionaryFile : kForwardDictionaryFile);
+    const PairList pairs = readPairs(folder, reverse);
 
     // The lookup pane ignores letter case, accented letters included; the option drops the diacritics
     // too. One pass in file order: the first pair printed is the one the pane shows.
@@ -82,14 +82,14 @@ int runLookup(const Invocation &invocation)
     return kExitSuccess;
 }
 
-int runSearch(const Invocation &invocation)
+int runSearch(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &text = invocation.arguments.at(0);
     // The detailed search asks for two characters at least; so does this command.
     if (text.size() < 2)
         throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
             invocation.command };
-    const PairList pairs = readPairs(kForwardDictionaryFile);
+    const PairList pairs = readPairs(folder, false);
 
     SubstringSearchOptions options;
     options.caseSensitive = invocation.has(kCaseSensitive);

@@ -8,9 +8,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include "storage/folder/dictionary_file.h"
-#include "storage/text/pair_list.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/tool_io.h"
 
@@ -155,7 +155,7 @@ StarDictSummary writeStarDict(const PairList &pairs, const StarDictBook &book, c
     return summary;
 }
 
-int exportForOtherPrograms(const QString &format, const QString &folder)
+int exportForOtherPrograms(const QString &format, const QString &folder, const DictionaryFolder &dictionary)
 {
     if (format != QStringLiteral("stardict"))
         throw ToolFailure { QStringLiteral("unknown export format \"%1\" (known: stardict)").arg(format) };
@@ -169,11 +169,15 @@ int exportForOtherPrograms(const QString &format, const QString &folder)
         { QStringLiteral("vuvedida-cs-rud"), QStringLiteral("Vuvedida Vizadoz: Česko - Rudlecký"), date },
         { QStringLiteral("vuvedida-rud-cs"), QStringLiteral("Vuvedida Vizadoz: Rudlecko - Český"), date },
     };
-    const QString files[] = { kForwardDictionaryFile, kReverseDictionaryFile };
-    // Both files are read before anything is written, so a damaged one leaves the folder as it was.
+    const QString files[] = { DictionaryFolder::forwardFileName(), DictionaryFolder::reverseFileName() };
+    // Both files of one commit are read before anything is written, so a damaged one leaves the folder
+    // as it was, and the two books always agree, whoever commits meanwhile.
     PairList pairs[2];
-    for (int i = 0; i < 2; ++i)
-        pairs[i].appendText(readCheckedDictionaryText(files[i]));
+    {
+        DictionaryPairText pair = readDictionaryPair(dictionary);
+        pairs[0].appendText(std::move(pair.forward));
+        pairs[1].appendText(std::move(pair.reverse));
+    }
     for (int i = 0; i < 2; ++i) {
         const StarDictSummary summary = writeStarDict(pairs[i], books[i], folder);
         QString report = QStringLiteral("Wrote %1 from %2: %3 %4")

@@ -35,7 +35,7 @@ QString failureDetail(const std::exception &error, const QString &location)
     QStringList lines;
     if (!path.isEmpty())
         lines << QStringLiteral("Umístění: ")
-                + QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+                + QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     if (!reason.isEmpty())
         lines << QStringLiteral("Příčina: ") + reason;
     return lines.join(QLatin1Char('\n'));
