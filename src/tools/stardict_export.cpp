@@ -1,13 +1,17 @@
 #include "tools/stardict_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
+#include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
 #include "storage/text/pair_list.h"
@@ -75,14 +79,32 @@ void appendBigEndian(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+// Written by the path's own bytes, relative ones included, so that a folder whose name is no UTF-8
+// takes the books as any other.
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const StorageError &error) {
         throw ToolFailure {
-            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString())
+            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), error.message())
         };
+    }
+}
+
+// Makes folder and the folders above it that are missing, by the bytes of its own name.
+bool makeFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray prefix = end < 0 ? path : path.first(end);
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A value of the .ifo file ends at its line's end.
@@ -159,7 +181,7 @@ int exportForOtherPrograms(const QString &format, const QString &folder, const D
 {
     if (format != QStringLiteral("stardict"))
         throw ToolFailure { QStringLiteral("unknown export format \"%1\" (known: stardict)").arg(format) };
-    if (!QDir().mkpath(folder))
+    if (!makeFolder(folder))
         throw ToolFailure {
             QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder))
         };

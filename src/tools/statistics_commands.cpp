@@ -29,7 +29,9 @@ int runStats(const Invocation &, const DictionaryFolder &folder)
         const DictionaryPairText pair = readDictionaryPair(folder);
         reportFile(DictionaryFolder::forwardFileName(), pair.forward, pair.forwardCompressed);
         reportFile(DictionaryFolder::reverseFileName(), pair.reverse, pair.reverseCompressed);
-    } catch (const ToolFailure &) {
+    } catch (const ToolFailure &failure) {
+        if (failure.gaveUpWaiting)
+            throw;
         // A file that cannot be read: each is reported on its own, the other still worth reporting.
         for (const bool forward : { true, false }) {
             const QString name

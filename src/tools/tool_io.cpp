@@ -203,6 +203,11 @@ DictionaryPairText readDictionaryPair(const DictionaryFolder &folder)
     DictionaryFolder::CompressedPair compressed;
     try {
         compressed = folder.readCompressedPair();
+    } catch (const LockNotHad &error) {
+        throw ToolFailure { QStringLiteral("cannot read %1 and %2: %3")
+                                .arg(DictionaryFolder::forwardFileName(), DictionaryFolder::reverseFileName(),
+                                    error.message()),
+            true };
     } catch (const StorageError &error) {
         const QString name = error.path().isEmpty() ? folder.path() : QFileInfo(error.path()).fileName();
         throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, error.path())) };

@@ -17,6 +17,8 @@ inline constexpr int kExitFailure = 2;
 struct ToolFailure
 {
     QString message;
+    // Whether it gave up waiting for another program's save, which no other way of reading gets round.
+    bool gaveUpWaiting = false;
 };
 
 // Writes bytes to standard output as they are; throws ToolFailure when the output cannot take them.
