@@ -73,6 +73,30 @@ private slots:
         QCOMPARE(holder.exitCode(), 0);
     }
 
+    // Exports for other programs beside another process that commits all the while: both books of
+    // every export come from one commit.
+    void stardictExportBesideCommitsReadsOneCommit()
+    {
+        QTemporaryDir dir;
+        QProcess committer;
+        committer.setWorkingDirectory(dir.path());
+        // It commits its two dictionaries in turn, for as long as it runs.
+        committer.start(QStringLiteral(COMMIT_CHILD), { "2000" });
+        QVERIFY(committer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(kReverseDictionaryFile)), 60000);
+        for (int round = 0; round < 100; ++round) {
+            const ToolRun run = runTool(dir.path(), { "export", "--format", "stardict", "out" });
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            // The first dictionary's Czech words are "slovoN" and its Rudlec words "prvniN"; the second's
+            // Czech words "druheN" and Rudlec words "slovoN".
+            const bool first = fileBytes(dir.filePath("out/vuvedida-cs-rud.idx")).startsWith("slovo");
+            const QByteArray reverse = fileBytes(dir.filePath("out/vuvedida-rud-cs.idx"));
+            QVERIFY2(reverse.startsWith(first ? "prvni" : "slovo"), qPrintable(QString::number(round)));
+        }
+        ::kill(pid_t(committer.processId()), SIGKILL);
+        QVERIFY(committer.waitForFinished(60000));
+    }
+
     // A folder named in Latin-1, as copied from old media: every command works in it.
     void folderWhoseNameIsNoUtf8()
     {
