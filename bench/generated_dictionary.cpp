@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/windows1250.h"
 
 namespace bench {
@@ -84,9 +84,10 @@ DictionaryLines generatePairLines(int count, std::uint32_t seed)
 
 void writeDictionaryFiles(const QString &directory, const DictionaryLines &forwardLines)
 {
-    const QDir dir(directory);
-    writeDictionaryPair(
-        forwardLines, dir.filePath(kForwardDictionaryFile), dir.filePath(kReverseDictionaryFile));
+    const CommitOutcome outcome
+        = DictionaryFolder(directory).commit(forwardLines, CommitBase::unconditional());
+    if (!outcome.saved())
+        std::rethrow_exception(outcome.failure);
 }
 
 } // namespace bench

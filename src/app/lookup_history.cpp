@@ -178,7 +178,7 @@ LookupHistory::LookupHistory(QString path, qsizetype limit)
     , m_limit(std::max<qsizetype>(1, limit))
 {
     m_entries = readLookupHistory(m_path, m_limit).value_or(QList<LookupEntry>());
-    m_seen = fileIdentity(m_path);
+    m_seen = statVersion(m_path);
 }
 
 QList<LookupEntry> LookupHistory::entriesOf(LookupPane pane) const
@@ -197,7 +197,7 @@ bool LookupHistory::record(const LookupEntry &entry)
         return false;
     // Another copy of the program may have written the file since; its look-ups stay. A file that
     // has become damaged is replaced by what this copy holds.
-    if (fileIdentity(m_path) != m_seen) {
+    if (statVersion(m_path) != m_seen) {
         if (std::optional<QList<LookupEntry>> stored = readLookupHistory(m_path, m_limit))
             m_entries = std::move(*stored);
     }
@@ -217,7 +217,7 @@ bool LookupHistory::record(const LookupEntry &entry)
         // The history stays in memory for this run; a look-up never reports an error.
         return false;
     }
-    m_seen = fileIdentity(m_path);
+    m_seen = statVersion(m_path);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
 
 class PairList;
 
@@ -78,7 +79,7 @@ private:
     QList<LookupEntry> m_entries;
     std::array<std::optional<LookupEntry>, 2> m_places;
     // The file as last read or written here, to tell whether another copy has written it since.
-    std::optional<FileIdentity> m_seen;
+    std::optional<DictionaryFileVersion> m_seen;
 };
 
 // The history file of the user: "history.json" in the folder of data.ini (by the rule that places

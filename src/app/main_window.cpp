@@ -366,7 +366,7 @@ void TForm1::dictionaryLoaded(bool succeeded)
             if (const std::exception_ptr failure = m_dictionary->loadFailure())
                 std::rethrow_exception(failure);
         } catch (const std::exception &error) {
-            detail = messages::loadFailureDetail(error, QDir::currentPath());
+            detail = messages::loadFailureDetail(error, m_dictionary->folder().path());
         }
         messages::showErrorBox(boxParent(this), messages::kLoadFailed, detail);
         return;

@@ -2,7 +2,8 @@
 
 DictionaryReadAhead readDictionaryAhead()
 {
-    return DictionaryReadAhead::start();
+    // The program's dictionary is the one in the folder it was started in.
+    return DictionaryReadAhead::start(DictionaryFolder::workingDirectory());
 }
 
 ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)

@@ -12,7 +12,6 @@
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "storage/folder/atomic_file.h"
 #include "storage/text/storage_error.h"
 
 // One direction's pairs made ready to be shown: its file read, inflated, split into pairs and indexed,
@@ -31,10 +30,24 @@ namespace {
 
 enum class Indexing { Now, Later };
 
-std::unique_ptr<PreparedPairs> preparePairs(
-    const QString &name, const WrittenDictionaryFile *written, Indexing indexing = Indexing::Now)
+// One of the two files of a folder.
+enum class Side { Forward, Reverse };
+
+VersionedDictionaryText readSide(
+    const DictionaryFolder &folder, Side side, const WrittenDictionaryFile *written)
 {
-    VersionedDictionaryText text = readVersionedDictionaryText(name, written);
+    return side == Side::Forward ? folder.readForward(written) : folder.readReverse(written);
+}
+
+std::optional<DictionaryFileVersion> versionOf(const DictionaryFolder &folder, Side side)
+{
+    return side == Side::Forward ? folder.forwardVersion() : folder.reverseVersion();
+}
+
+std::unique_ptr<PreparedPairs> preparePairs(const DictionaryFolder &folder, Side side,
+    const WrittenDictionaryFile *written, Indexing indexing = Indexing::Now)
+{
+    VersionedDictionaryText text = readSide(folder, side, written);
     auto prepared = std::make_unique<PreparedPairs>();
     prepared->version = text.version;
     prepared->pairs.appendText(std::move(text.text));
@@ -45,11 +58,12 @@ std::unique_ptr<PreparedPairs> preparePairs(
     return prepared;
 }
 
-QFuture<std::shared_ptr<PreparedPairs>> prepareOnAThread(
-    const QString &name, std::optional<WrittenDictionaryFile> written = {}, Indexing indexing = Indexing::Now)
+QFuture<std::shared_ptr<PreparedPairs>> prepareOnAThread(const DictionaryFolder &folder, Side side,
+    std::optional<WrittenDictionaryFile> written = {}, Indexing indexing = Indexing::Now)
 {
-    return QtConcurrent::run([name, written = std::move(written), indexing] {
-        return std::shared_ptr<PreparedPairs>(preparePairs(name, written ? &*written : nullptr, indexing));
+    return QtConcurrent::run([folder, side, written = std::move(written), indexing] {
+        return std::shared_ptr<PreparedPairs>(
+            preparePairs(folder, side, written ? &*written : nullptr, indexing));
     });
 }
 
@@ -81,22 +95,22 @@ std::shared_ptr<PreparedPairs> resultOf(QFuture<std::shared_ptr<PreparedPairs>> 
 
 // The pairs of a file: those prepared on a thread when the file is still the version they came from,
 // otherwise the file as it is now, prepared here.
-std::shared_ptr<PreparedPairs> takePrepared(
-    PairsPreparation &preparation, const QString &name, const WrittenDictionaryFile *written)
+std::shared_ptr<PreparedPairs> takePrepared(PairsPreparation &preparation, const DictionaryFolder &folder,
+    Side side, const WrittenDictionaryFile *written)
 {
     if (preparation) {
         QFuture<std::shared_ptr<PreparedPairs>> future = std::move(*preparation);
         preparation.reset();
         try {
             std::shared_ptr<PreparedPairs> result = resultOf(future);
-            if (result->version && result->version == dictionaryFileVersion(name))
+            if (result->version && result->version == versionOf(folder, side))
                 return result;
         } catch (const StorageError &) {
             // Read again below, so that a failure reported is the file's failure now. Memory that ran
             // out is no fault of the file and fails the load as it is.
         }
     }
-    return preparePairs(name, written);
+    return preparePairs(folder, side, written);
 }
 
 // How often both files are read again, when a commit came between the reads of the two, before the
@@ -106,44 +120,28 @@ constexpr int kPairReadings = 4;
 // Whether two texts read one after the other are the two files of one commit: each was read whole from
 // one version of its file, and both files are still those versions. A commit replaces both files, so
 // one that came between the two reads has replaced the first by now.
-bool onePair(
-    const std::optional<DictionaryFileVersion> &forward, const std::optional<DictionaryFileVersion> &reverse)
+bool onePair(const DictionaryFolder &folder, const std::optional<DictionaryFileVersion> &forward,
+    const std::optional<DictionaryFileVersion> &reverse)
 {
-    return forward && reverse && forward == dictionaryFileVersion(kForwardDictionaryFile)
-        && reverse == dictionaryFileVersion(kReverseDictionaryFile);
-}
-
-// The shared lock on the dictionary folder for a last reading of the pair, when it can be held safely.
-// A reader holding it must never want the exclusive lock, which it would wait for on itself: only the
-// finishing of an interrupted commit asks for that, so one is finished first, and the lock is taken
-// only once no journal is left (one that cannot be finished now is read through, as ever).
-std::unique_ptr<FolderLock> lockForLastReading()
-{
-    const QString directory = QFileInfo(kForwardDictionaryFile).absolutePath();
-    finishPendingReplacement(directory);
-    if (QFile::exists(pendingReplacementJournal(directory)))
-        return nullptr;
-    auto lock = std::make_unique<FolderLock>(directory, FolderLock::Mode::Shared);
-    // A commit may have left a journal between the look and the lock; this reader then goes without.
-    if (QFile::exists(pendingReplacementJournal(directory)))
-        return nullptr;
-    return lock;
+    return forward && reverse && forward == folder.forwardVersion() && reverse == folder.reverseVersion();
 }
 
 } // namespace
 
-DictionaryReadAhead DictionaryReadAhead::start()
+DictionaryReadAhead DictionaryReadAhead::start(const DictionaryFolder &folder)
 {
     DictionaryReadAhead ahead;
+    ahead.folder = folder;
     // The first screen shows the pairs; the indexes are wanted only at the first typed letter, so
     // they are built once the pairs are shown.
-    ahead.forward = prepareOnAThread(kForwardDictionaryFile, std::nullopt, Indexing::Later);
-    ahead.reverse = prepareOnAThread(kReverseDictionaryFile, std::nullopt, Indexing::Later);
+    ahead.forward = prepareOnAThread(folder, Side::Forward, std::nullopt, Indexing::Later);
+    ahead.reverse = prepareOnAThread(folder, Side::Reverse, std::nullopt, Indexing::Later);
     return ahead;
 }
 
 LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *parent)
     : QObject(parent)
+    , m_folder(readAhead.folder)
     , m_readAhead(std::move(readAhead))
 {
     connect(
@@ -156,6 +154,13 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
             }
         });
     }
+}
+
+LoadedDictionary::LoadedDictionary(const DictionaryFolder &folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(folder)
+{
+    m_readAhead.folder = folder;
 }
 
 LoadedDictionary::~LoadedDictionary()
@@ -365,7 +370,7 @@ std::optional<VersionedDictionaryText> LoadedDictionary::loadedForwardText() con
     if (!m_forward.oneFile || !m_forward.version)
         return std::nullopt;
     try {
-        if (dictionaryFileVersion(kForwardDictionaryFile) != m_forward.version)
+        if (m_folder.forwardVersion() != m_forward.version)
             return std::nullopt;
     } catch (const StorageError &) {
         // An interrupted commit that cannot be finished now: the caller reads the file as it is.
@@ -406,23 +411,23 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
         for (int reading = 1;; ++reading) {
             if (reading == kPairReadings) {
                 dropWork(reverseRead);
-                lock = lockForLastReading();
+                lock = m_folder.lockForReading();
             }
             // The reverse file is read, split and indexed on a second thread (unless that is under way
             // already, from the start of the program) while the forward one is here. When the forward
             // file fails, the reverse preparation is waited for and its pairs dropped.
             if (!reverseRead)
-                reverseRead = prepareOnAThread(kReverseDictionaryFile,
+                reverseRead = prepareOnAThread(m_folder, Side::Reverse,
                     written ? std::optional<WrittenDictionaryFile>(written->reverse) : std::nullopt);
             const std::shared_ptr<PreparedPairs> forward = takePrepared(
-                m_readAhead.forward, kForwardDictionaryFile, written ? &written->forward : nullptr);
+                m_readAhead.forward, m_folder, Side::Forward, written ? &written->forward : nullptr);
             appendPrepared(m_forward, *forward);
             const std::shared_ptr<PreparedPairs> reverse
-                = takePrepared(reverseRead, kReverseDictionaryFile, written ? &written->reverse : nullptr);
+                = takePrepared(reverseRead, m_folder, Side::Reverse, written ? &written->reverse : nullptr);
             // A forward file of one commit is never shown with the reverse file of another: when a
             // commit came between the two reads, both are read again. The last reading holds the
             // folder's shared lock, when it can, so that no commit comes between.
-            if (reading < kPairReadings && !onePair(forward->version, reverse->version)) {
+            if (reading < kPairReadings && !onePair(m_folder, forward->version, reverse->version)) {
                 emptyDirection(m_forward);
                 continue;
             }

@@ -12,7 +12,7 @@
 #include "dictionary/main_dictionary.h"
 #include "dictionary/pair_words_model.h"
 #include "dictionary/suggestion_index.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 
 struct PreparedPairs;
@@ -24,8 +24,10 @@ using PairsPreparation = std::optional<QFuture<std::shared_ptr<PreparedPairs>>>;
 // it over uses pairs prepared ahead only while their file is still the version they came from.
 struct DictionaryReadAhead
 {
-    static DictionaryReadAhead start();
+    static DictionaryReadAhead start(const DictionaryFolder &folder);
 
+    // The folder being read; a read-ahead that was never started reads the working directory.
+    DictionaryFolder folder = DictionaryFolder::workingDirectory();
     PairsPreparation forward;
     PairsPreparation reverse;
 };
@@ -51,11 +53,14 @@ public:
         std::optional<DictionaryFileVersion> reverse;
     };
 
+    // The dictionary of the folder the read-ahead reads.
     explicit LoadedDictionary(DictionaryReadAhead readAhead = {}, QObject *parent = nullptr);
+    explicit LoadedDictionary(const DictionaryFolder &folder, QObject *parent = nullptr);
     ~LoadedDictionary() override;
     LoadedDictionary(const LoadedDictionary &) = delete;
     LoadedDictionary &operator=(const LoadedDictionary &) = delete;
 
+    const DictionaryFolder &folder() const override { return m_folder; }
     const PairList &forwardPairs() const override { return m_forward.pairs; }
     const PairList &reversePairs() const override { return m_reverse.pairs; }
     // Makes the completion index of a direction ready to be looked at. At the start of the program it
@@ -159,6 +164,7 @@ private:
     // The direction's suggestion index once it is built (waiting for it when wait is true), else null.
     const SuggestionIndex *suggestionsOf(Direction &direction, bool wait);
 
+    DictionaryFolder m_folder;
     Direction m_forward;
     Direction m_reverse;
     // The last completion index being built, whose end lets the suggestions be built.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 
 // What the other windows see of the in-memory dictionary: read access to both directions (the forward
@@ -14,6 +14,9 @@ class MainDictionary
 {
 public:
     virtual ~MainDictionary() = default;
+
+    // The folder the dictionary is loaded from, and which the dialogs commit to.
+    virtual const DictionaryFolder &folder() const = 0;
 
     virtual const PairList &forwardPairs() const = 0;
     virtual const PairList &reversePairs() const = 0;

@@ -4,8 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,14 +12,16 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
 #include "dictionary/main_dictionary.h"
 #include "editing/text_input.h"
+#include "editing/working_list_commit.h"
 #include "platform/busy_cursor.h"
 #include "storage/folder/atomic_file.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "widgets/lb_speed_button.h"
@@ -121,23 +122,6 @@ protected:
     }
 };
 
-// Thrown under the folder's lock when the forward file is no longer the version a commit started from.
-class ChangedMeanwhile : public std::exception
-{
-public:
-    const char *what() const noexcept override { return "the dictionary changed meanwhile"; }
-};
-
-// How often a commit that finds the file changed by another copy starts again on the file as it is.
-constexpr int kCommitAttempts = 5;
-
-bool isVersion(const std::optional<DictionaryFileVersion> &version, const std::optional<FileIdentity> &file)
-{
-    return version && file && qint64(version->device) == file->device && qint64(version->inode) == file->inode
-        && qint64(version->size) == file->size
-        && qint64(version->changed.tv_sec) * 1000000000 + version->changed.tv_nsec == file->changedNs;
-}
-
 QString quoted(const QByteArray &line)
 {
     return QStringLiteral("„%1“").arg(windows1250::decode(line));
@@ -177,6 +161,66 @@ QString mergedCommitText(
         }
     }
     return text;
+}
+
+// How a commit waits while another program holds the dictionary folder's lock: a moment in quiet (most
+// saves are over by then, and a box that flashes up and away is only noise), then a box that says so
+// and closes itself once the lock is free, or lets the user give up the wait. The dialog stays open
+// with its list either way.
+LockWait lockWaitWithBox(QWidget *parent)
+{
+    return [parent](const std::function<bool()> &tryLock) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 500) {
+            if (tryLock())
+                return true;
+            QThread::msleep(20);
+        }
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Ukládání..."),
+            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."),
+            QMessageBox::Cancel, parent);
+        box.setInformativeText(
+            QStringLiteral("Můžete počkat, nebo ukládání zrušit; okno zůstane otevřené i se všemi změnami."));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
+        bool got = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (tryLock()) {
+                got = true;
+                poll.stop();
+                box.done(QMessageBox::Ok);
+            }
+        });
+        poll.start();
+        box.exec();
+        return got;
+    };
+}
+
+// Whether a commit failed because the user gave up waiting for another program's save.
+bool gaveUpWaiting(const CommitOutcome &outcome)
+{
+    try {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+    } catch (const LockNotHad &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString failureDetailOf(const CommitOutcome &outcome, const QString &location)
+{
+    try {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+    } catch (const std::exception &error) {
+        return messages::failureDetail(error, location);
+    }
+    return QString();
 }
 
 void showMergedCommitBox(QWidget *parent, const QString &text)
@@ -335,7 +379,7 @@ void EditingDialog::LoadWorkingList()
             // The text the main window holds is the file's, while the file has not changed since.
             std::optional<VersionedDictionaryText> forward = m_main->loadedForwardText();
             if (!forward)
-                forward = readVersionedDictionaryText(kForwardDictionaryFile);
+                forward = m_main->folder().readForward();
             DictionaryLines lines = DictionaryLines::fromText(forward->text);
             if (m_list->order() == WorkingList::Order::Sorted)
                 putInLineOrder(lines, forward->version);
@@ -343,7 +387,7 @@ void EditingDialog::LoadWorkingList()
             m_loadedVersion = forward->version;
         } catch (const std::exception &error) {
             m_loadFailed = true;
-            failure = messages::failureDetail(error, QDir::currentPath());
+            failure = messages::failureDetail(error, m_main->folder().path());
         }
     }
     clearSelection();
@@ -405,53 +449,21 @@ bool EditingDialog::commitLines(const DictionaryLines &lines, const DictionaryLi
     // be reached some other way.
     if (m_loadFailed)
         return false;
-    const QString forwardPath = QFileInfo(kForwardDictionaryFile).absoluteFilePath();
-    std::optional<DictionaryFileVersion> startedFrom = m_loadedVersion;
-    // The working list's changes made again on the file as another copy left it, once one did.
-    std::unique_ptr<WorkingList> redone;
-    std::vector<WorkingList::Change> notMade;
-    WrittenDictionaryPair written;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            written = writeDictionaryPair(redone ? redone->lines() : lines, kForwardDictionaryFile,
-                kReverseDictionaryFile, LineCollation(), [&forwardPath, &startedFrom] {
-                    if (!isVersion(startedFrom, fileIdentity(forwardPath)))
-                        throw ChangedMeanwhile();
-                });
-            break;
-        } catch (const ChangedMeanwhile &) {
-            try {
-                if (attempt == kCommitAttempts)
-                    throw StorageError(QStringLiteral("%1 keeps changing").arg(forwardPath));
-                VersionedDictionaryText now = readVersionedDictionaryText(kForwardDictionaryFile);
-                redone = std::make_unique<WorkingList>(m_list->order());
-                redone->load(DictionaryLines::fromText(std::move(now.text)));
-                startedFrom = now.version;
-                notMade.clear();
-                for (const WorkingList::Change &change : m_list->changes()) {
-                    if (!redone->apply(change))
-                        notMade.push_back(change);
-                }
-                for (qsizetype row = 0; row < memoPairs.count(); ++row)
-                    redone->apply({ std::nullopt, memoPairs.at(row).toByteArray() });
-            } catch (const std::exception &error) {
-                messages::showErrorBox(
-                    this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
-                return false;
-            }
-        } catch (const ReplacementPending &) {
-            // Saved: the journal is down, and the files are completed when the dictionary is next
-            // opened (which the reload below already reads as saved).
-            break;
-        } catch (const std::exception &error) {
+    const DictionaryFolder &folder = m_main->folder();
+    const WorkingListCommit commit
+        = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion, lockWaitWithBox(this));
+    if (!commit.outcome.saved()) {
+        // A wait the user gave up is no failure to report: the dialog simply stays as it was.
+        if (!gaveUpWaiting(commit.outcome))
             messages::showErrorBox(
-                this, messages::kSaveFailed, messages::failureDetail(error, QDir::currentPath()));
-            return false;
-        }
+                this, messages::kSaveFailed, failureDetailOf(commit.outcome, folder.path()));
+        return false;
     }
-    m_main->reloadAfterCommit(written);
-    if (redone)
-        showMergedCommitBox(this, mergedCommitText(redone->changes(), notMade));
+    // Saved, also when the files are completed only when the dictionary is next opened (which the
+    // reload below already reads as saved).
+    m_main->reloadAfterCommit(commit.outcome.written);
+    if (commit.redone)
+        showMergedCommitBox(this, mergedCommitText(commit.made, commit.notMade));
     accept();
     return true;
 }

@@ -4,12 +4,14 @@
 
 #include "tools/command_line.h"
 
-// One subcommand of vuvedida-db: what its help says and what it does. run returns the exit code and
-// throws ToolFailure or UsageError.
+class DictionaryFolder;
+
+// One subcommand of vuvedida-db: what its help says and what it does, on the dictionary folder the
+// tool was started in. run returns the exit code and throws ToolFailure or UsageError.
 struct Command
 {
     CommandDescription description;
-    int (*run)(const Invocation &invocation);
+    int (*run)(const Invocation &invocation, const DictionaryFolder &folder);
 };
 
 // The commands, one group per idea.

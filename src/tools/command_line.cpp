@@ -28,6 +28,29 @@ void takeLocale(const QStringList &words, qsizetype &index, Invocation &invocati
         throw UsageError { QStringLiteral("--locale needs a locale name, for example cs_CZ"), QString() };
 }
 
+const QString kTimeout = QStringLiteral("--timeout");
+
+// --timeout is taken anywhere on the line, as --locale is.
+bool isTimeoutOption(const QString &word)
+{
+    return word == kTimeout || word.startsWith(kTimeout + QLatin1Char('='));
+}
+
+void takeTimeout(const QStringList &words, qsizetype &index, Invocation &invocation)
+{
+    const QString &word = words.at(index);
+    QString value;
+    if (word != kTimeout)
+        value = word.mid(kTimeout.size() + 1);
+    else if (index + 1 < words.size())
+        value = words.at(++index);
+    bool number = false;
+    const double seconds = value.toDouble(&number);
+    if (!number || seconds < 0 || seconds > 86400 * 365)
+        throw UsageError { QStringLiteral("--timeout needs a number of seconds, for example 30"), QString() };
+    invocation.timeoutMs = qint64(seconds * 1000);
+}
+
 bool isOption(const QString &word)
 {
     // A lone "-" is an argument: it names standard input.
@@ -69,6 +92,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
                 invocation.version = true;
             } else if (isLocaleOption(word)) {
                 takeLocale(words, i, invocation);
+            } else if (isTimeoutOption(word)) {
+                takeTimeout(words, i, invocation);
             } else if (command && !helpCommand) {
                 const qsizetype equals = word.indexOf(QLatin1Char('='));
                 const QString name = equals < 0 ? word : word.left(equals);
@@ -127,7 +152,7 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
 QString toolHelp(const QList<CommandDescription> &commands)
 {
     QString text = QStringLiteral(
-        "Usage: vuvedida-db [--locale NAME] COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "Usage: vuvedida-db [--locale NAME] [--timeout SECONDS] COMMAND [OPTIONS] [ARGUMENTS]\n"
         "\n"
         "Looks after the dictionary files of Vuvedida Vizadoz 3.0: csdat.vrn (Czech to Rudlec) and\n"
         "ruddat.vrn (Rudlec to Czech), found in the current directory.\n"
@@ -146,6 +171,8 @@ QString toolHelp(const QList<CommandDescription> &commands)
         "Options:\n"
         "  --locale NAME       order lines by the collation of this locale (for example cs_CZ)\n"
         "                      instead of the Czech order\n"
+        "  --timeout SECONDS   give up after waiting this long while another program saves the\n"
+        "                      dictionary (the default waits as long as it takes)\n"
         "  -h, --help          show help\n"
         "  --version           show the version\n"
         "\n"
@@ -171,6 +198,8 @@ QString commandHelp(const CommandDescription &command)
     }
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
         + QStringLiteral("order lines by this locale instead of Czech\n");
+    text += QStringLiteral("  ") + padded(QStringLiteral("--timeout SECONDS"), 18)
+        + QStringLiteral("wait at most this long for another program's save\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("-h, --help"), 18)
         + QStringLiteral("show this help\n");
     return text;

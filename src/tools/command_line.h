@@ -36,6 +36,7 @@ struct Invocation
     QStringList flags; // the command's own options, as given
     QMap<QString, QString> values; // the values of the options that take one, by option name
     QString locale; // --locale NAME; empty for the Czech order
+    qint64 timeoutMs = -1; // --timeout SECONDS: how long to wait for another program's save; -1 without end
     bool help = false;
     bool version = false;
 

@@ -1,12 +1,9 @@
 // check and repair: the reverse file must always be the sorted reverse of the forward file.
 
-#include <QFileInfo>
 #include <QHash>
 
-#include "storage/folder/atomic_file.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
-#include "storage/text/zlib_codec.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
 
@@ -72,14 +69,14 @@ Disagreement compare(
 QString report(const Disagreement &difference, const DictionaryLines &forward, const DictionaryLines &reverse)
 {
     QString text = QStringLiteral("  %1 has %2, %3 has %4\n")
-                       .arg(kForwardDictionaryFile, pairCount(forward.count()), kReverseDictionaryFile,
-                           pairCount(reverse.count()));
+                       .arg(DictionaryFolder::forwardFileName(), pairCount(forward.count()),
+                           DictionaryFolder::reverseFileName(), pairCount(reverse.count()));
     if (!difference.missing.isEmpty()) {
         text += QStringLiteral("  %1 derived from %2 missing in %3, the first:\n")
                     .arg(difference.missing.size() == 1
                             ? QStringLiteral("1 line")
                             : QStringLiteral("%1 lines").arg(difference.missing.size()),
-                        kForwardDictionaryFile, kReverseDictionaryFile);
+                        DictionaryFolder::forwardFileName(), DictionaryFolder::reverseFileName());
         for (qsizetype i = 0; i < std::min(kShownLines, difference.missing.size()); ++i)
             text += QStringLiteral("    ") + quotedLine(difference.missing.at(i)) + QLatin1Char('\n');
     }
@@ -88,7 +85,7 @@ QString report(const Disagreement &difference, const DictionaryLines &forward, c
                     .arg(difference.extra.size() == 1
                             ? QStringLiteral("1 line")
                             : QStringLiteral("%1 lines").arg(difference.extra.size()),
-                        kReverseDictionaryFile, kForwardDictionaryFile);
+                        DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName());
         for (qsizetype i = 0; i < std::min(kShownLines, difference.extra.size()); ++i) {
             const NumberedLine &extra = difference.extra.at(i);
             text += QStringLiteral("    line %1: %2\n").arg(extra.number).arg(quotedLine(extra.line));
@@ -97,7 +94,7 @@ QString report(const Disagreement &difference, const DictionaryLines &forward, c
     if (difference.firstOutOfOrder > 0) {
         const qsizetype line = difference.firstOutOfOrder;
         text += QStringLiteral("  %1 is not sorted: line %2 %3 comes after line %4 %5\n")
-                    .arg(kReverseDictionaryFile)
+                    .arg(DictionaryFolder::reverseFileName())
                     .arg(line)
                     .arg(quotedLine(reverse.at(line - 1)))
                     .arg(line - 1)
@@ -106,9 +103,9 @@ QString report(const Disagreement &difference, const DictionaryLines &forward, c
     return text;
 }
 
-int runCheck(const Invocation &)
+int runCheck(const Invocation &, const DictionaryFolder &folder)
 {
-    DictionaryPairText pair = readDictionaryPair();
+    DictionaryPairText pair = readDictionaryPair(folder);
     const DictionaryLines forward = DictionaryLines::fromText(std::move(pair.forward));
     const DictionaryLines reverse = DictionaryLines::fromText(std::move(pair.reverse));
     const LineCollation collation;
@@ -116,45 +113,48 @@ int runCheck(const Invocation &)
     const Disagreement difference = compare(derived, reverse, collation);
     if (difference.isEmpty()) {
         writeOutput(QStringLiteral("%1 agrees with %2: %3, sorted.\n")
-                        .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(reverse.count())));
+                        .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName(),
+                            pairCount(reverse.count())));
         return kExitSuccess;
     }
-    printError(
-        QStringLiteral("%1 does not agree with %2").arg(kReverseDictionaryFile, kForwardDictionaryFile));
+    printError(QStringLiteral("%1 does not agree with %2")
+                   .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName()));
     printErrorText(report(difference, forward, reverse));
     printErrorText(QStringLiteral("  'vuvedida-db repair' rewrites %1 from %2\n")
-                       .arg(kReverseDictionaryFile, kForwardDictionaryFile));
+                       .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName()));
     return kExitCheckFailed;
 }
 
-int runRepair(const Invocation &)
+int runRepair(const Invocation &, const DictionaryFolder &folder)
 {
-    finishPendingIn(kForwardDictionaryFile);
-    const std::optional<FileIdentity> readFrom = fileIdentity(kForwardDictionaryFile);
-    const DictionaryLines forward
-        = DictionaryLines::fromText(readCheckedDictionaryText(kForwardDictionaryFile));
-    const QByteArray reverse = compressText(DeriveReverseLines(forward).joined());
+    finishPendingIn(folder);
+    const DictionaryPairVersions readFrom = folder.versions();
+    const DictionaryLines forward = DictionaryLines::fromText(readCheckedForwardText(folder));
     const QString done = QStringLiteral("Rewrote %1 from %2: %3")
-                             .arg(kReverseDictionaryFile, kForwardDictionaryFile, pairCount(forward.count()));
-    try {
-        // The reverse file is derived from the forward file as it was read; a commit that changed it
-        // meanwhile wrote its own agreeing reverse file, which must not be overwritten.
-        replaceFilesTogether(
-            { { QFileInfo(kReverseDictionaryFile).absoluteFilePath(), reverse } }, [&readFrom] {
-                if (fileIdentity(kForwardDictionaryFile) != readFrom)
-                    throw StorageError(
-                        QStringLiteral("%1 changed while it was being read").arg(kForwardDictionaryFile));
-            });
-    } catch (const ReplacementPending &pending) {
-        writeOutput(done + QStringLiteral(": saved; will be completed when next opened.\n"));
-        printError(pending.message());
+                             .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName(),
+                                 pairCount(forward.count()));
+    // The reverse file is derived from the forward file as it was read; a commit that changed it
+    // meanwhile wrote its own agreeing reverse file, which must not be overwritten.
+    const CommitOutcome outcome = folder.commit(
+        forward, CommitBase::forwardFile(readFrom.forward), DictionaryFolder::Files::ReverseOnly);
+    switch (outcome.state) {
+    case CommitOutcome::State::Committed:
+        writeOutput(done + QStringLiteral(".\n"));
         return kExitSuccess;
-    } catch (const StorageError &error) {
-        throw ToolFailure { QStringLiteral("cannot write %1: %2; it is unchanged")
-                                .arg(kReverseDictionaryFile, error.message()) };
+    case CommitOutcome::State::CompletedOnNextOpen:
+        writeOutput(done + QStringLiteral(": saved; will be completed when next opened.\n"));
+        printError(outcome.detail);
+        return kExitSuccess;
+    case CommitOutcome::State::ChangedMeanwhile:
+        throw ToolFailure {
+            QStringLiteral("cannot write %1: %2 changed while it was being read; it is unchanged")
+                .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName())
+        };
+    case CommitOutcome::State::Failed:
+        break;
     }
-    writeOutput(done + QStringLiteral(".\n"));
-    return kExitSuccess;
+    throw ToolFailure { QStringLiteral("cannot write %1: %2; it is unchanged")
+                            .arg(DictionaryFolder::reverseFileName(), commitFailureText(outcome)) };
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "dictionary/suggestion_index.h"
 #include "search/substring_search.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
@@ -22,10 +22,10 @@ const QString kSuggest = QStringLiteral("--suggest");
 // As many suggestions as the lookup pane lists.
 constexpr qsizetype kSuggestions = 20;
 
-PairList readPairs(const QString &name)
+PairList readPairs(const DictionaryFolder &folder, bool reverse)
 {
     PairList pairs;
-    pairs.appendText(readCheckedDictionaryText(name));
+    pairs.appendText(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
     return pairs;
 }
 
@@ -66,13 +66,13 @@ int writeJsonResult(
     return rows.empty() ? reportNothingFound(nothingFound) : kExitSuccess;
 }
 
-int runLookup(const Invocation &invocation)
+int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &word = invocation.arguments.at(0);
     if (word.isEmpty())
         throw UsageError { QStringLiteral("lookup needs a WORD that is not empty"), invocation.command };
     const bool reverse = invocation.has(kReverse);
-    const PairList pairs = readPairs(reverse ? kReverseDictionaryFile : kForwardDictionaryFile);
+    const PairList pairs = readPairs(folder, reverse);
 
     // The lookup pane ignores letter case, accented letters included; the option drops the diacritics
     // too. One pass in file order: the first pair printed is the one the pane shows.
@@ -121,14 +121,14 @@ int runLookup(const Invocation &invocation)
     return kExitSuccess;
 }
 
-int runSearch(const Invocation &invocation)
+int runSearch(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &text = invocation.arguments.at(0);
     // The detailed search asks for two characters at least; so does this command.
     if (text.size() < 2)
         throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
             invocation.command };
-    const PairList pairs = readPairs(kForwardDictionaryFile);
+    const PairList pairs = readPairs(folder, false);
     if (invocation.has(kJson)) {
         const std::optional<QByteArray> needle = windows1250::encode(text);
         const std::vector<qsizetype> rows = needle

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/line_collation.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -59,7 +60,10 @@ int run(const QStringList &words)
             writeOutput(QStringLiteral("vuvedida-db %1\n").arg(QCoreApplication::applicationVersion()));
         } else {
             useLocale(invocation.locale, invocation.command);
-            const int code = command->run(invocation);
+            // The tool works on the dictionary in the folder it was started in.
+            DictionaryFolder folder = DictionaryFolder::workingDirectory();
+            folder.setLockWait(toolLockWait(invocation.timeoutMs));
+            const int code = command->run(invocation, folder);
             finishOutput();
             return code;
         }

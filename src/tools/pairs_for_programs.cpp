@@ -105,10 +105,10 @@ QByteArray pairsAsAnki(const PairList &pairs)
     return out;
 }
 
-int exportAnki(const QString &file)
+int exportAnki(const QString &file, const DictionaryFolder &folder)
 {
     PairList pairs;
-    pairs.appendText(readCheckedDictionaryText(kForwardDictionaryFile));
+    pairs.appendText(readCheckedForwardText(folder));
     try {
         writeFileAtomically(file, pairsAsAnki(pairs));
     } catch (const StorageError &error) {
@@ -117,6 +117,7 @@ int exportAnki(const QString &file)
         };
     }
     writeOutput(QStringLiteral("Wrote %1 from %2 to %3 for Anki.\n")
-                    .arg(pairCount(pairs.count()), kForwardDictionaryFile, QDir::toNativeSeparators(file)));
+                    .arg(pairCount(pairs.count()), DictionaryFolder::forwardFileName(),
+                        QDir::toNativeSeparators(file)));
     return kExitSuccess;
 }

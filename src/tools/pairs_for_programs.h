@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class DictionaryFolder;
+
 class PairList;
 
 // Pairs in the forms other programs read: JSON for scripts, and Anki's text import for learners.
@@ -28,4 +30,4 @@ QByteArray ankiGuid(QByteArrayView line, qsizetype repeat);
 
 // export --format anki FILE: writes the database in the current directory to FILE, atomically. Returns
 // the exit code; throws ToolFailure.
-int exportAnki(const QString &file);
+int exportAnki(const QString &file, const DictionaryFolder &folder);

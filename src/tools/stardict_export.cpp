@@ -1,14 +1,18 @@
 #include "tools/stardict_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
@@ -75,14 +79,32 @@ void appendBigEndian(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+// Written by the path's own bytes, relative ones included, so that a folder whose name is no UTF-8
+// takes the books as any other.
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const StorageError &error) {
         throw ToolFailure {
-            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString())
+            QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), error.message())
         };
+    }
+}
+
+// Makes folder and the folders above it that are missing, by the bytes of its own name.
+bool makeFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray prefix = end < 0 ? path : path.first(end);
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A value of the .ifo file ends at its line's end.
@@ -155,13 +177,13 @@ StarDictSummary writeStarDict(const PairList &pairs, const StarDictBook &book, c
     return summary;
 }
 
-int exportForOtherPrograms(const QString &format, const QString &folder)
+int exportForOtherPrograms(const QString &format, const QString &folder, const DictionaryFolder &dictionary)
 {
     if (format != QStringLiteral("stardict"))
         throw ToolFailure {
             QStringLiteral("unknown export format \"%1\" (known: stardict, anki)").arg(format)
         };
-    if (!QDir().mkpath(folder))
+    if (!makeFolder(folder))
         throw ToolFailure {
             QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder))
         };
@@ -171,11 +193,15 @@ int exportForOtherPrograms(const QString &format, const QString &folder)
         { QStringLiteral("vuvedida-cs-rud"), QStringLiteral("Vuvedida Vizadoz: Česko - Rudlecký"), date },
         { QStringLiteral("vuvedida-rud-cs"), QStringLiteral("Vuvedida Vizadoz: Rudlecko - Český"), date },
     };
-    const QString files[] = { kForwardDictionaryFile, kReverseDictionaryFile };
-    // Both files are read before anything is written, so a damaged one leaves the folder as it was.
+    const QString files[] = { DictionaryFolder::forwardFileName(), DictionaryFolder::reverseFileName() };
+    // Both files of one commit are read before anything is written, so a damaged one leaves the folder
+    // as it was, and the two books always agree, whoever commits meanwhile.
     PairList pairs[2];
-    for (int i = 0; i < 2; ++i)
-        pairs[i].appendText(readCheckedDictionaryText(files[i]));
+    {
+        DictionaryPairText pair = readDictionaryPair(dictionary);
+        pairs[0].appendText(std::move(pair.forward));
+        pairs[1].appendText(std::move(pair.reverse));
+    }
     for (int i = 0; i < 2; ++i) {
         const StarDictSummary summary = writeStarDict(pairs[i], books[i], folder);
         QString report = QStringLiteral("Wrote %1 from %2: %3 %4")

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class DictionaryFolder;
 class PairList;
 
 // The dictionary for other dictionary programs (sdcv, GoldenDict, StarDict): one StarDict dictionary
@@ -29,7 +30,7 @@ StarDictSummary writeStarDict(const PairList &pairs, const StarDictBook &book, c
 // readers find words by binary search in it.
 bool starDictLess(const QByteArray &a, const QByteArray &b);
 
-// export --format FORMAT FOLDER: both directions of the database in the current directory, as
+// export --format FORMAT FOLDER: both directions of the database in dictionary, as
 // "vuvedida-cs-rud" and "vuvedida-rud-cs" books in folder (made when missing), dated by data.ini.
 // Returns the exit code; throws ToolFailure.
-int exportForOtherPrograms(const QString &format, const QString &folder);
+int exportForOtherPrograms(const QString &format, const QString &folder, const DictionaryFolder &dictionary);

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -13,22 +13,40 @@ namespace {
 // back means the key is absent, while an empty value is shown as the empty text it is.
 const QString kAbsent = QStringLiteral("\n");
 
-int runStats(const Invocation &)
+void reportFile(const QString &name, const QByteArray &text, qsizetype compressed)
+{
+    writeOutput(QStringLiteral("%1: %2, %3 bytes compressed, %4 bytes of text\n")
+                    .arg(name, pairCount(countDictionaryLines(text)))
+                    .arg(compressed)
+                    .arg(text.size()));
+}
+
+int runStats(const Invocation &, const DictionaryFolder &folder)
 {
     bool failed = false;
-    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
-        try {
-            const QByteArray text = readCheckedDictionaryText(name);
-            const qsizetype pairs = countDictionaryLines(text);
-            writeOutput(QStringLiteral("%1: %2, %3 bytes compressed, %4 bytes of text\n")
-                            .arg(name, pairCount(pairs))
-                            .arg(QFileInfo(name).size())
-                            .arg(text.size()));
-        } catch (const ToolFailure &failure) {
-            // The other file is still worth reporting; the exit code tells that something failed.
-            finishOutput();
-            printError(failure.message);
-            failed = true;
+    try {
+        // Both files of one commit, whoever commits meanwhile.
+        const DictionaryPairText pair = readDictionaryPair(folder);
+        reportFile(DictionaryFolder::forwardFileName(), pair.forward, pair.forwardCompressed);
+        reportFile(DictionaryFolder::reverseFileName(), pair.reverse, pair.reverseCompressed);
+    } catch (const ToolFailure &failure) {
+        if (failure.gaveUpWaiting)
+            throw;
+        // A file that cannot be read: each is reported on its own, the other still worth reporting.
+        for (const bool forward : { true, false }) {
+            const QString name
+                = forward ? DictionaryFolder::forwardFileName() : DictionaryFolder::reverseFileName();
+            try {
+                const QByteArray text
+                    = forward ? readCheckedForwardText(folder) : readCheckedReverseText(folder);
+                reportFile(
+                    name, text, QFileInfo(forward ? folder.forwardPath() : folder.reversePath()).size());
+            } catch (const ToolFailure &failure) {
+                // The exit code tells that something failed.
+                finishOutput();
+                printError(failure.message);
+                failed = true;
+            }
         }
     }
     const QString path = SettingsPath();

@@ -108,19 +108,30 @@ QByteArray readInput(const QString &path)
     }
 }
 
-void finishPendingIn(const QString &name)
+LockWait toolLockWait(qint64 timeoutMs)
 {
-    const QString directory = QFileInfo(name).absolutePath();
-    const PendingReplacement pending = finishPendingReplacement(directory);
+    return pollingLockWait(timeoutMs, [timeoutMs] {
+        printError(timeoutMs < 0
+                ? QStringLiteral("waiting for another program to finish saving the dictionary (it holds "
+                                 "the folder's lock)...")
+                : QStringLiteral("waiting up to %1 s for another program to finish saving the dictionary "
+                                 "(it holds the folder's lock)...")
+                      .arg(double(timeoutMs) / 1000));
+    });
+}
+
+void finishPendingIn(const DictionaryFolder &folder)
+{
+    const PendingReplacement pending = folder.finishInterruptedCommit();
     // Said once per folder, however many files of it are read.
     static QSet<QString> told;
-    if (told.contains(directory))
+    if (told.contains(folder.path()))
         return;
     if (pending.state == PendingReplacement::State::Invalid) {
-        told.insert(directory);
+        told.insert(folder.path());
         printError(QStringLiteral("warning: %1; the files are read as they are").arg(pending.detail));
     } else if (pending.state == PendingReplacement::State::Blocked) {
-        told.insert(directory);
+        told.insert(folder.path());
         printError(QStringLiteral("warning: an interrupted save cannot be completed now (%1); "
                                   "the files are read as it saved them")
                        .arg(pending.detail));
@@ -151,38 +162,81 @@ QByteArray inflate(const QByteArray &compressed, const QString &name)
 
 } // namespace
 
-QByteArray readCheckedDictionaryText(const QString &name)
+QByteArray readCheckedDictionaryText(const QString &path)
 {
-    finishPendingIn(name);
     try {
-        return checkedText(readDictionaryText(name), name);
+        return checkedText(readDictionaryText(path), path);
     } catch (const StorageError &error) {
-        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
+        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(path, reasonOf(error, path)) };
     }
 }
 
-DictionaryPairText readDictionaryPair()
+namespace {
+
+QByteArray readCheckedFile(const DictionaryFolder &folder, bool forward)
 {
-    finishPendingIn(kForwardDictionaryFile);
-    QByteArray forward;
-    QByteArray reverse;
-    {
-        // No commit can come between the two reads.
-        const FolderLock lock(QFileInfo(kForwardDictionaryFile).absolutePath(), FolderLock::Mode::Shared);
-        for (const auto &[name, bytes] : { std::pair { kForwardDictionaryFile, &forward },
-                 std::pair { kReverseDictionaryFile, &reverse } }) {
-            try {
-                *bytes = readCommittedFile(name, kMaxDictionaryTextSize);
-            } catch (const StorageError &error) {
-                throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, name)) };
-            }
-        }
+    finishPendingIn(folder);
+    const QString name = forward ? DictionaryFolder::forwardFileName() : DictionaryFolder::reverseFileName();
+    try {
+        return checkedText(forward ? folder.readForward().text : folder.readReverse().text, name);
+    } catch (const StorageError &error) {
+        const QString path = forward ? folder.forwardPath() : folder.reversePath();
+        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, path)) };
     }
+}
+
+} // namespace
+
+QByteArray readCheckedForwardText(const DictionaryFolder &folder)
+{
+    return readCheckedFile(folder, true);
+}
+
+QByteArray readCheckedReverseText(const DictionaryFolder &folder)
+{
+    return readCheckedFile(folder, false);
+}
+
+DictionaryPairText readDictionaryPair(const DictionaryFolder &folder)
+{
+    finishPendingIn(folder);
+    DictionaryFolder::CompressedPair compressed;
+    try {
+        compressed = folder.readCompressedPair();
+    } catch (const LockNotHad &error) {
+        throw ToolFailure { QStringLiteral("cannot read %1 and %2: %3")
+                                .arg(DictionaryFolder::forwardFileName(), DictionaryFolder::reverseFileName(),
+                                    error.message()),
+            true };
+    } catch (const StorageError &error) {
+        const QString name = error.path().isEmpty() ? folder.path() : QFileInfo(error.path()).fileName();
+        throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(name, reasonOf(error, error.path())) };
+    }
+    const QString forwardName = DictionaryFolder::forwardFileName();
+    const QString reverseName = DictionaryFolder::reverseFileName();
     DictionaryPairText pair;
-    pair.forward = checkedText(inflate(forward, kForwardDictionaryFile), kForwardDictionaryFile);
-    forward.clear();
-    pair.reverse = checkedText(inflate(reverse, kReverseDictionaryFile), kReverseDictionaryFile);
+    pair.forwardCompressed = compressed.forward.size();
+    pair.reverseCompressed = compressed.reverse.size();
+    pair.forward = checkedText(inflate(compressed.forward, forwardName), forwardName);
+    compressed.forward.clear();
+    pair.reverse = checkedText(inflate(compressed.reverse, reverseName), reverseName);
     return pair;
+}
+
+QString commitFailureText(const CommitOutcome &outcome)
+{
+    try {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+    } catch (const StorageError &error) {
+        // A reason of our own says it in full; otherwise the message names the file and the cause.
+        return error.reason().isEmpty() ? error.message() : error.reason();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("out of memory");
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return outcome.detail;
 }
 
 QString quotedLine(QByteArrayView line)

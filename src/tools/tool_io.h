@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "storage/folder/dictionary_folder.h"
+
 // What the commands of vuvedida-db share: exit codes, the one kind of failure, and the reading and
 // writing of files and standard streams with errors worded for the user of the tool.
 
@@ -15,6 +17,8 @@ inline constexpr int kExitFailure = 2;
 struct ToolFailure
 {
     QString message;
+    // Whether it gave up waiting for another program's save, which no other way of reading gets round.
+    bool gaveUpWaiting = false;
 };
 
 // Writes bytes to standard output as they are; throws ToolFailure when the output cannot take them.
@@ -37,22 +41,34 @@ inline constexpr qsizetype kMaxInputSize = qsizetype(1) << 30;
 QByteArray readInput(const QString &path);
 QString inputName(const QString &path);
 
-// Completes a replacement of the dictionary files that was interrupted in the folder of name, and
-// tells on standard error what stands in the way when it cannot be completed.
-void finishPendingIn(const QString &name);
+// How the tool waits while another program saves the dictionary: it says on standard error what it
+// waits for, and gives up after timeoutMs (never, when negative).
+LockWait toolLockWait(qint64 timeoutMs);
 
-// The decompressed text of a dictionary file, refused when it holds more lines than a dictionary may.
-// Throws ToolFailure ("cannot read csdat.vrn: ...").
-QByteArray readCheckedDictionaryText(const QString &name);
+// Completes a replacement of the dictionary files that was interrupted in folder, and tells on standard
+// error what stands in the way when it cannot be completed.
+void finishPendingIn(const DictionaryFolder &folder);
 
-// The texts of csdat.vrn and ruddat.vrn in the current directory, both of one commit (read under the
-// folder's shared lock). Throws ToolFailure.
+// The decompressed text of a dictionary file the user names, refused when it holds more lines than a
+// dictionary may. Throws ToolFailure ("cannot read csdat.vrn: ...").
+QByteArray readCheckedDictionaryText(const QString &path);
+// The same for the forward or the reverse file of folder.
+QByteArray readCheckedForwardText(const DictionaryFolder &folder);
+QByteArray readCheckedReverseText(const DictionaryFolder &folder);
+
+// The texts of csdat.vrn and ruddat.vrn of folder, both of one commit (read under the folder's shared
+// lock), with the size of each file as read. Throws ToolFailure.
 struct DictionaryPairText
 {
     QByteArray forward;
     QByteArray reverse;
+    qsizetype forwardCompressed = 0;
+    qsizetype reverseCompressed = 0;
 };
-DictionaryPairText readDictionaryPair();
+DictionaryPairText readDictionaryPair(const DictionaryFolder &folder);
+
+// The ending of a commit's failure for a report: its message, without the path the report names.
+QString commitFailureText(const CommitOutcome &outcome);
 
 // A dictionary line (windows-1250) for a report: decoded and in quotes.
 QString quotedLine(QByteArrayView line);

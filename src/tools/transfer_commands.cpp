@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#include <QFileInfo>
-
-#include "storage/folder/atomic_file.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 #include "tools/command.h"
@@ -15,6 +12,17 @@
 #include "tools/tool_io.h"
 
 namespace {
+
+// The text of a file named on the command line: csdat.vrn or ruddat.vrn of the folder as its last
+// commit left them, any other dictionary file as it is.
+QByteArray readExportedText(const QString &name, const DictionaryFolder &folder)
+{
+    if (name == DictionaryFolder::forwardFileName())
+        return readCheckedForwardText(folder);
+    if (name == DictionaryFolder::reverseFileName())
+        return readCheckedReverseText(folder);
+    return readCheckedDictionaryText(name);
+}
 
 const QString kRaw = QStringLiteral("--raw");
 const QString kTsv = QStringLiteral("--tsv");
@@ -32,19 +40,20 @@ PairTextForm formOf(const Invocation &invocation)
     return PairTextForm::Plain;
 }
 
-int runExport(const Invocation &invocation)
+int runExport(const Invocation &invocation, const DictionaryFolder &folder)
 {
     if (invocation.has(kFormat)) {
         if (invocation.has(kRaw) || invocation.has(kTsv))
             throw UsageError { QStringLiteral("--format cannot be used with --raw or --tsv"),
                 invocation.command };
         if (invocation.value(kFormat) == QStringLiteral("anki"))
-            return exportAnki(invocation.arguments.at(0));
-        return exportForOtherPrograms(invocation.value(kFormat), invocation.arguments.at(0));
+            return exportAnki(invocation.arguments.at(0), folder);
+        return exportForOtherPrograms(invocation.value(kFormat), invocation.arguments.at(0), folder);
     }
     const PairTextForm form = formOf(invocation);
     const QString &name = invocation.arguments.at(0);
-    const QByteArray text = readCheckedDictionaryText(name);
+    // A file of the folder is read as its commit left it; any other file as it is.
+    const QByteArray text = readExportedText(name, folder);
     if (form == PairTextForm::Raw) {
         writeOutput(QByteArrayView(text));
         return kExitSuccess;
@@ -79,15 +88,14 @@ void checkLinesWithoutBar(const LinesWithoutBar &withoutBar, const QString &sour
                    .arg(inputName(source), lines, withoutBar.where(), pairs));
 }
 
-int runImport(const Invocation &invocation)
+int runImport(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const PairTextForm form = formOf(invocation);
     const QString &source = invocation.arguments.at(0);
     // The import replaces the dictionary as it is now; should anyone commit to it while the text is
     // read and converted, that commit is not overwritten unseen.
-    finishPendingIn(kForwardDictionaryFile);
-    const std::optional<FileIdentity> forwardBefore = fileIdentity(kForwardDictionaryFile);
-    const std::optional<FileIdentity> reverseBefore = fileIdentity(kReverseDictionaryFile);
+    finishPendingIn(folder);
+    const DictionaryPairVersions before = folder.versions();
     DictionaryLines lines;
     {
         const QByteArray input = readInput(source);
@@ -117,34 +125,29 @@ int runImport(const Invocation &invocation)
                                 .arg(inputName(source))
                                 .arg(textSize)
                                 .arg(kMaxDictionaryTextSize) };
-    const QString wrote = QStringLiteral("Wrote %1 to %2 and %3")
-                              .arg(pairCount(lines.count()), kForwardDictionaryFile, kReverseDictionaryFile);
-    try {
-        WrittenDictionaryPair compressed = compressDictionaryPair(lines);
-        lines.clear();
-        const QByteArray forward = std::exchange(compressed.forward.compressed, {});
-        const QByteArray reverse = std::exchange(compressed.reverse.compressed, {});
-        compressed = {};
-        replaceFilesTogether({ { QFileInfo(kForwardDictionaryFile).absoluteFilePath(), forward },
-                                 { QFileInfo(kReverseDictionaryFile).absoluteFilePath(), reverse } },
-            [&] {
-                if (fileIdentity(kForwardDictionaryFile) != forwardBefore
-                    || fileIdentity(kReverseDictionaryFile) != reverseBefore)
-                    throw StorageError(
-                        QStringLiteral("the dictionary was changed by another program while the "
-                                       "text was being read"));
-            });
-    } catch (const ReplacementPending &pending) {
+    const QString forwardName = DictionaryFolder::forwardFileName();
+    const QString reverseName = DictionaryFolder::reverseFileName();
+    const QString wrote
+        = QStringLiteral("Wrote %1 to %2 and %3").arg(pairCount(lines.count()), forwardName, reverseName);
+    const CommitOutcome outcome = folder.commit(lines, CommitBase::bothFiles(before));
+    switch (outcome.state) {
+    case CommitOutcome::State::Committed:
+        writeOutput(wrote + QStringLiteral(".\n"));
+        return kExitSuccess;
+    case CommitOutcome::State::CompletedOnNextOpen:
         writeOutput(wrote + QStringLiteral(": saved; will be completed when next opened.\n"));
         finishOutput();
-        printError(pending.message());
+        printError(outcome.detail);
         return kExitSuccess;
-    } catch (const StorageError &error) {
-        throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
-                                .arg(kForwardDictionaryFile, kReverseDictionaryFile, error.message()) };
+    case CommitOutcome::State::ChangedMeanwhile:
+        throw ToolFailure { QStringLiteral("cannot write %1 and %2: the dictionary was changed by another "
+                                           "program while the text was being read; both files are unchanged")
+                                .arg(forwardName, reverseName) };
+    case CommitOutcome::State::Failed:
+        break;
     }
-    writeOutput(wrote + QStringLiteral(".\n"));
-    return kExitSuccess;
+    throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
+                            .arg(forwardName, reverseName, commitFailureText(outcome)) };
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
 
 namespace messages {
@@ -37,7 +37,7 @@ QString failureDetail(const std::exception &error, const QString &location)
     QStringList lines;
     if (!path.isEmpty())
         lines << QStringLiteral("Umístění: ")
-                + QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+                + QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     if (!reason.isEmpty())
         lines << QStringLiteral("Příčina: ") + reason;
     return lines.join(QLatin1Char('\n'));
@@ -47,10 +47,10 @@ QString loadFailureDetail(const std::exception &error, const QString &location)
 {
     QString detail = failureDetail(error, location);
     const auto *storage = dynamic_cast<const StorageError *>(&error);
-    if (storage && QFileInfo(storage->path()).fileName() == kReverseDictionaryFile)
+    if (storage && QFileInfo(storage->path()).fileName() == DictionaryFolder::reverseFileName())
         detail += QStringLiteral("\nSoubor %1 znovu vytvoří ze souboru %2 příkaz vuvedida-db repair "
                                  "spuštěný v této složce.")
-                      .arg(kReverseDictionaryFile, kForwardDictionaryFile);
+                      .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName());
     return detail;
 }
 

@@ -5,6 +5,7 @@
 
 #include "storage/folder/dictionary_file.h"
 #include "storage/text/windows1250.h"
+#include "support/dictionary_commits.h"
 #include "support/file_bytes.h"
 
 // Dictionary files for a test, written in the working directory the way the program writes them.

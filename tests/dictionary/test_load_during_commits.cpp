@@ -5,6 +5,7 @@
 
 #include "dictionary/loaded_dictionary.h"
 #include "storage/commit_dictionaries.h"
+#include "support/dictionary_commits.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -53,7 +54,9 @@ private slots:
         int firstSeen = 0;
         int secondSeen = 0;
         for (int load = 0; load < 40; ++load) {
-            LoadedDictionary dictionary(readAhead ? DictionaryReadAhead::start() : DictionaryReadAhead());
+            LoadedDictionary dictionary(readAhead
+                    ? DictionaryReadAhead::start(DictionaryFolder::workingDirectory())
+                    : DictionaryReadAhead());
             dictionary.LoadDictionary();
             QVERIFY(!dictionary.loadFailure());
             const DictionaryLines forward = linesOf(dictionary.forwardPairs());

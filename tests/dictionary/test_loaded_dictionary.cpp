@@ -5,6 +5,7 @@
 #include "dictionary/loaded_dictionary.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
+#include "support/dictionary_commits.h"
 #include "support/failing_allocations.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
@@ -235,7 +236,7 @@ private slots:
         WriteDictionaryFile(kReverseDictionaryFile, { "1|a" });
         prepare(kForwardDictionaryFile, before, { "a|1" });
 
-        LoadedDictionary dictionary(DictionaryReadAhead::start());
+        LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
         if (after == "commit")
             writeDictionaryPair({ "b|2", "c|3" });
         else if (after == "in place")
@@ -266,14 +267,14 @@ private slots:
         WriteDictionaryFile(kForwardDictionaryFile, bytesOf(manyLines(kManyWords)));
         WriteDictionaryFile(kReverseDictionaryFile, bytesOf({ "p00002|w00002" }));
         {
-            LoadedDictionary dictionary(DictionaryReadAhead::start());
+            LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
             dictionary.LoadDictionary();
             dictionary.finishForwardIndex();
             dictionary.finishReverseIndex();
             QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"W00002"), 2);
             QCOMPARE(dictionary.reverseIndex().firstItemWithPrefix(u"p"), 0);
         }
-        LoadedDictionary dictionary(DictionaryReadAhead::start());
+        LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         {
             FailingAllocations failing(kIndexSizedBlock, 2);

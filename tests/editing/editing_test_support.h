@@ -20,6 +20,7 @@
 #include "storage/folder/dictionary_file.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
+#include "support/dictionary_commits.h"
 #include "support/fake_dictionary.h"
 #include "support/file_bytes.h"
 #include "support/modal.h"

@@ -1,5 +1,8 @@
-#include <QDir>
+#include <csignal>
 #include <functional>
+
+#include <QDir>
+#include <QProcess>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -577,6 +580,100 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(boxes->empty());
         QVERIFY(m_dialog.dialog->isVisible());
+    }
+
+    // Another program stopped while it saves (it holds the folder's lock): "Ano" shows a box that says
+    // so instead of hanging. "Zrušit" leaves the dialog open with its list and the files as they were;
+    // once the other program is gone, the box closes itself and the commit is made.
+    void commitWhileAnotherProgramSaves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("waitedFor");
+        for (const char *kind : { "add", "delete", "edit" }) {
+            QTest::addRow("%s, given up", kind) << kind << false;
+            QTest::addRow("%s, waited for", kind) << kind << true;
+        }
+    }
+
+    void commitWhileAnotherProgramSaves()
+    {
+        QFETCH(bool, waitedFor);
+        open();
+        m_dialog.change();
+        const QStringList changed = listedLines(m_dialog.list);
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        QProcess holder;
+        // It stops itself (SIGSTOP) before the first file operation of its commit, under the lock.
+        holder.start(QStringLiteral(COMMIT_CHILD), { "10", "1", "1", "0" });
+        QByteArray said;
+        while (!said.contains("stopped") && holder.waitForReadyRead(60000))
+            said += holder.readAllStandardOutput();
+        QVERIFY(said.contains("stopped"));
+
+        std::shared_ptr<std::vector<SeenBox>> boxes;
+        QTimer release;
+        QString waitBox;
+        if (waitedFor) {
+            boxes = answerBoxesInTurn({ "Ano" });
+            // The other program goes away while the box is up.
+            release.setInterval(20);
+            connect(&release, &QTimer::timeout, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->text().contains(QStringLiteral("právě ukládá jiný program")))
+                    return;
+                waitBox = box->text();
+                release.stop();
+                ::kill(pid_t(holder.processId()), SIGKILL);
+            });
+            release.start();
+        } else {
+            boxes = answerBoxesInTurn({ "Ano", "Zrušit" });
+        }
+        click(m_dialog.confirm);
+
+        if (waitedFor) {
+            QVERIFY(waitBox.contains(QStringLiteral("Databázi právě ukládá jiný program")));
+            QVERIFY(m_dialog.dialog->isHidden());
+            QCOMPARE(m_main->calls, QStringList({ "ClearDictionary", "LoadDictionary" }));
+            QCOMPARE(readDictionary(kForwardDictionaryFile), changed);
+        } else {
+            QCOMPARE(boxes->size(), size_t(2));
+            QCOMPARE(boxes->at(1).text,
+                QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
+            QCOMPARE(boxes->at(1).buttons, QStringList({ "Zrušit" }));
+            QVERIFY(m_dialog.dialog->isVisible());
+            QVERIFY(m_dialog.confirm->isEnabled());
+            QCOMPARE(listedLines(m_dialog.list), changed);
+            QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+            QVERIFY(m_main->calls.isEmpty());
+            ::kill(pid_t(holder.processId()), SIGKILL);
+        }
+        // The box's own event loop may have seen the holder end already.
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(60000));
+    }
+
+    // A commit that would hold more pairs than a dictionary may is refused before anything is
+    // replaced, with the save failure box and its reason; the files and the dialog stay.
+    void commitPastTheLineCapIsRefused()
+    {
+        writeBytes(kForwardDictionaryFile, compressText(QByteArray("\r\n").repeated(kMaxDictionaryLines)));
+        writeBytes(kReverseDictionaryFile, compressText(QByteArray("\r\n").repeated(kMaxDictionaryLines)));
+        const QByteArray forward = fileBytes(kForwardDictionaryFile);
+        const QByteArray reverse = fileBytes(kReverseDictionaryFile);
+        m_dialog = makeDialog(QStringLiteral("add"), m_main.get());
+        m_dialog.dialog->show();
+        QCOMPARE(m_dialog.dialog->workingList()->count(), kMaxDictionaryLines);
+        m_dialog.change();
+        auto boxes = answerBoxesInTurn({ "Ano", "OK" });
+        click(m_dialog.confirm);
+        QCOMPARE(boxes->size(), size_t(2));
+        QCOMPARE(boxes->at(1).text, messages::kSaveFailed);
+        QVERIFY2(boxes->at(1).detail.contains(QStringLiteral("Příčina: Databáze by měla 16777217 dvojic")),
+            qPrintable(boxes->at(1).detail));
+        QCOMPARE(fileBytes(kForwardDictionaryFile), forward);
+        QCOMPARE(fileBytes(kReverseDictionaryFile), reverse);
+        QVERIFY(m_dialog.dialog->isVisible());
+        QVERIFY(m_main->calls.isEmpty());
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "commit_dictionaries.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "support/dictionary_commits.h"
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 #include "storage/folder/dictionary_file.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
+#include "support/dictionary_commits.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

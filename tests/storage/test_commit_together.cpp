@@ -7,6 +7,7 @@
 
 #include "commit_dictionaries.h"
 #include "storage/folder/dictionary_file.h"
+#include "support/dictionary_commits.h"
 #include "support/test_folder.h"
 
 namespace {

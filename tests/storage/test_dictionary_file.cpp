@@ -12,6 +12,7 @@
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
 #include "support/damaged_streams.h"
+#include "support/dictionary_commits.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

@@ -15,6 +15,7 @@
 #include "storage/text/pair_list.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
+#include "support/dictionary_commits.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 
@@ -171,7 +172,7 @@ private slots:
         QFETCH(QString, readOnly);
         writeDictionaryPair(kOldLines);
         failDictionaryRenames();
-        QVERIFY_THROWS_EXCEPTION(ReplacementPending, writeDictionaryPair(kNewLines));
+        QVERIFY_THROWS_EXCEPTION(CommitCompletedLater, writeDictionaryPair(kNewLines));
         setFaultInjector({});
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
         if (readOnly == "file")

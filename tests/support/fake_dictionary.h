@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "dictionary/main_dictionary.h"
-#include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/storage_error.h"
 #include "support/file_bytes.h"
@@ -29,6 +29,7 @@ public:
 
     void appendForward(const QStringList &lines) { m_forward.appendText(dictionaryText(lines)); }
 
+    const DictionaryFolder &folder() const override { return m_folder; }
     const PairList &forwardPairs() const override { return m_forward; }
     const PairList &reversePairs() const override { return m_reverse; }
 
@@ -43,8 +44,8 @@ public:
     {
         calls << QStringLiteral("LoadDictionary");
         try {
-            m_forward.appendText(readDictionaryText(kForwardDictionaryFile));
-            m_reverse.appendText(readDictionaryText(kReverseDictionaryFile));
+            m_forward.appendText(m_folder.readForward().text);
+            m_reverse.appendText(m_folder.readReverse().text);
         } catch (const StorageError &) {
             calls << QStringLiteral("load failed");
         }
@@ -53,6 +54,7 @@ public:
     QStringList calls;
 
 private:
+    DictionaryFolder m_folder = DictionaryFolder::workingDirectory();
     PairList m_forward;
     PairList m_reverse;
 };

@@ -11,6 +11,7 @@
 #include "db_tool.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "support/dictionary_commits.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -26,7 +27,7 @@ void commitUpToTheJournal()
     });
     try {
         writeDictionaryPair(kNewLines);
-    } catch (const ReplacementPending &) {
+    } catch (const CommitCompletedLater &) {
     }
     setFaultInjector({});
 }

@@ -1,8 +1,11 @@
 #include "storage/folder/atomic_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -86,9 +90,11 @@ private:
     int m_fd;
 };
 
+// The folder of path as path names it: a relative path stays relative, so that a folder is reached by
+// the bytes of its own name even where that name is no UTF-8.
 QString directoryOf(const QString &path)
 {
-    return QFileInfo(path).absolutePath();
+    return QFileInfo(path).path();
 }
 
 void syncDirectory(const QString &directory)
@@ -420,23 +426,85 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 
 namespace {
 
-bool lockDescriptor(int fd, FolderLock::Mode mode)
+enum class Locking { Got, Busy, Failed };
+
+Locking lockDescriptor(int fd, FolderLock::Mode mode, bool wait)
 {
+    const int operation = (mode == FolderLock::Mode::Exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
     int result;
     do
-        result = ::flock(fd, mode == FolderLock::Mode::Exclusive ? LOCK_EX : LOCK_SH);
+        result = ::flock(fd, operation);
     while (result != 0 && errno == EINTR);
-    return result == 0;
+    if (result == 0)
+        return Locking::Got;
+    return errno == EWOULDBLOCK ? Locking::Busy : Locking::Failed;
+}
+
+// Takes the lock on fd, waiting as wait says while another holds it. The wait itself happens in the
+// kernel, on a thread of its own that blocks in flock on a duplicate of fd (the lock belongs to the
+// open file, which both share), so that this process queues for the lock as any blocked waiter does
+// while wait looks on. Throws LockNotHad when the wait gave up; the thread then lets the lock go the
+// moment it gets it.
+bool lockWaiting(int fd, FolderLock::Mode mode, const LockWait &wait, const QString &directory)
+{
+    if (!wait)
+        return lockDescriptor(fd, mode, true) == Locking::Got;
+    const Locking first = lockDescriptor(fd, mode, false);
+    if (first != Locking::Busy)
+        return first == Locking::Got;
+    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return lockDescriptor(fd, mode, true) == Locking::Got;
+    enum : int { Waiting, Got, Failed, GivenUp };
+    auto state = std::make_shared<std::atomic<int>>(Waiting);
+    std::thread([duplicate, mode, state] {
+        const Locking locking = lockDescriptor(duplicate, mode, true);
+        int expected = Waiting;
+        if (!state->compare_exchange_strong(expected, locking == Locking::Got ? Got : Failed)
+            && locking == Locking::Got)
+            ::flock(duplicate, LOCK_UN);
+        ::close(duplicate);
+    }).detach();
+    const bool waited = wait([&state] { return state->load() != Waiting; });
+    int expected = Waiting;
+    if (!waited && state->compare_exchange_strong(expected, GivenUp))
+        throw LockNotHad(QStringLiteral("Databázi ve složce %1 právě ukládá jiný program; čekání na něj "
+                                        "bylo ukončeno.")
+                             .arg(QDir::toNativeSeparators(directory)),
+            directory, QStringLiteral("Databázi právě ukládá jiný program."));
+    if (state->load() == Waiting) {
+        // The wait said it was done before the lock came: it is waited for here.
+        while (state->load() == Waiting)
+            ::usleep(1000);
+    }
+    return state->load() == Got;
 }
 
 } // namespace
 
-FolderLock::FolderLock(const QString &directory, Mode mode)
+LockWait pollingLockWait(qint64 limitMs, std::function<void()> onWaiting)
+{
+    return [limitMs, onWaiting = std::move(onWaiting)](const std::function<bool()> &tryLock) {
+        if (onWaiting)
+            onWaiting();
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (tryLock())
+                return true;
+            if (limitMs >= 0 && waited.elapsed() >= limitMs)
+                return false;
+            ::usleep(20 * 1000);
+        }
+    };
+}
+
+FolderLock::FolderLock(const QString &directory, Mode mode, const LockWait &wait)
 {
     // The lock is held on the folder itself: nothing has to be created for it, so a reader who cannot
     // write the folder locks it all the same, and no file planted in the folder can stand in its way.
     Descriptor folder(::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isOpen() && lockDescriptor(folder.get(), mode)) {
+    if (folder.isOpen() && lockWaiting(folder.get(), mode, wait, directory)) {
         m_fd = folder.release();
         return;
     }
@@ -451,7 +519,7 @@ FolderLock::FolderLock(const QString &directory, Mode mode)
     if (!fd.isOpen())
         fd.reset(::open(native.constData(), O_RDONLY | common));
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-        || !lockDescriptor(fd.get(), mode)) {
+        || !lockWaiting(fd.get(), mode, wait, directory)) {
         if (mode == Mode::Shared)
             return;
         throw StorageError(QStringLiteral("Cannot lock %1").arg(directory), directory,
@@ -465,16 +533,6 @@ FolderLock::~FolderLock()
     // Closing the only descriptor of the open file releases the flock.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-std::optional<FileIdentity> fileIdentity(const QString &path)
-{
-    struct stat st;
-    if (::stat(nativePath(path).constData(), &st) != 0)
-        return std::nullopt;
-    auto ns = [](const timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-    return FileIdentity { qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim),
-        ns(st.st_ctim) };
 }
 
 QString pendingReplacementJournal(const QString &directory)
@@ -519,7 +577,7 @@ std::optional<std::vector<JournalEntry>> parseReplacementJournal(const QByteArra
     return entries;
 }
 
-PendingReplacement finishPendingReplacement(const QString &directory)
+PendingReplacement finishPendingReplacement(const QString &directory, const LockWait &wait)
 {
     using State = PendingReplacement::State;
     // Looked at first without the lock: a folder without a journal, with one that may not be followed
@@ -530,7 +588,7 @@ PendingReplacement finishPendingReplacement(const QString &directory)
     if (const std::optional<QString> reason = readOnlyReason(directory, reading.entries))
         return { State::Blocked, *reason };
     try {
-        const FolderLock lock(directory, FolderLock::Mode::Exclusive);
+        const FolderLock lock(directory, FolderLock::Mode::Exclusive, wait);
         return rollForwardLocked(directory);
     } catch (const StorageError &error) {
         return { State::Blocked, error.message() };
@@ -559,11 +617,11 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
     return readWholeFile(path, maxSize);
 }
 
-void replaceFilesTogether(
-    const std::vector<std::pair<QString, QByteArray>> &files, const std::function<void()> &beforeReplace)
+PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
+    const std::function<void()> &beforeReplace, const LockWait &wait)
 {
     if (files.empty())
-        return;
+        return {};
     const QString directory = directoryOf(files.front().first);
     for (const auto &file : files) {
         if (directoryOf(file.first) != directory)
@@ -574,7 +632,7 @@ void replaceFilesTogether(
                 QStringLiteral("Není to soubor slovníku."));
         ensureWritable(file.first);
     }
-    const FolderLock lock(directory, FolderLock::Mode::Exclusive);
+    const FolderLock lock(directory, FolderLock::Mode::Exclusive, wait);
     // A replacement interrupted earlier is completed before a new one starts, so its journal is never
     // mistaken for this one's; one that cannot be completed stops this one, which would bury it.
     const PendingReplacement earlier = rollForwardLocked(directory);
@@ -610,9 +668,16 @@ void replaceFilesTogether(
     // next one to open the folder completes them too if this process dies now. A failed rename is
     // tried once more at once.
     PendingReplacement outcome = rollForwardLocked(directory);
+    if (outcome.state == PendingReplacement::State::Invalid) {
+        // No one would ever complete a journal that may not be followed: it is taken back with what it
+        // names, under the lock still held, and the replacement has not happened.
+        ::unlink(nativePath(pendingReplacementJournal(directory)).constData());
+        for (const QString &path : written)
+            removeQuietly(path);
+        syncDirectory(directory);
+        throw StorageError(outcome.detail);
+    }
     if (outcome.state == PendingReplacement::State::Blocked)
         outcome = rollForwardLocked(directory);
-    if (outcome.state == PendingReplacement::State::Blocked
-        || outcome.state == PendingReplacement::State::Invalid)
-        throw ReplacementPending(outcome.detail);
+    return outcome;
 }

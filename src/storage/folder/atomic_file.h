@@ -28,17 +28,35 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize = qsizetype(1) <
 // Replaces path with bytes atomically. On failure the old file is exactly as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
+// How one who wants a folder's lock waits while another process holds it. tryLock tells whether the
+// lock has come (this process queues for it meanwhile, as a blocked waiter does); the wait calls it as
+// often as it likes and returns true once it did, or false to give up. An empty wait blocks until the
+// lock is free.
+using LockWait = std::function<bool(const std::function<bool()> &tryLock)>;
+
+// A wait that tries the lock again every few milliseconds for at most limitMs (no limit when negative),
+// running onWaiting once the first try failed (to tell the user what is waited for).
+LockWait pollingLockWait(qint64 limitMs, std::function<void()> onWaiting = {});
+
+// Thrown when the lock was not had because its wait gave up: another program holds it.
+class LockNotHad : public StorageError
+{
+public:
+    using StorageError::StorageError;
+};
+
 // A lock across processes on a dictionary folder: an advisory flock on the folder itself (on a lock
 // file ".vuvedida.lock" in it where a folder cannot be locked), so a holder that dies releases it at
 // once and nothing is created for it. Every replacement of the dictionary files and every completion of
 // an interrupted one holds it exclusively; a reader that must see the two files of one commit holds it
-// shared while it reads them. A shared lock that cannot be had is not held (isHeld), and the reader
-// reads without it; an exclusive one throws StorageError.
+// shared while it reads them. A shared lock that cannot be had for another reason than its holder is
+// not held (isHeld), and the reader reads without it; an exclusive one throws StorageError. While
+// another process holds it, wait decides how long to wait; when it gives up, LockNotHad is thrown.
 class FolderLock
 {
 public:
     enum class Mode { Shared, Exclusive };
-    FolderLock(const QString &directory, Mode mode);
+    FolderLock(const QString &directory, Mode mode, const LockWait &wait = {});
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
@@ -48,38 +66,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-// What tells one version of a file from another: a replaced file is a new inode, a file written in
-// place changes its size or its times. No value when the file does not exist.
-struct FileIdentity
-{
-    qint64 device = 0;
-    qint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
-std::optional<FileIdentity> fileIdentity(const QString &path);
-
-// Thrown by replaceFilesTogether when the new files and the journal naming them were put down but a
-// rename failed, also when tried again: the replacement is committed all the same, and whoever opens
-// the folder next completes it (until then, readCommittedFile already reads the new content).
-class ReplacementPending : public StorageError
-{
-public:
-    using StorageError::StorageError;
-};
-
-// Replaces the dictionary files (csdat.vrn and ruddat.vrn, of one folder) so that either all of them
-// take their new content or none does, also across a crash or a kill: under the folder's exclusive lock
-// the new files are written under names of their own and synced, then a journal naming them is put
-// down, then they are renamed over their targets. beforeReplace, when given, runs under the lock before
-// anything is written and may throw to refuse the replacement (a caller checks there that the files are
-// still the version it worked from). Throws StorageError when nothing changed and ReplacementPending as
-// described above.
-void replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace = {});
 
 // What finishPendingReplacement found in a folder.
 struct PendingReplacement
@@ -94,10 +80,24 @@ struct PendingReplacement
     QString detail; // for Invalid and Blocked: what was found, for the tool and the logs
 };
 
+// Replaces the dictionary files (csdat.vrn and ruddat.vrn, of one folder) so that either all of them
+// take their new content or none does, also across a crash or a kill: under the folder's exclusive lock
+// the new files are written under names of their own and synced, then a journal naming them is put
+// down, then they are renamed over their targets. beforeReplace, when given, runs under the lock before
+// anything is written and may throw to refuse the replacement (a caller checks there that the files are
+// still the version it worked from). Throws StorageError when nothing changed. Returns Finished when
+// the files were replaced, and Blocked (with its detail) when the journal is down but a rename failed,
+// also when tried again: the replacement is committed all the same, and whoever opens the folder next
+// completes it (until then, readCommittedFile already reads the new content). A journal that could not
+// be followed once down (a file turned into a link meanwhile) is taken back with the new files, and
+// the replacement fails.
+PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
+    const std::function<void()> &beforeReplace = {}, const LockWait &wait = {});
+
 // Completes a replacement that was interrupted after its journal was put down. A journal may name
 // only the dictionary files of its own folder and the new files of the same replacement beside them;
 // anything else leaves it alone. Read-only files and folders are never replaced. Never throws.
-PendingReplacement finishPendingReplacement(const QString &directory);
+PendingReplacement finishPendingReplacement(const QString &directory, const LockWait &wait = {});
 QString pendingReplacementJournal(const QString &directory);
 
 // The content of a dictionary file as committed: when a valid journal is pending that names new

@@ -25,24 +25,16 @@ constexpr int kReadsOfAChangingFile = 3;
 // How often the finishing of an interrupted commit is tried before its failure is reported.
 constexpr int kFinishingAttempts = 3;
 
-std::optional<DictionaryFileVersion> statVersion(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return DictionaryFileVersion { st.st_dev, st.st_ino, st.st_size, st.st_ctim };
-}
-
 // Finishes a commit interrupted in the folder of the file at path. The two files of the main window
 // are read on two threads at once, and both may find the same journal: one of them renames a file the
 // other was about to, or removes the journal first, and the other's step fails. Such a failure is
 // another reader's success, so the finishing is looked at again; a fault that persists is reported.
-void finishInterruptedCommit(const QString &path)
+void finishInterruptedCommit(const QString &path, const LockWait &wait)
 {
-    const QString directory = QFileInfo(path).absolutePath();
+    const QString directory = QFileInfo(path).path();
     for (int attempt = 1;; ++attempt) {
         try {
-            finishPendingReplacement(directory);
+            finishPendingReplacement(directory, wait);
             return;
         } catch (const StorageError &) {
             if (!QFile::exists(pendingReplacementJournal(directory)))
@@ -55,16 +47,27 @@ void finishInterruptedCommit(const QString &path)
 
 } // namespace
 
-std::optional<DictionaryFileVersion> dictionaryFileVersion(const QString &name)
+std::optional<DictionaryFileVersion> statVersion(const QString &path)
 {
-    finishInterruptedCommit(name);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return DictionaryFileVersion { st.st_dev, st.st_ino, st.st_size, st.st_ctim };
+}
+
+std::optional<DictionaryFileVersion> dictionaryFileVersion(const QString &name, const LockWait &wait)
+{
+    finishInterruptedCommit(name, wait);
     return statVersion(name);
 }
 
-VersionedDictionaryText readVersionedDictionaryText(const QString &name, const WrittenDictionaryFile *written)
+VersionedDictionaryText readVersionedDictionaryText(
+    const QString &name, const WrittenDictionaryFile *written, const LockWait &wait)
 {
-    finishInterruptedCommit(name);
-    const QString path = QFileInfo(name).absoluteFilePath();
+    finishInterruptedCommit(name, wait);
+    // The path stays as given: made absolute from Qt's idea of the working directory, it would lose
+    // the bytes of a folder name that is no UTF-8.
+    const QString &path = name;
     VersionedDictionaryText result;
     MemoryStream file;
     // The version describes the bytes read only when the file was the same before and after the read.
@@ -176,17 +179,5 @@ WrittenDictionaryPair compressDictionaryPair(
         written.reverse.text = reverse.joined(collation.icuOrder(reverse));
         written.reverse.compressed = compressText(written.reverse.text);
     }
-    return written;
-}
-
-WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines, const QString &forwardName,
-    const QString &reverseName, const LineCollation &collation, const std::function<void()> &beforeReplace)
-{
-    WrittenDictionaryPair written = compressDictionaryPair(forwardLines, collation);
-    written.forward.path = QFileInfo(forwardName).absoluteFilePath();
-    written.reverse.path = QFileInfo(reverseName).absoluteFilePath();
-    replaceFilesTogether(
-        { { forwardName, written.forward.compressed }, { reverseName, written.reverse.compressed } },
-        beforeReplace);
     return written;
 }

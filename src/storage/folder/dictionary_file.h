@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ctime>
-#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -9,16 +8,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include "storage/folder/atomic_file.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/dictionary_text.h"
 #include "storage/text/line_collation.h"
 
-// The two dictionary files, found by bare name in the working directory.
+// The names of the two dictionary files in their folder. Only the folder (DictionaryFolder) and its
+// file layer name them; everyone else asks a DictionaryFolder for its files.
 inline const QString kForwardDictionaryFile = QStringLiteral("csdat.vrn");
 inline const QString kReverseDictionaryFile = QStringLiteral("ruddat.vrn");
 
-// What tells one version of a file from another: a file replaced by a commit is a new inode, and a
-// file written in place changes its size or its time of change.
+// What tells one version of a dictionary file from another, the one version type of the folder: a file
+// replaced by a commit is a new inode, and a file written in place changes its size or its time of
+// change.
 struct DictionaryFileVersion
 {
     dev_t device = 0;
@@ -33,14 +35,19 @@ struct DictionaryFileVersion
     }
 };
 
+// The version of a file as it is now, without looking for an interrupted commit; none when the file
+// cannot be looked at.
+std::optional<DictionaryFileVersion> statVersion(const QString &path);
+
 // The version of a dictionary file now, once a commit that was interrupted in its folder is finished;
 // none when the file cannot be looked at (it is missing, say).
-std::optional<DictionaryFileVersion> dictionaryFileVersion(const QString &name);
+// wait says how long to wait for the folder's lock while another program holds it.
+std::optional<DictionaryFileVersion> dictionaryFileVersion(const QString &name, const LockWait &wait = {});
 
 // A dictionary file as a commit wrote it: the bytes put down and the text they were compressed from.
 struct WrittenDictionaryFile
 {
-    QString path; // absolute
+    QString path; // as its folder names it
     QByteArray compressed;
     QByteArray text;
 };
@@ -68,7 +75,7 @@ QByteArray readDictionaryText(const QString &name);
 // The same, with the version of the file read. When written is given and the file holds exactly the
 // bytes written (the reload right after a commit), its text is taken without inflating them again.
 VersionedDictionaryText readVersionedDictionaryText(
-    const QString &name, const WrittenDictionaryFile *written = nullptr);
+    const QString &name, const WrittenDictionaryFile *written = nullptr, const LockWait &wait = {});
 
 // The lines of a dictionary file in file order (see forEachDictionaryLine for the reading rules).
 DictionaryLines ReadDictionaryFile(const QString &name);
@@ -87,11 +94,3 @@ DictionaryLines DeriveReverseLines(
 // byte for byte as compressText gives them one after the other.
 WrittenDictionaryPair compressDictionaryPair(
     const DictionaryLines &forwardLines, const LineCollation &collation = LineCollation());
-
-// The commit of a dictionary: writes forwardLines as the forward file and their derived reverse lines
-// as the reverse file, and replaces the old pair only when both new files are complete. When anything
-// fails, neither file has changed. Gives what it wrote, for the reload that follows. beforeReplace, when
-// given, runs under the folder's lock before the files are replaced and may throw to refuse the commit.
-WrittenDictionaryPair writeDictionaryPair(const DictionaryLines &forwardLines,
-    const QString &forwardName = kForwardDictionaryFile, const QString &reverseName = kReverseDictionaryFile,
-    const LineCollation &collation = LineCollation(), const std::function<void()> &beforeReplace = {});

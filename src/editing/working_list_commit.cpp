@@ -1,0 +1,53 @@
+#include "editing/working_list_commit.h"
+
+#include <memory>
+
+#include "storage/text/storage_error.h"
+
+namespace {
+
+// How often a commit that finds the file changed by another copy starts again on the file as it is.
+constexpr int kCommitAttempts = 5;
+
+} // namespace
+
+WorkingListCommit commitWorkingList(const DictionaryFolder &folder, const WorkingList &list,
+    const DictionaryLines &lines, const DictionaryLines &memoPairs,
+    const std::optional<DictionaryFileVersion> &basedOn, const LockWait &wait)
+{
+    WorkingListCommit result;
+    std::optional<DictionaryFileVersion> startedFrom = basedOn;
+    // The working list's changes made again on the file as another copy left it, once one did.
+    std::unique_ptr<WorkingList> redone;
+    for (int attempt = 1;; ++attempt) {
+        result.outcome = folder.commit(redone ? redone->lines() : lines, CommitBase::forwardFile(startedFrom),
+            DictionaryFolder::Files::Both, wait);
+        if (result.outcome.state != CommitOutcome::State::ChangedMeanwhile)
+            break;
+        try {
+            if (attempt == kCommitAttempts)
+                throw StorageError(QStringLiteral("%1 keeps changing").arg(folder.forwardPath()));
+            VersionedDictionaryText now = folder.readForward();
+            redone = std::make_unique<WorkingList>(list.order());
+            redone->load(DictionaryLines::fromText(std::move(now.text)));
+            startedFrom = now.version;
+            result.notMade.clear();
+            for (const WorkingList::Change &change : list.changes()) {
+                if (!redone->apply(change))
+                    result.notMade.push_back(change);
+            }
+            for (qsizetype row = 0; row < memoPairs.count(); ++row)
+                redone->apply({ std::nullopt, memoPairs.at(row).toByteArray() });
+        } catch (const std::exception &) {
+            result.outcome = {};
+            result.outcome.state = CommitOutcome::State::Failed;
+            result.outcome.failure = std::current_exception();
+            break;
+        }
+    }
+    if (redone) {
+        result.redone = true;
+        result.made = redone->changes();
+    }
+    return result;
+}

@@ -1,0 +1,336 @@
+#include "storage/folder/dictionary_folder.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "storage/text/dictionary_text.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/zlib_codec.h"
+
+namespace {
+
+// Thrown under the folder's lock when a file is no longer the version a commit started from.
+struct ChangedMeanwhile
+{
+};
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The canonical path of path, every link followed; none when it cannot be resolved (a link to nothing).
+std::optional<QByteArray> canonical(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return std::nullopt;
+    return QByteArray(resolved);
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folder a link leads into, and the name it has there.
+struct LinkEnd
+{
+    QByteArray folder;
+    QByteArray name;
+};
+
+LinkEnd splitPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return { slash <= 0 ? QByteArray("/") : path.first(slash), path.sliced(slash + 1) };
+}
+
+// A file of folder. The working directory's files go by their bare names, as the messages about them
+// always named them.
+QString joined(const QString &folder, const QString &name)
+{
+    if (folder == QStringLiteral("."))
+        return name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString CommitOutcome::reason() const
+{
+    if (!failure)
+        return detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageError &error) {
+        return error.reason().isEmpty() ? error.message() : error.reason();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Nedostatek paměti.");
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+DictionaryFolder::DictionaryFolder(const QString &path)
+    : m_path(path.isEmpty() ? QStringLiteral(".") : path)
+{
+}
+
+QString DictionaryFolder::filePath(const QString &name) const
+{
+    return joined(m_path, name);
+}
+
+QString DictionaryFolder::forwardPath() const
+{
+    return filePath(kForwardDictionaryFile);
+}
+
+QString DictionaryFolder::reversePath() const
+{
+    return filePath(kReverseDictionaryFile);
+}
+
+QString DictionaryFolder::storagePath() const
+{
+    const QString forward = forwardPath();
+    const QString reverse = reversePath();
+    if (!isLink(forward) && !isLink(reverse))
+        return m_path;
+    const std::optional<QByteArray> here = canonical(m_path);
+    if (!here)
+        throw StorageError(QStringLiteral("Cannot reach %1").arg(m_path), m_path,
+            QStringLiteral("Složku databáze nelze otevřít."));
+    // Where each file really lives: a link followed to its end, a plain file (or none yet) in this
+    // folder.
+    LinkEnd ends[2];
+    const QString paths[2] = { forward, reverse };
+    const QString names[2] = { kForwardDictionaryFile, kReverseDictionaryFile };
+    for (int i = 0; i < 2; ++i) {
+        if (!isLink(paths[i])) {
+            ends[i] = { *here, QFile::encodeName(names[i]) };
+            continue;
+        }
+        const std::optional<QByteArray> target = canonical(paths[i]);
+        if (!target)
+            throw StorageError(QStringLiteral("%1 is a symbolic link to nothing").arg(paths[i]), paths[i],
+                QStringLiteral("Soubor %1 je odkaz na soubor, který neexistuje; uložení by odkaz nahradilo "
+                               "obyčejným souborem, proto se nic neuložilo.")
+                    .arg(names[i]));
+        ends[i] = splitPath(*target);
+    }
+    const bool oneFolder = ends[0].folder == ends[1].folder
+        && ends[0].name == QFile::encodeName(kForwardDictionaryFile)
+        && ends[1].name == QFile::encodeName(kReverseDictionaryFile);
+    if (!oneFolder) {
+        auto end = [&](int i) { return shown(QFile::decodeName(ends[i].folder + '/' + ends[i].name)); };
+        throw StorageError(
+            QStringLiteral("%1 and %2 are links that do not lead into one folder").arg(forward, reverse),
+            m_path,
+            QStringLiteral("Soubory databáze jsou odkazy, které nevedou do jedné složky (%1 → %2, %3 → %4). "
+                           "Uložit lze jen oba soubory jedné složky najednou, proto se nic neuložilo.")
+                .arg(names[0], end(0), names[1], end(1)));
+    }
+    if (ends[0].folder == *here)
+        return m_path;
+    const QString folder = QFile::decodeName(ends[0].folder);
+    if (QFile::encodeName(folder) != ends[0].folder)
+        throw StorageError(QStringLiteral("%1 lead into a folder whose name cannot be written").arg(forward),
+            m_path,
+            QStringLiteral("Odkazy %1 a %2 vedou do složky, jejíž název program neumí zapsat; nic se "
+                           "neuložilo.")
+                .arg(names[0], names[1]));
+    return folder;
+}
+
+namespace {
+
+// The folder a reader looks at: where the files live, or, when links lead apart, this folder as it is
+// (reading through links harms nothing).
+QString readingPath(const DictionaryFolder &folder)
+{
+    try {
+        return folder.storagePath();
+    } catch (const StorageError &) {
+        return folder.path();
+    }
+}
+
+// A file's committed bytes; a failure names the file it is about.
+QByteArray readNamingFile(const QString &path)
+{
+    try {
+        return readCommittedFile(path, kMaxDictionaryTextSize);
+    } catch (const StorageError &error) {
+        throw StorageError(error.message(), path, error.reason());
+    }
+}
+
+} // namespace
+
+PendingReplacement DictionaryFolder::finishInterruptedCommit() const
+{
+    return finishPendingReplacement(readingPath(*this), m_lockWait);
+}
+
+std::optional<DictionaryFileVersion> DictionaryFolder::forwardVersion() const
+{
+    return dictionaryFileVersion(joined(readingPath(*this), kForwardDictionaryFile), m_lockWait);
+}
+
+std::optional<DictionaryFileVersion> DictionaryFolder::reverseVersion() const
+{
+    return dictionaryFileVersion(joined(readingPath(*this), kReverseDictionaryFile), m_lockWait);
+}
+
+DictionaryPairVersions DictionaryFolder::versions() const
+{
+    return { forwardVersion(), reverseVersion() };
+}
+
+VersionedDictionaryText DictionaryFolder::readForward(const WrittenDictionaryFile *written) const
+{
+    return readVersionedDictionaryText(
+        joined(readingPath(*this), kForwardDictionaryFile), written, m_lockWait);
+}
+
+VersionedDictionaryText DictionaryFolder::readReverse(const WrittenDictionaryFile *written) const
+{
+    return readVersionedDictionaryText(
+        joined(readingPath(*this), kReverseDictionaryFile), written, m_lockWait);
+}
+
+std::unique_ptr<FolderLock> DictionaryFolder::lockForReading() const
+{
+    const QString directory = readingPath(*this);
+    finishPendingReplacement(directory, m_lockWait);
+    if (QFile::exists(pendingReplacementJournal(directory)))
+        return nullptr;
+    auto lock = std::make_unique<FolderLock>(directory, FolderLock::Mode::Shared, m_lockWait);
+    // A commit may have left a journal between the look and the lock; this reader then goes without.
+    if (QFile::exists(pendingReplacementJournal(directory)))
+        return nullptr;
+    return lock;
+}
+
+DictionaryFolder::CompressedPair DictionaryFolder::readCompressedPair() const
+{
+    const QString directory = readingPath(*this);
+    finishPendingReplacement(directory, m_lockWait);
+    CompressedPair pair;
+    // No commit can come between the two reads.
+    const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
+    pair.forward = readNamingFile(joined(directory, kForwardDictionaryFile));
+    pair.reverse = readNamingFile(joined(directory, kReverseDictionaryFile));
+    return pair;
+}
+
+DictionaryPairTexts DictionaryFolder::readPair() const
+{
+    const QString directory = readingPath(*this);
+    finishPendingReplacement(directory, m_lockWait);
+    DictionaryPairTexts texts;
+    QByteArray forward;
+    QByteArray reverse;
+    {
+        const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
+        const QString forwardFile = joined(directory, kForwardDictionaryFile);
+        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        // While a journal is pending the bytes read may be its new files, which no version names.
+        const bool pending = QFile::exists(pendingReplacementJournal(directory));
+        forward = readNamingFile(forwardFile);
+        reverse = readNamingFile(reverseFile);
+        if (!pending && lock.isHeld()) {
+            texts.forward.version = statVersion(forwardFile);
+            texts.reverse.version = statVersion(reverseFile);
+        }
+    }
+    texts.forward.text = decompressText(forward);
+    forward.clear();
+    texts.reverse.text = decompressText(reverse);
+    return texts;
+}
+
+CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, const CommitBase &base,
+    Files files, const LockWait &wait, const LineCollation &collation) const
+{
+    CommitOutcome outcome;
+    try {
+        const QString directory = storagePath();
+        // Files the program could not read back are never put down: the dictionary would be lost to
+        // the program and the tool alike.
+        if (forwardLines.count() > kMaxDictionaryLines)
+            throw StorageError(QStringLiteral("%1 pairs are more than a dictionary may hold (%2)")
+                                   .arg(forwardLines.count())
+                                   .arg(kMaxDictionaryLines),
+                QString(),
+                QStringLiteral("Databáze by měla %1 dvojic, víc, než smí mít (nejvýše %2); nic se "
+                               "neuložilo.")
+                    .arg(forwardLines.count())
+                    .arg(kMaxDictionaryLines));
+        qsizetype textSize = 0;
+        for (qsizetype row = 0; row < forwardLines.count(); ++row)
+            textSize += forwardLines.at(row).size() + 2;
+        if (textSize > kMaxDictionaryTextSize)
+            throw StorageError(QStringLiteral("%1 bytes of text are more than a dictionary may hold (%2)")
+                                   .arg(textSize)
+                                   .arg(kMaxDictionaryTextSize),
+                QString(),
+                QStringLiteral("Text databáze by měl %1 bajtů, víc, než program přečte (nejvýše %2); nic "
+                               "se neuložilo.")
+                    .arg(textSize)
+                    .arg(kMaxDictionaryTextSize));
+
+        const QString forwardFile = joined(directory, kForwardDictionaryFile);
+        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        std::vector<std::pair<QString, QByteArray>> replaced;
+        if (files == Files::Both) {
+            outcome.written = compressDictionaryPair(forwardLines, collation);
+            outcome.written.forward.path = forwardFile;
+            outcome.written.reverse.path = reverseFile;
+            replaced = { { forwardFile, outcome.written.forward.compressed },
+                { reverseFile, outcome.written.reverse.compressed } };
+        } else {
+            outcome.written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
+            outcome.written.reverse.compressed = compressText(outcome.written.reverse.text);
+            outcome.written.reverse.path = reverseFile;
+            replaced = { { reverseFile, outcome.written.reverse.compressed } };
+        }
+        const PendingReplacement replacement = replaceFilesTogether(
+            replaced,
+            [&] {
+                if ((base.forwardToo && statVersion(forwardFile) != base.versions.forward)
+                    || (base.reverseToo && statVersion(reverseFile) != base.versions.reverse))
+                    throw ChangedMeanwhile();
+            },
+            wait ? wait : m_lockWait);
+        if (replacement.state == PendingReplacement::State::Invalid)
+            throw StorageError(replacement.detail);
+        if (replacement.state == PendingReplacement::State::Blocked) {
+            outcome.state = CommitOutcome::State::CompletedOnNextOpen;
+            outcome.detail = replacement.detail;
+        } else {
+            outcome.state = CommitOutcome::State::Committed;
+        }
+    } catch (const ChangedMeanwhile &) {
+        outcome = {};
+        outcome.state = CommitOutcome::State::ChangedMeanwhile;
+    } catch (const std::exception &) {
+        outcome = {};
+        outcome.state = CommitOutcome::State::Failed;
+        outcome.failure = std::current_exception();
+    }
+    return outcome;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_file.h"
+#include "storage/text/dictionary_lines.h"
+#include "storage/text/line_collation.h"
+
+// The versions of both files of a folder; a missing file has none.
+struct DictionaryPairVersions
+{
+    std::optional<DictionaryFileVersion> forward;
+    std::optional<DictionaryFileVersion> reverse;
+    bool operator==(const DictionaryPairVersions &) const = default;
+};
+
+// Both texts of one commit, each with the version of its file.
+struct DictionaryPairTexts
+{
+    VersionedDictionaryText forward;
+    VersionedDictionaryText reverse;
+};
+
+// What a commit was worked out from: it goes ahead only while the forward file (and, with reverseToo,
+// the reverse file) is still that version. An unconditional commit looks at neither.
+struct CommitBase
+{
+    DictionaryPairVersions versions;
+    bool forwardToo = true;
+    bool reverseToo = false;
+
+    static CommitBase forwardFile(const std::optional<DictionaryFileVersion> &forward)
+    {
+        return { { forward, std::nullopt }, true, false };
+    }
+    static CommitBase bothFiles(const DictionaryPairVersions &versions) { return { versions, true, true }; }
+    static CommitBase unconditional() { return { {}, false, false }; }
+};
+
+// How a commit ended. A success is one of the first two states, never an exception.
+struct CommitOutcome
+{
+    enum class State {
+        Committed, // both files hold the new content
+        CompletedOnNextOpen, // saved: the journal is down, and whoever opens the folder next completes it
+        ChangedMeanwhile, // a file was no longer the version of the base; nothing was written
+        Failed, // nothing was written; failure says why
+    };
+    State state = State::Failed;
+    // What was written, for the reload that follows (Committed and CompletedOnNextOpen).
+    WrittenDictionaryPair written;
+    // Failed: the StorageError (or bad_alloc) that stopped the commit; CompletedOnNextOpen: detail says
+    // what stands in the way of completing it now.
+    std::exception_ptr failure;
+    QString detail;
+
+    bool saved() const { return state == State::Committed || state == State::CompletedOnNextOpen; }
+    // The reason of a failure, as its message says it.
+    QString reason() const;
+};
+
+// A dictionary folder: csdat.vrn and ruddat.vrn, the lock that keeps commits of several processes
+// apart, and the journal that makes a commit all or nothing. Made from a folder path; several may be
+// open at once (a second folder to read from, another to commit to), and none depends on the working
+// directory beyond a relative path given to it.
+//
+// When both dictionary files are symbolic links into one other folder (a synced folder, say), that
+// folder is the one read and committed to, with its own lock and journal. Links that lead elsewhere
+// are refused for every commit, before anything is written.
+class DictionaryFolder
+{
+public:
+    // path may be relative: "." is the working directory as the process has it, reached by relative
+    // names, so that a folder whose name is no UTF-8 is opened by its own bytes.
+    explicit DictionaryFolder(const QString &path);
+    static DictionaryFolder workingDirectory() { return DictionaryFolder(QStringLiteral(".")); }
+
+    QString path() const { return m_path; }
+    QString forwardPath() const;
+    QString reversePath() const;
+    static QString forwardFileName() { return kForwardDictionaryFile; }
+    static QString reverseFileName() { return kReverseDictionaryFile; }
+
+    // How this folder waits for its lock while another program holds it (every read under the
+    // shared lock, every completion of an interrupted commit, every commit without a wait of its own).
+    // The default waits for as long as it takes; a wait that gives up makes the operation throw (or
+    // fail) with LockNotHad.
+    void setLockWait(LockWait wait) { m_lockWait = std::move(wait); }
+    const LockWait &lockWait() const { return m_lockWait; }
+
+    // Completes a commit that was interrupted here; never throws.
+    PendingReplacement finishInterruptedCommit() const;
+    // The version of each file now, once an interrupted commit is completed.
+    DictionaryPairVersions versions() const;
+    std::optional<DictionaryFileVersion> forwardVersion() const;
+    std::optional<DictionaryFileVersion> reverseVersion() const;
+
+    // The text of one file, with its version (see readVersionedDictionaryText). Throws StorageError.
+    VersionedDictionaryText readForward(const WrittenDictionaryFile *written = nullptr) const;
+    VersionedDictionaryText readReverse(const WrittenDictionaryFile *written = nullptr) const;
+    // The shared lock for a last reading of both files one after the other, when it can be held safely.
+    // A reader holding it must never want the exclusive lock, which it would wait for on itself: only
+    // the completion of an interrupted commit asks for that, so one is completed first, and the lock is
+    // taken only once no journal is left (none is held while one that cannot be completed stays, and
+    // the files are read through it as ever).
+    std::unique_ptr<FolderLock> lockForReading() const;
+    // The compressed bytes of both files of one commit, read under the folder's shared lock (or the
+    // new content of a pending commit that cannot be completed now). Throws StorageError naming the
+    // file that failed.
+    struct CompressedPair
+    {
+        QByteArray forward;
+        QByteArray reverse;
+    };
+    CompressedPair readCompressedPair() const;
+    // Both texts of one commit. Throws StorageError.
+    DictionaryPairTexts readPair() const;
+
+    // Which files a commit replaces: both (the forward lines and their derived reverse lines), or the
+    // reverse file alone, derived from the forward lines given (a repair).
+    enum class Files { Both, ReverseOnly };
+    // The one commit of this folder. The new files are worked out first, then, under the exclusive
+    // lock, the base is checked and both files replaced together. A commit the program could not read
+    // back (too many lines, too much text) and links that lead out of one folder are refused before
+    // anything is written. wait, when given, stands in for the folder's own lock wait.
+    CommitOutcome commit(const DictionaryLines &forwardLines, const CommitBase &base,
+        Files files = Files::Both, const LockWait &wait = {},
+        const LineCollation &collation = LineCollation()) const;
+
+    // Where this folder's dictionary really lives: the folder itself, or the one folder both files
+    // link into. Throws StorageError (with a Czech reason that names the links) when they lead apart.
+    QString storagePath() const;
+
+private:
+    QString filePath(const QString &name) const;
+
+    QString m_path;
+    LockWait m_lockWait;
+};
