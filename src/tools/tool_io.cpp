@@ -229,8 +229,9 @@ QString commitFailureText(const CommitOutcome &outcome)
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
     } catch (const StorageError &error) {
-        // A reason of our own says it in full; otherwise the message names the file and the cause.
-        return error.reason().isEmpty() ? error.message() : error.reason();
+        // The tool speaks as its other messages do: the message names the file and the cause (the
+        // reason beside it is the Czech one for the program's boxes).
+        return error.message();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("out of memory");
     } catch (const std::exception &error) {

@@ -148,7 +148,7 @@ private slots:
 
         const ToolRun run = runTool(here.path(), { "import", "pairs.txt" });
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.errText().contains("nevedou do jedné složky"), run.err.constData());
+        QVERIFY2(run.errText().contains("links that do not lead into one folder"), run.err.constData());
         QVERIFY2(!run.outText().contains("saved"), run.out.constData());
         QCOMPARE(entriesOf(here.path()), before);
         QVERIFY(QFileInfo(here.filePath(kForwardDictionaryFile)).isSymLink());
