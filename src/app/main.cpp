@@ -54,16 +54,21 @@ int main(int argc, char *argv[])
     // Which dictionary this start opens; a D-Bus activation always answers from the user's own.
     const QString programFolder = executableDirectory();
     const QString userFolder = userDictionaryFolder(programFolder);
+    // The working folder is looked at as ".", by its own bytes: its name need not be UTF-8, and a start
+    // in a folder that holds a dictionary stays there without going by that name.
+    const bool staysHere = !options.service && holdsDictionary(QStringLiteral("."));
     const QString folder
-        = options.service ? userFolder : dictionaryFolder(QDir::currentPath(), programFolder);
-    if (folder == userFolder) {
-        try {
-            prepareUserDictionaryFolder(folder, programFolder);
-        } catch (const StorageError &) {
-            // The load that follows reports the folder and its files in its own box.
+        = options.service ? userFolder : dictionaryFolder(QStringLiteral("."), programFolder);
+    if (!staysHere) {
+        if (folder == userFolder) {
+            try {
+                prepareUserDictionaryFolder(folder, programFolder);
+            } catch (const StorageError &) {
+                // The load that follows reports the folder and its files in its own box.
+            }
         }
+        QDir::setCurrent(folder);
     }
-    QDir::setCurrent(folder);
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
     // Qt gets no arguments of the program's: none of them is meant for it.
