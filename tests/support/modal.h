@@ -66,6 +66,8 @@ struct Answerer
     std::function<void(const SeenBox &)> record;
 
     bool stopped = false;
+    // Whether the looking has ended: no timer of it is pending, so nothing of it is left behind.
+    bool finished = false;
     QPointer<QMessageBox> answered;
     bool anyAnswered = false;
     QElapsedTimer clock;
@@ -98,6 +100,7 @@ inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 
     // dropped, and with it the reference it holds to itself.
     *poll = [answerer, poll]() {
         if (answerer->stopped) {
+            answerer->finished = true;
             *poll = nullptr;
             return;
         }
@@ -105,10 +108,12 @@ inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 
         const bool fresh
             = box && !(answerer->anyAnswered && answerer->answered && box == answerer->answered.data());
         if (!fresh) {
-            if (answerer->repeatLastAnswer || answerer->clock.elapsed() < answerer->timeoutMs)
+            if (answerer->repeatLastAnswer || answerer->clock.elapsed() < answerer->timeoutMs) {
                 QTimer::singleShot(answerer->repeatLastAnswer ? 5 : 10, *poll);
-            else
+            } else {
+                answerer->finished = true;
                 *poll = nullptr;
+            }
             return;
         }
         const SeenBox seen = seenBox(box);
@@ -118,10 +123,12 @@ inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 
         const BoxAnswer answer
             = answerer->repeatLastAnswer ? answerer->answers.constLast() : answerer->answers.takeFirst();
         // The next look is due before the answer, which may show the next box from a loop of its own.
-        if (answerer->repeatLastAnswer || !answerer->answers.isEmpty())
+        if (answerer->repeatLastAnswer || !answerer->answers.isEmpty()) {
             QTimer::singleShot(0, *poll);
-        else
+        } else {
+            answerer->finished = true;
             *poll = nullptr;
+        }
         answer(box);
     };
     QTimer::singleShot(firstDelayMs, *poll);
@@ -178,7 +185,13 @@ public:
         m_answerer->record = [boxes = m_boxes](const SeenBox &box) { boxes->append(box); };
         modal_detail::start(m_answerer, 5);
     }
-    ~BoxRecorder() { m_answerer->stopped = true; }
+    ~BoxRecorder()
+    {
+        // The looking ends at its next timer; waiting for it leaves no timer behind, which would hold
+        // the recorder's state past the end of a test program.
+        m_answerer->stopped = true;
+        QTest::qWaitFor([this] { return m_answerer->finished; }, 1000);
+    }
     BoxRecorder(const BoxRecorder &) = delete;
     BoxRecorder &operator=(const BoxRecorder &) = delete;
 
