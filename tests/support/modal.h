@@ -190,7 +190,8 @@ public:
         // The looking ends at its next timer; waiting for it leaves no timer behind, which would hold
         // the recorder's state past the end of a test program.
         m_answerer->stopped = true;
-        QTest::qWaitFor([this] { return m_answerer->finished; }, 1000);
+        const bool ended = QTest::qWaitFor([this] { return m_answerer->finished; }, 1000);
+        Q_UNUSED(ended);
     }
     BoxRecorder(const BoxRecorder &) = delete;
     BoxRecorder &operator=(const BoxRecorder &) = delete;
