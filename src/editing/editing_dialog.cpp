@@ -450,8 +450,8 @@ bool EditingDialog::commitLines(const DictionaryLines &lines, const DictionaryLi
     if (m_loadFailed)
         return false;
     const DictionaryFolder &folder = m_main->folder();
-    const WorkingListCommit commit
-        = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion, lockWaitWithBox(this));
+    const WorkingListCommit commit = commitWorkingList(
+        folder, *m_list, lines, memoPairs, m_loadedVersion, saveSource(), lockWaitWithBox(this));
     if (!commit.outcome.saved()) {
         // A wait the user gave up is no failure to report: the dialog simply stays as it was.
         if (!gaveUpWaiting(commit.outcome))

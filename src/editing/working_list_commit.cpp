@@ -13,7 +13,7 @@ constexpr int kCommitAttempts = 5;
 
 WorkingListCommit commitWorkingList(const DictionaryFolder &folder, const WorkingList &list,
     const DictionaryLines &lines, const DictionaryLines &memoPairs,
-    const std::optional<DictionaryFileVersion> &basedOn, const LockWait &wait)
+    const std::optional<DictionaryFileVersion> &basedOn, SaveSource source, const LockWait &wait)
 {
     WorkingListCommit result;
     std::optional<DictionaryFileVersion> startedFrom = basedOn;
@@ -21,7 +21,7 @@ WorkingListCommit commitWorkingList(const DictionaryFolder &folder, const Workin
     std::unique_ptr<WorkingList> redone;
     for (int attempt = 1;; ++attempt) {
         result.outcome = folder.commit(redone ? redone->lines() : lines, CommitBase::forwardFile(startedFrom),
-            DictionaryFolder::Files::Both, wait);
+            CommitRequest { source, std::nullopt, std::nullopt }, DictionaryFolder::Files::Both, wait);
         if (result.outcome.state != CommitOutcome::State::ChangedMeanwhile)
             break;
         try {

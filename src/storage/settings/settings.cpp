@@ -307,3 +307,14 @@ void WriteBoolSetting(const QString &section, const QString &key, bool value)
 {
     writeValue(section, key, value ? "1" : "0");
 }
+
+void WriteTextSetting(const QString &section, const QString &key, const QString &value)
+{
+    // One line of windows-1250 text: a line break or a character the file cannot hold would make the
+    // key say something else when read back.
+    const std::optional<QByteArray> bytes = windows1250::encode(value.left(kMaxSettingTextLength));
+    if (!bytes || bytes->contains('\n') || bytes->contains('\r') || bytes->contains('\0'))
+        throw StorageError(QStringLiteral("%1 cannot be stored as [%2] %3").arg(value, section, key),
+            QString(), QStringLiteral("Hodnotu nelze uložit do nastavení."));
+    writeValue(section, key, *bytes);
+}

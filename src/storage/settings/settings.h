@@ -55,5 +55,8 @@ QString ReadTextSetting(const QString &section, const QString &key, const QStrin
 
 void WriteIntegerSetting(const QString &section, const QString &key, int value);
 void WriteBoolSetting(const QString &section, const QString &key, bool value);
+// One line of text (cut to kMaxSettingTextLength characters); throws StorageError for text that
+// windows-1250 cannot hold or that breaks the line.
+void WriteTextSetting(const QString &section, const QString &key, const QString &value);
 
 inline constexpr int kMaxSettingTextLength = 2047;
