@@ -44,6 +44,12 @@ std::optional<QString> updateDateIn(const QString &path)
 
 PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const QString &newVersionFolder)
 {
+    // A folder without csdat.vrn is an empty dictionary, but a folder that is not there is a mistyped
+    // name, which must not be merged as one.
+    struct stat st;
+    if (::stat(QFile::encodeName(newVersionFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw StorageError(QStringLiteral("%1 is no folder").arg(newVersionFolder), newVersionFolder,
+            QStringLiteral("Složka nové verze %1 neexistuje.").arg(QDir::toNativeSeparators(newVersionFolder)));
     const QString newForwardPath = QDir(newVersionFolder).filePath(DictionaryFolder::forwardFileName());
     QByteArray newForward;
     DictionaryLines newLines;
@@ -60,7 +66,10 @@ PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const Q
         // A folder without csdat.vrn is an empty dictionary; its base is kept as one too.
         newForward = compressText(QByteArray());
     }
-    VersionedDictionaryText user = folder.readForward();
+    // A folder without a dictionary yet is an empty one, which the new version fills.
+    VersionedDictionaryText user;
+    if (exists(folder.forwardPath()))
+        user = folder.readForward();
     std::optional<DictionaryLines> base = folder.mergeBase();
     PreparedVersionMerge prepared { VersionMerge(std::move(base),
                                         DictionaryLines::fromText(std::move(user.text)), std::move(newLines)),

@@ -27,7 +27,8 @@ struct PreparedVersionMerge
 
 // Reads the new version from newVersionFolder (csdat.vrn, and data.ini where present; a folder without
 // csdat.vrn is an empty dictionary), the user's dictionary from folder and the base from folder's
-// history. Throws StorageError (with a Czech reason) when a file cannot be read.
+// history. Throws StorageError (with a Czech reason) when newVersionFolder is no folder or a file cannot
+// be read.
 PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const QString &newVersionFolder);
 
 // Commits prepared.merge.mergedLines() (the conflicts resolved as they stand) to folder as one save of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -92,6 +93,81 @@ std::optional<QByteArray> readPlainFile(const QString &path, qsizetype maxSize)
     return bytes;
 }
 
+FaultInjector &historyInjector()
+{
+    static FaultInjector injector;
+    return injector;
+}
+
+int &historyInjectedError()
+{
+    static int error = EIO;
+    return error;
+}
+
+bool historyFault(FileOperation operation, const QString &path)
+{
+    const FaultInjector &injector = historyInjector();
+    if (injector && injector(operation, path)) {
+        errno = historyInjectedError();
+        return true;
+    }
+    return false;
+}
+
+[[noreturn]] void failOn(const QString &what, const QString &path, int error, const QString &czech)
+{
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
+        QStringLiteral("%1 (%2): %3.").arg(czech, QDir::toNativeSeparators(path), reason));
+}
+
+// Writes bytes to path whole: a new file of its own beside it, synced, then renamed over it.
+void writeHistoryFile(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path
+        + QStringLiteral(".%1.new").arg(
+            QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0'));
+    if (historyFault(FileOperation::Open, temporary))
+        failOn(QStringLiteral("Cannot create"), temporary, errno, QStringLiteral("Soubor nelze vytvořit"));
+    const int fd
+        = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        failOn(QStringLiteral("Cannot create"), temporary, errno, QStringLiteral("Soubor nelze vytvořit"));
+    auto failAndRemove = [&](const QString &what, int error, const QString &czech) {
+        ::close(fd);
+        ::unlink(native(temporary).constData());
+        failOn(what, temporary, error, czech);
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = -1;
+        if (!historyFault(FileOperation::Write, temporary))
+            n = ::write(fd, bytes.constData() + written,
+                size_t(std::min<qsizetype>(bytes.size() - written, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failAndRemove(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC,
+                QStringLiteral("Do souboru nelze zapsat"));
+        written += n;
+    }
+    if (historyFault(FileOperation::Sync, temporary) || ::fsync(fd) != 0)
+        failAndRemove(QStringLiteral("Cannot sync"), errno, QStringLiteral("Soubor nelze uložit na disk"));
+    if (historyFault(FileOperation::Close, temporary) || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(native(temporary).constData());
+        failOn(
+            QStringLiteral("Cannot close"), temporary, error, QStringLiteral("Soubor nelze uložit na disk"));
+    }
+    if (historyFault(FileOperation::Rename, path)
+        || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(native(temporary).constData());
+        failOn(QStringLiteral("Cannot replace"), path, error, QStringLiteral("Soubor nelze nahradit novým"));
+    }
+}
+
 void removeFile(const QString &path)
 {
     ::unlink(native(path).constData());
@@ -180,7 +256,14 @@ std::optional<SaveSource> saveSourceFromName(const QString &name)
 
 QString HistoryEntry::isoTime() const
 {
-    return time.toString(Qt::ISODate);
+    // Always with its offset, also in UTC, where Qt would write "Z".
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QStringLiteral("%1%2:%3")
+              .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 SaveChanges diffDictionaryLines(const DictionaryLines &before, const DictionaryLines &after)
@@ -561,9 +644,11 @@ std::optional<SaveChanges> parseChangesText(const QByteArray &text)
 void keepFile(const QString &source, const QString &kept, const QByteArray &bytes)
 {
     removeFile(kept);
+    if (historyFault(FileOperation::Write, kept))
+        failOn(QStringLiteral("Cannot link"), kept, errno, QStringLiteral("Soubor nelze uchovat"));
     if (::link(native(source).constData(), native(kept).constData()) == 0)
         return;
-    writeFileAtomically(kept, bytes);
+    writeHistoryFile(kept, bytes);
 }
 
 // A Czech reason for a failure of the history.
@@ -667,7 +752,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             record.base = identityOf(*input.mergedVersion);
             const QString kept = filePath(number, QStringLiteral("base.csdat.vrn"));
             created.push_back(kept);
-            writeFileAtomically(kept, *input.mergedVersion);
+            writeHistoryFile(kept, *input.mergedVersion);
         }
 
         // What changed in the forward lines (a reverse file rewritten alone changes no pair).
@@ -691,11 +776,11 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             entry.edited = changes->editedOld.count();
             const QString path = filePath(number, QStringLiteral("changes"));
             created.push_back(path);
-            writeFileAtomically(path, compressText(changesText(*changes), 1));
+            writeHistoryFile(path, compressText(changesText(*changes), 1));
         }
         const QString recordPath = filePath(number, QStringLiteral("record"));
         created.push_back(recordPath);
-        writeFileAtomically(recordPath, historyRecordText(record));
+        writeHistoryFile(recordPath, historyRecordText(record));
         syncFolder(m_directory);
 
         all.push_back(record);
@@ -760,4 +845,10 @@ std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed)
     } catch (const StorageError &) {
         return std::nullopt;
     }
+}
+
+void setHistoryFaultInjector(FaultInjector injector, int error)
+{
+    historyInjector() = std::move(injector);
+    historyInjectedError() = error;
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "storage/folder/atomic_file.h"
 #include "storage/text/dictionary_lines.h"
 
 // The history of a dictionary folder: every save (commit) leaves a numbered entry in the hidden folder
@@ -93,3 +94,8 @@ struct SaveChanges
 // deleted and added lines of one Czech word paired as edits. One hashing pass over each list: cheap at
 // a million pairs.
 SaveChanges diffDictionaryLines(const DictionaryLines &before, const DictionaryLines &after);
+
+// Tests make chosen file operations of the history fail through this hook (apart from the one of
+// setFaultInjector, so that the operations of the dictionary files keep their count); it returns true
+// to make the operation fail with error (EIO, or ENOSPC for a full disk). Links count as Write.
+void setHistoryFaultInjector(FaultInjector injector, int error = EIO);

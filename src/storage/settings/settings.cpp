@@ -1,5 +1,6 @@
 #include "storage/settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -317,4 +318,15 @@ void WriteTextSetting(const QString &section, const QString &key, const QString 
         throw StorageError(QStringLiteral("%1 cannot be stored as [%2] %3").arg(value, section, key),
             QString(), QStringLiteral("Hodnotu nelze uložit do nastavení."));
     writeValue(section, key, *bytes);
+}
+
+HistoryBound ReadHistoryBound()
+{
+    HistoryBound bound;
+    const int versions
+        = ReadIntegerSetting(QStringLiteral("History"), QStringLiteral("Versions"), bound.versions);
+    const int megabytes = ReadIntegerSetting(QStringLiteral("History"), QStringLiteral("Megabytes"), 1024);
+    bound.versions = std::clamp(versions, 1, kHistoryRecordLimit);
+    bound.bytes = qint64(std::clamp(megabytes, 1, 1024 * 1024)) << 20;
+    return bound;
 }

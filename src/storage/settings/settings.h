@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "storage/folder/save_history.h"
+
 // The settings file data.ini. Nothing is cached: every read opens the file and every write replaces it
 // at once (atomically, keeping every other line as it was). Reads never fail; writes throw
 // StorageError("Unable to write to <full path>") with the system's reason as its detail.
@@ -60,3 +62,7 @@ void WriteBoolSetting(const QString &section, const QString &key, bool value);
 void WriteTextSetting(const QString &section, const QString &key, const QString &value);
 
 inline constexpr int kMaxSettingTextLength = 2047;
+
+// How much of the dictionary's history keeps its files: [History] Versions (default 50, at least 1) and
+// [History] Megabytes (default 1024, at least 1) of data.ini. Values out of range take the nearest bound.
+HistoryBound ReadHistoryBound();
