@@ -217,6 +217,26 @@ private slots:
         checkDictionaryHolds(main, added);
     }
 
+    void undoWithoutAHistorySaysSoAndChangesNothing()
+    {
+        QVERIFY(QDir(DictionaryFolder(QStringLiteral(".")).historyPath()).removeRecursively());
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        std::shared_ptr<SeenBox> box = answerNextBox(QStringLiteral("OK"));
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("Historie uložení"));
+        QCOMPARE(box->text, QStringLiteral("Není co vrátit: historie zatím nemá žádné uložení."));
+        checkDictionaryHolds(main, kFixture);
+        // The window opens on the empty history and offers nothing to restore or undo.
+        SaveHistoryWindow &history = windows.historyWindow();
+        history.show();
+        QCOMPARE(history.saveList->topLevelItemCount(), 0);
+        QVERIFY(!history.restoreButton->isEnabled());
+        QVERIFY(!history.undoButton->isEnabled());
+        history.reject();
+    }
+
     void statusBarMenuOffersTheHistoryAndTheUndo()
     {
         ProgramWindows &windows = openProgram();
@@ -293,11 +313,13 @@ private slots:
                 return false;
             seen->words = column(window->conflictList, 0);
             seen->summary = window->summaryView->toPlainText();
-            // The new version's side for "pes"; "strom" stays as the user left it.
+            // The new version's side for "pes", by Space on its row; "strom" stays as the user left it.
             for (int row = 0; row < window->conflictList->topLevelItemCount(); ++row) {
                 QTreeWidgetItem *item = window->conflictList->topLevelItem(row);
-                if (item->text(0) == QStringLiteral("pes"))
-                    item->setCheckState(0, Qt::Checked);
+                if (item->text(0) == QStringLiteral("pes")) {
+                    window->conflictList->setCurrentItem(item);
+                    QTest::keyClick(window->conflictList, Qt::Key_Space);
+                }
             }
             seen->counts = window->countsLabel->text();
             seen->question = answerNextBox(QStringLiteral("Ano"));
