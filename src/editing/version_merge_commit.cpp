@@ -49,7 +49,8 @@ PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const Q
     struct stat st;
     if (::stat(QFile::encodeName(newVersionFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw StorageError(QStringLiteral("%1 is no folder").arg(newVersionFolder), newVersionFolder,
-            QStringLiteral("Složka nové verze %1 neexistuje.").arg(QDir::toNativeSeparators(newVersionFolder)));
+            QStringLiteral("Složka nové verze %1 neexistuje.")
+                .arg(QDir::toNativeSeparators(newVersionFolder)));
     const QString newForwardPath = QDir(newVersionFolder).filePath(DictionaryFolder::forwardFileName());
     QByteArray newForward;
     DictionaryLines newLines;

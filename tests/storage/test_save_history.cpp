@@ -353,6 +353,47 @@ private slots:
         QCOMPARE(fileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("untouched"));
     }
 
+    // The changed lines of a save, worked out as multisets: order alone changes nothing, a copy of a
+    // line counts, and a deleted and an added line of one Czech word are an edit.
+    void changedLinesAreAMultisetDifference_data()
+    {
+        QTest::addColumn<QByteArrayList>("before");
+        QTest::addColumn<QByteArrayList>("after");
+        QTest::addColumn<QByteArrayList>("added");
+        QTest::addColumn<QByteArrayList>("deleted");
+        QTest::addColumn<QByteArrayList>("editedOld");
+        QTest::addColumn<QByteArrayList>("editedNew");
+        using L = QByteArrayList;
+        QTest::newRow("nothing") << L { "a|1", "b|2" } << L { "b|2", "a|1" } << L {} << L {} << L {} << L {};
+        QTest::newRow("one added") << L { "a|1" } << L { "a|1", "b|2" } << L { "b|2" } << L {} << L {}
+                                   << L {};
+        QTest::newRow("a second copy added")
+            << L { "a|1" } << L { "a|1", "a|1" } << L { "a|1" } << L {} << L {} << L {};
+        QTest::newRow("one copy of two deleted")
+            << L { "a|1", "x|9", "a|1" } << L { "x|9", "a|1" } << L {} << L { "a|1" } << L {} << L {};
+        QTest::newRow("edit") << L { "a|1", "b|2" } << L { "a|1", "b|3" } << L {} << L {} << L { "b|2" }
+                              << L { "b|3" };
+        QTest::newRow("edit, delete and add")
+            << L { "a|1", "b|2", "c|3" } << L { "a|11", "d|4" } << L { "d|4" } << L { "b|2", "c|3" }
+            << L { "a|1" } << L { "a|11" };
+    }
+
+    void changedLinesAreAMultisetDifference()
+    {
+        QFETCH(QByteArrayList, before);
+        QFETCH(QByteArrayList, after);
+        QFETCH(QByteArrayList, added);
+        QFETCH(QByteArrayList, deleted);
+        QFETCH(QByteArrayList, editedOld);
+        QFETCH(QByteArrayList, editedNew);
+        const SaveChanges changes
+            = diffDictionaryLines(DictionaryLines::fromList(before), DictionaryLines::fromList(after));
+        QCOMPARE(changes.added.toList(), added);
+        QCOMPARE(changes.deleted.toList(), deleted);
+        QCOMPARE(changes.editedOld.toList(), editedOld);
+        QCOMPARE(changes.editedNew.toList(), editedNew);
+    }
+
     // The bound: the oldest saves lose their files first and stay listed, not restorable.
     void boundDropsTheOldestFilesFirst()
     {
