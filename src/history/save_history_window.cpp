@@ -137,8 +137,10 @@ void SaveHistoryWindow::reloadSaves()
         for (int column : { Number, Added, Deleted, Edited, Pairs })
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         if (!entry.restorable) {
-            row->setToolTip(Number, kNotRestorableHint);
-            row->setForeground(Number, palette().brush(QPalette::Disabled, QPalette::Text));
+            for (int column = 0; column < ColumnCount; ++column) {
+                row->setToolTip(column, kNotRestorableHint);
+                row->setForeground(column, palette().brush(QPalette::Disabled, QPalette::Text));
+            }
         }
         rows.append(row);
     }

@@ -217,6 +217,27 @@ private slots:
         checkDictionaryHolds(main, added);
     }
 
+    void versionsTheHistoryNoLongerKeepsCannotBeRestored()
+    {
+        DictionaryFolder folder(QStringLiteral("."));
+        HistoryBound bound;
+        bound.versions = 1;
+        folder.setHistoryBound(bound);
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(1)), CommitBase::unconditional()).saved());
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(2)), CommitBase::unconditional()).saved());
+        ProgramWindows &windows = openProgram();
+        SaveHistoryWindow &history = windows.historyWindow();
+        history.show();
+        QCOMPARE(column(history.saveList, 0), QStringList({ "3", "2", "1" }));
+        history.saveList->setCurrentItem(history.saveList->topLevelItem(2));
+        QVERIFY(!history.restoreButton->isEnabled());
+        QVERIFY(history.restoreButton->toolTip().contains(QStringLiteral("neuchovává")));
+        QVERIFY(history.saveList->topLevelItem(2)->toolTip(0).contains(QStringLiteral("neuchovává")));
+        // Its changed pairs are still shown.
+        QVERIFY(!listedLines(history.changesView).isEmpty());
+        history.reject();
+    }
+
     void undoWithoutAHistorySaysSoAndChangesNothing()
     {
         QVERIFY(QDir(DictionaryFolder(QStringLiteral(".")).historyPath()).removeRecursively());
