@@ -41,7 +41,7 @@ SaveHistoryWindow::SaveHistoryWindow(MainDictionary *dictionary, QWidget *parent
     look::applyWindowLook(this);
     setModal(true);
 
-    savesCaption = new QLabel(QStringLiteral("&Uložení slovníku, nejnovější nahoře:"), this);
+    savesCaption = new QLabel(QStringLiteral("Uložení slovníku, nejnovější nahoře:"), this);
     savesCaption->setObjectName(QStringLiteral("savesCaption"));
     saveList = new QTreeWidget(this);
     saveList->setObjectName(QStringLiteral("saveList"));
@@ -59,7 +59,7 @@ SaveHistoryWindow::SaveHistoryWindow(MainDictionary *dictionary, QWidget *parent
     saveList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     savesCaption->setBuddy(saveList);
 
-    changesCaption = new QLabel(QStringLiteral("&Dvojice, které uložení změnilo:"), this);
+    changesCaption = new QLabel(QStringLiteral("Dvojice, které uložení změnilo:"), this);
     changesCaption->setObjectName(QStringLiteral("changesCaption"));
     changesView = new QListView(this);
     changesView->setObjectName(QStringLiteral("changesView"));
@@ -79,6 +79,7 @@ SaveHistoryWindow::SaveHistoryWindow(MainDictionary *dictionary, QWidget *parent
     problemLabel->hide();
 
     auto *buttons = new QDialogButtonBox(this);
+    buttons->setAccessibleName(QStringLiteral("Obnovení a vrácení uložení"));
     restoreButton = buttons->addButton(QStringLiteral("&Obnovit tuto verzi"), QDialogButtonBox::ActionRole);
     restoreButton->setObjectName(QStringLiteral("restoreButton"));
     restoreButton->setToolTip(kRestoreHint);

@@ -57,7 +57,7 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
     countsLabel->setTextFormat(Qt::PlainText);
     countsLabel->setWordWrap(true);
 
-    summaryCaption = new QLabel(QStringLiteral("&Shrnutí:"), this);
+    summaryCaption = new QLabel(QStringLiteral("Shrnutí:"), this);
     summaryCaption->setObjectName(QStringLiteral("summaryCaption"));
     summaryView = new QPlainTextEdit(this);
     summaryView->setObjectName(QStringLiteral("summaryView"));
@@ -106,6 +106,7 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
     connect(conflictList, &QTreeWidget::itemChanged, this, &VersionMergeWindow::conflictChanged);
 
     auto *buttons = new QDialogButtonBox(this);
+    buttons->setAccessibleName(QStringLiteral("Sloučení"));
     mergeButton = buttons->addButton(QStringLiteral("Sloučit"), QDialogButtonBox::AcceptRole);
     mergeButton->setObjectName(QStringLiteral("mergeButton"));
     mergeButton->setToolTip(QStringLiteral("Uložit sloučený slovník (lze vrátit klávesou Ctrl+Z)"));
@@ -169,7 +170,7 @@ void VersionMergeWindow::showState()
         text += QStringLiteral(" Sloučení ve slovníku nic nezmění.");
     countsLabel->setText(text);
     conflictsCaption->setText(
-        QStringLiteral("&Konflikty (%1): slova, která jste změnili vy i nová verze, každé jinak. "
+        QStringLiteral("Konflikty (%1): slova, která jste změnili vy i nová verze, každé jinak. "
                        "Zaškrtnuté slovo převezme dvojice nové verze (zaškrtnuto: %2), ostatní "
                        "zůstanou podle vás.")
             .arg(m_merge.conflicts().size())
