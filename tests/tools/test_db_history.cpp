@@ -151,6 +151,15 @@ private slots:
             QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 3600);
         }
 
+        // A save onto no dictionary added every pair it wrote; a repair changed none.
+        const ToolRun first = tool({ QStringLiteral("history"), QStringLiteral("1") });
+        EXPECT_EXIT(first, 0);
+        QCOMPARE(lines(first.out).mid(1),
+            (QStringList { QStringLiteral("added: pes|haf"), QStringLiteral("added: kočka|mňau"),
+                QStringLiteral("added: dům|bouda") }));
+        const ToolRun repair = tool({ QStringLiteral("history"), QStringLiteral("3") });
+        EXPECT_EXIT(repair, 0);
+        QCOMPARE(lines(repair.out).size(), 1);
         const ToolRun second = tool({ QStringLiteral("history"), QStringLiteral("2") });
         EXPECT_EXIT(second, 0);
         const QStringList said = lines(second.out);

@@ -408,6 +408,22 @@ std::optional<SaveChanges> DictionaryFolder::changesOf(qint64 number, QString *p
     for (const HistoryRecord &record : store.records()) {
         if (record.entry.number != number)
             continue;
+        if (record.changesInAfter) {
+            const std::optional<QByteArray> kept
+                = store.readKept(number, QStringLiteral("after.csdat.vrn"), record.afterForward);
+            if (kept) {
+                try {
+                    SaveChanges changes;
+                    changes.added = DictionaryLines::fromText(decompressText(*kept));
+                    return changes;
+                } catch (const StorageError &) {
+                    // Damaged since: reported below as no longer there.
+                }
+            }
+            if (problem)
+                *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
+            return std::nullopt;
+        }
         const std::optional<QByteArray> bytes
             = readHistoryChanges(store.filePath(number, QStringLiteral("changes")));
         if (!bytes) {

@@ -28,6 +28,9 @@ struct HistoryRecord
     KeptFileIdentity afterForward;
     KeptFileIdentity afterReverse;
     KeptFileIdentity base; // a merge's kept new version
+    // A save onto a folder without a forward file added every line it wrote: its changed lines are
+    // those of its kept forward file, not stored twice.
+    bool changesInAfter = false;
 };
 
 class HistoryStore

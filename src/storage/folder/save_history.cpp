@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include <fcntl.h>
@@ -378,6 +379,8 @@ QByteArray historyRecordText(const HistoryRecord &record)
     text += identity("after-forward", record.afterForward);
     text += identity("after-reverse", record.afterReverse);
     text += identity("base", record.base);
+    if (record.changesInAfter)
+        text += "changes-in-after 1\n";
     text += "end\n";
     return text;
 }
@@ -428,6 +431,9 @@ std::optional<HistoryRecord> parseHistoryRecord(const QByteArray &text)
     entry.pairs = number("pairs");
     const qint64 merge = number("merge");
     entry.merge = merge == 1;
+    if (fields.contains("changes-in-after")) {
+        record.changesInAfter = number("changes-in-after") == 1;
+    }
     record.beforeForward = identity("before-forward");
     record.beforeReverse = identity("before-reverse");
     record.afterForward = identity("after-forward");
@@ -641,14 +647,14 @@ std::optional<SaveChanges> parseChangesText(const QByteArray &text)
 
 // Keeps source in the history as kept: a hard link where the file system has them, a copy of bytes
 // otherwise. Throws StorageError.
-void keepFile(const QString &source, const QString &kept, const QByteArray &bytes)
+void keepFile(const QString &source, const QString &kept, const std::function<QByteArray()> &bytes)
 {
     removeFile(kept);
     if (historyFault(FileOperation::Write, kept))
         failOn(QStringLiteral("Cannot link"), kept, errno, QStringLiteral("Soubor nelze uchovat"));
     if (::link(native(source).constData(), native(kept).constData()) == 0)
         return;
-    writeHistoryFile(kept, bytes);
+    writeHistoryFile(kept, bytes());
 }
 
 // A Czech reason for a failure of the history.
@@ -721,33 +727,72 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         entry.merge = input.mergedVersion != nullptr;
         entry.pairs = input.newLines ? input.newLines->count() : 0;
 
-        auto keep = [&](const QString &source, const QString &kind, const QByteArray &bytes) {
-            const QString kept = filePath(number, kind);
-            created.push_back(kept);
-            keepFile(source, kept, bytes);
+        auto keep
+            = [&](const QString &source, const QString &kind, const std::function<QByteArray()> &bytes) {
+                  const QString kept = filePath(number, kind);
+                  created.push_back(kept);
+                  keepFile(source, kept, bytes);
+              };
+        // The files as they are before the save. A file that is still the one the newest entry kept
+        // (the same inode) is known by that entry and need not be read.
+        struct OldFile
+        {
+            bool exists = false;
+            KeptFileIdentity identity;
+            std::optional<QByteArray> bytes;
+            QString path;
+            const QByteArray &read()
+            {
+                if (!bytes)
+                    bytes = readPlainFile(path, kMaxDictionaryTextSize).value_or(QByteArray());
+                return *bytes;
+            }
         };
-        // The files as they are before the save.
-        const std::optional<QByteArray> oldForward = readPlainFile(forwardFile, kMaxDictionaryTextSize);
-        const std::optional<QByteArray> oldReverse = readPlainFile(reverseFile, kMaxDictionaryTextSize);
-        if (oldForward) {
-            record.beforeForward = identityOf(*oldForward);
-            keep(forwardFile, QStringLiteral("before.csdat.vrn"), *oldForward);
+        auto oldFile
+            = [&](const QString &path, const QString &afterKind, KeptFileIdentity HistoryRecord::*afterId) {
+                  OldFile file;
+                  file.path = path;
+                  if (!lstatOf(path))
+                      return file;
+                  if (!all.empty()) {
+                      const HistoryRecord &newest = all.back();
+                      if (fileIs(path, filePath(newest.entry.number, afterKind), newest.*afterId, false)) {
+                          file.exists = true;
+                          file.identity = newest.*afterId;
+                          return file;
+                      }
+                  }
+                  file.bytes = readPlainFile(path, kMaxDictionaryTextSize);
+                  if (file.bytes) {
+                      file.exists = true;
+                      file.identity = identityOf(*file.bytes);
+                  }
+                  return file;
+              };
+        OldFile oldForward
+            = oldFile(forwardFile, QStringLiteral("after.csdat.vrn"), &HistoryRecord::afterForward);
+        OldFile oldReverse
+            = oldFile(reverseFile, QStringLiteral("after.ruddat.vrn"), &HistoryRecord::afterReverse);
+        if (oldForward.exists) {
+            record.beforeForward = oldForward.identity;
+            keep(forwardFile, QStringLiteral("before.csdat.vrn"), [&] { return oldForward.read(); });
         }
-        if (oldReverse) {
-            record.beforeReverse = identityOf(*oldReverse);
-            keep(reverseFile, QStringLiteral("before.ruddat.vrn"), *oldReverse);
+        if (oldReverse.exists) {
+            record.beforeReverse = oldReverse.identity;
+            keep(reverseFile, QStringLiteral("before.ruddat.vrn"), [&] { return oldReverse.read(); });
         }
         // The files the save produces.
         if (input.newForwardPath.isEmpty()) {
             record.afterForward = record.beforeForward;
-            if (oldForward)
-                keep(forwardFile, QStringLiteral("after.csdat.vrn"), *oldForward);
+            if (oldForward.exists)
+                keep(forwardFile, QStringLiteral("after.csdat.vrn"), [&] { return oldForward.read(); });
         } else {
             record.afterForward = identityOf(input.newForwardBytes);
-            keep(input.newForwardPath, QStringLiteral("after.csdat.vrn"), input.newForwardBytes);
+            keep(input.newForwardPath, QStringLiteral("after.csdat.vrn"),
+                [&] { return input.newForwardBytes; });
         }
         record.afterReverse = identityOf(input.newReverseBytes);
-        keep(input.newReversePath, QStringLiteral("after.ruddat.vrn"), input.newReverseBytes);
+        keep(input.newReversePath, QStringLiteral("after.ruddat.vrn"), [&] { return input.newReverseBytes; });
         if (input.mergedVersion) {
             record.base = identityOf(*input.mergedVersion);
             const QString kept = filePath(number, QStringLiteral("base.csdat.vrn"));
@@ -758,16 +803,23 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         // What changed in the forward lines (a reverse file rewritten alone changes no pair).
         SaveChanges worked;
         const SaveChanges *changes = input.changes;
-        if (!changes && !input.newForwardPath.isEmpty() && input.newLines) {
+        if (!changes && !oldForward.exists && !input.newForwardPath.isEmpty() && input.newLines) {
+            // Nothing was there before: every line is added, and the kept forward file holds them.
+            record.changesInAfter = true;
+            entry.added = input.newLines->count();
+        } else if (!changes && !input.newForwardPath.isEmpty() && input.newLines) {
             DictionaryLines before;
-            if (oldForward && !oldForward->isEmpty()) {
+            if (oldForward.exists && !oldForward.read().isEmpty()) {
                 try {
-                    before = DictionaryLines::fromText(decompressText(*oldForward));
+                    before = DictionaryLines::fromText(decompressText(oldForward.read()));
                 } catch (const StorageError &) {
                     // A damaged old file has no lines to compare: every new line counts as added.
                 }
             }
             worked = diffDictionaryLines(before, *input.newLines);
+            changes = &worked;
+        } else if (!changes && input.newForwardPath.isEmpty()) {
+            // The reverse file rewritten alone changes no pair.
             changes = &worked;
         }
         if (changes) {
