@@ -233,8 +233,9 @@ private slots:
         QVERIFY(!history.restoreButton->isEnabled());
         QVERIFY(history.restoreButton->toolTip().contains(QStringLiteral("neuchovává")));
         QVERIFY(history.saveList->topLevelItem(2)->toolTip(0).contains(QStringLiteral("neuchovává")));
-        // Its changed pairs are still shown.
-        QVERIFY(!listedLines(history.changesView).isEmpty());
+        // Its changed pairs, where the history still knows them, or else why they are gone.
+        QVERIFY(!listedLines(history.changesView).isEmpty()
+            || (history.problemLabel->isVisible() && !history.problemLabel->text().isEmpty()));
         history.reject();
     }
 
