@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
@@ -324,6 +325,7 @@ private slots:
         struct Seen
         {
             QStringList words;
+            QStringList names;
             QString summary;
             QString counts;
             std::shared_ptr<SeenBox> question;
@@ -334,6 +336,9 @@ private slots:
             if (!window)
                 return false;
             seen->words = column(window->conflictList, 0);
+            for (QWidget *control : std::initializer_list<QWidget *> {
+                     window->summaryView, window->conflictList, window->mergeButton, window->cancelButton })
+                seen->names << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
             seen->summary = window->summaryView->toPlainText();
             // The new version's side for "pes", by Space on its row; "strom" stays as the user left it.
             for (int row = 0; row < window->conflictList->topLevelItemCount(); ++row) {
@@ -355,6 +360,8 @@ private slots:
         QTRY_VERIFY(seen->question && seen->question->shown);
 
         QCOMPARE(seen->words, QStringList({ "pes", "strom" }));
+        // What a screen reader reads for them.
+        QCOMPARE(seen->names, QStringList({ "Shrnutí sloučení", "Konflikty", "Sloučit", "Zrušit" }));
         QVERIFY(seen->summary.contains(QStringLiteral("pes - čokl")));
         QVERIFY(seen->counts.contains(QStringLiteral("Po sloučení bude dvojic: 6")));
         QCOMPARE(seen->question->text,
