@@ -467,8 +467,8 @@ QString changedPairsText(Fixture &f, int changes, const char *mark, int offset)
 }
 
 // A commit of the edit dialog's kind (the sorted working list with one pair edited, both files, the
-// forward file checked) with its history recorded, against the same commit as it was before there
-// was a history: the files compressed and replaced together, nothing else.
+// forward file checked, the change told as the dialog tells it) with its history recorded, against the same
+// commit as it was before there was a history: the files compressed and replaced together, nothing else.
 DictionaryLines editedSortedLines(Fixture &f, int round)
 {
     DictionaryLines lines = DictionaryLines::fromText(f.sortedForwardText);
@@ -491,9 +491,13 @@ void CommitWithHistory(benchmark::State &state)
         state.PauseTiming();
         const DictionaryLines lines = editedSortedLines(f, ++round);
         const std::optional<DictionaryFileVersion> version = folder.forwardVersion();
+        // The dialog knows its change, and says so, as commitWorkingList does.
+        SaveChanges edit;
+        edit.editedOld.append(editedSortedLines(f, round - 1).at(lines.count() / 2));
+        edit.editedNew.append(lines.at(lines.count() / 2));
         state.ResumeTiming();
-        const CommitOutcome outcome = folder.commit(lines, CommitBase::forwardFile(version),
-            CommitRequest { SaveSource::Edit, std::nullopt, std::nullopt });
+        const CommitOutcome outcome = folder.commit(
+            lines, CommitBase::forwardFile(version), CommitRequest { SaveSource::Edit, edit, std::nullopt });
         if (!outcome.saved() || !outcome.recorded) {
             state.SkipWithError("the save was not recorded");
             break;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 
 #include <sys/stat.h>
@@ -275,6 +276,7 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
 {
     CommitOutcome outcome;
     WrittenDictionaryPair written;
+    std::future<std::optional<ChangesAhead>> ahead;
     try {
         // Files the program could not read back are never put down: the dictionary would be lost to
         // the program and the tool alike.
@@ -300,22 +302,34 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
                     .arg(textSize)
                     .arg(kMaxDictionaryTextSize));
         if (files == Files::Both) {
+            // What the save changes is worked out from the old file meanwhile, on a thread of its own:
+            // the compression takes longer, so the history costs the save next to nothing.
+            if (!request.changes) {
+                const QString forwardFile = joined(storagePath(), kForwardDictionaryFile);
+                ahead = std::async(std::launch::async,
+                    [forwardFile, &forwardLines] { return changesAhead(forwardFile, forwardLines); });
+            }
             written = compressDictionaryPair(forwardLines, collation);
         } else {
             written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
             written.reverse.compressed = compressText(written.reverse.text);
         }
     } catch (const std::exception &) {
+        if (ahead.valid())
+            ahead.wait();
         outcome.state = CommitOutcome::State::Failed;
         outcome.failure = std::current_exception();
         return outcome;
     }
-    return commitWritten(std::move(written), forwardLines, base, request, files, wait);
+    const std::optional<ChangesAhead> changes = ahead.valid() ? ahead.get() : std::nullopt;
+    return commitWritten(std::move(written), forwardLines, base, request, files, wait,
+        changes ? &changes->changes : nullptr, changes ? std::optional(changes->version) : std::nullopt);
 }
 
 CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
     const DictionaryLines &forwardLines, const CommitBase &base, const CommitRequest &request, Files files,
-    const LockWait &wait) const
+    const LockWait &wait, const SaveChanges *changesAhead,
+    const std::optional<DictionaryFileVersion> &changesAheadOf) const
 {
     CommitOutcome outcome;
     try {
@@ -348,6 +362,8 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
                 input.newLines = &forwardLines;
                 input.bound = m_historyBound;
                 input.mergedVersion = request.mergedVersion ? &*request.mergedVersion : nullptr;
+                input.changesAhead = changesAhead;
+                input.changesAheadOf = changesAheadOf;
                 if (files == Files::Both) {
                     input.newForwardPath = newFiles.at(0);
                     input.newForwardBytes = outcome.written.forward.compressed;

@@ -187,8 +187,11 @@ private:
 
     // The commit of files already worked out (written holds their bytes and texts, forwardLines the
     // forward lines they hold), recorded in the history as request says.
+    // changesAhead: the changes worked out before the lock, and the forward file's version they hold for.
     CommitOutcome commitWritten(WrittenDictionaryPair written, const DictionaryLines &forwardLines,
-        const CommitBase &base, const CommitRequest &request, Files files, const LockWait &wait) const;
+        const CommitBase &base, const CommitRequest &request, Files files, const LockWait &wait,
+        const SaveChanges *changesAhead = nullptr,
+        const std::optional<DictionaryFileVersion> &changesAheadOf = std::nullopt) const;
     // Puts the kept files back byte for byte as one save of source, retrying while others save.
     CommitOutcome commitKept(qint64 number, bool before, SaveSource source, const LockWait &wait) const;
 

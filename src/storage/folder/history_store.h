@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "storage/folder/dictionary_file.h"
 #include "storage/folder/save_history.h"
 
 // What a record says about one file: its size (-1: there was no file) and the CRC-32 of its bytes.
@@ -70,6 +71,10 @@ public:
         QString newReversePath;
         const QByteArray *mergedVersion = nullptr;
         HistoryBound bound;
+        // The changes worked out ahead, outside the lock, against the forward file of that version:
+        // taken when the file is still that version.
+        const SaveChanges *changesAhead = nullptr;
+        std::optional<DictionaryFileVersion> changesAheadOf;
     };
     // Records the save; the entry, or none with problem (Czech) saying what could not be recorded.
     // Never throws.
@@ -84,6 +89,16 @@ private:
 // too large), and their text parsed (none when damaged).
 std::optional<QByteArray> readHistoryChanges(const QString &path);
 std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed);
+
+// The changes from the forward file at forwardPath to newLines, worked out without the folder's lock
+// (while the new files are compressed), with the version of the file they were worked out against;
+// none when the file is missing, unreadable or changed while it was read.
+struct ChangesAhead
+{
+    SaveChanges changes;
+    DictionaryFileVersion version;
+};
+std::optional<ChangesAhead> changesAhead(const QString &forwardPath, const DictionaryLines &newLines);
 
 // A record's text and back; parseHistoryRecord gives none for anything that is not one whole record.
 QByteArray historyRecordText(const HistoryRecord &record);

@@ -803,6 +803,9 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         // What changed in the forward lines (a reverse file rewritten alone changes no pair).
         SaveChanges worked;
         const SaveChanges *changes = input.changes;
+        if (!changes && input.changesAhead && oldForward.exists
+            && statVersion(forwardFile) == input.changesAheadOf)
+            changes = input.changesAhead;
         if (!changes && !oldForward.exists && !input.newForwardPath.isEmpty() && input.newLines) {
             // Nothing was there before: every line is added, and the kept forward file holds them.
             record.changesInAfter = true;
@@ -903,4 +906,24 @@ void setHistoryFaultInjector(FaultInjector injector, int error)
 {
     historyInjector() = std::move(injector);
     historyInjectedError() = error;
+}
+
+std::optional<ChangesAhead> changesAhead(const QString &forwardPath, const DictionaryLines &newLines)
+{
+    const std::optional<DictionaryFileVersion> version = statVersion(forwardPath);
+    if (!version)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readPlainFile(forwardPath, kMaxDictionaryTextSize);
+    if (!bytes || statVersion(forwardPath) != version)
+        return std::nullopt;
+    try {
+        DictionaryLines before;
+        if (!bytes->isEmpty())
+            before = DictionaryLines::fromText(decompressText(*bytes));
+        return ChangesAhead { diffDictionaryLines(before, newLines), *version };
+    } catch (const StorageError &) {
+        return std::nullopt;
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
 }
