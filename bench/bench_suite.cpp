@@ -33,9 +33,11 @@
 #include "search/search_dialog.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/line_collation.h"
+#include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
 #include "widgets/simple_combo_box.h"
@@ -429,6 +431,184 @@ void ImportFloor(benchmark::State &state)
     }
 }
 
+// The history of every save. A folder of its own holds the measured dictionary as a user's folder
+// does (its two files, no history yet), so that the fixture's own files stay as they are.
+void resetFolder(Fixture &f, const QString &target)
+{
+    QDir(target + QStringLiteral("/.vuvedida-history")).removeRecursively();
+    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
+        QFile::remove(target + QLatin1Char('/') + name);
+        QFile::copy(f.dir.filePath(name), target + QLatin1Char('/') + name);
+    }
+}
+
+bool runTool(const QString &folder, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(toolPath(), arguments);
+    tool.waitForFinished(-1);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The measured pairs with changes of them edited (spread evenly, marked by mark), as the UTF-8 text
+// that the tool imports.
+QString changedPairsText(Fixture &f, int changes, const char *mark, int offset)
+{
+    const QString text = f.dir.filePath(QStringLiteral("pairs-%1.txt").arg(QLatin1String(mark)));
+    if (!QFile::exists(text)) {
+        QList<QByteArray> lines = readWholeFile(exportedPairs(f)).split('\n');
+        const qsizetype step = std::max<qsizetype>(1, (lines.size() - 1) / changes);
+        for (qsizetype row = offset; row < lines.size() - 1; row += step)
+            lines[row] += mark;
+        writeFileAtomically(text, lines.join('\n'));
+    }
+    return text;
+}
+
+// A commit of the edit dialog's kind (the sorted working list with one pair edited, both files, the
+// forward file checked, the change told as the dialog tells it) with its history recorded, against the same
+// commit as it was before there was a history: the files compressed and replaced together, nothing else.
+DictionaryLines editedSortedLines(Fixture &f, int round)
+{
+    DictionaryLines lines = DictionaryLines::fromText(f.sortedForwardText);
+    const qsizetype row = lines.count() / 2;
+    QByteArray edited = lines.at(row).toByteArray();
+    edited += round % 2 ? "a" : "b";
+    lines.removeAt(row);
+    lines.insert(row, edited);
+    return lines;
+}
+
+void CommitWithHistory(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    QTemporaryDir target;
+    resetFolder(f, target.path());
+    const DictionaryFolder folder(target.path());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const DictionaryLines lines = editedSortedLines(f, ++round);
+        const std::optional<DictionaryFileVersion> version = folder.forwardVersion();
+        // The dialog knows its change, and says so, as commitWorkingList does.
+        SaveChanges edit;
+        edit.editedOld.append(editedSortedLines(f, round - 1).at(lines.count() / 2));
+        edit.editedNew.append(lines.at(lines.count() / 2));
+        state.ResumeTiming();
+        const CommitOutcome outcome = folder.commit(
+            lines, CommitBase::forwardFile(version), CommitRequest { SaveSource::Edit, edit, std::nullopt });
+        if (!outcome.saved() || !outcome.recorded) {
+            state.SkipWithError("the save was not recorded");
+            break;
+        }
+    }
+}
+
+void CommitWithoutHistory(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    QTemporaryDir target;
+    resetFolder(f, target.path());
+    const QString forward = target.filePath(kForwardDictionaryFile);
+    const QString reverse = target.filePath(kReverseDictionaryFile);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const DictionaryLines lines = editedSortedLines(f, ++round);
+        const std::optional<DictionaryFileVersion> version = statVersion(forward);
+        state.ResumeTiming();
+        const WrittenDictionaryPair written = compressDictionaryPair(lines);
+        replaceFilesTogether(
+            { { forward, written.forward.compressed }, { reverse, written.reverse.compressed } }, [&] {
+                if (statVersion(forward) != version)
+                    throw StorageError("changed meanwhile");
+            });
+    }
+}
+
+// "vuvedida-db import" of the measured pairs with 10 000 of them changed over the measured dictionary,
+// its history recorded (the old files kept, the changed lines worked out and stored).
+void ImportOver(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString text = changedPairsText(f, 10000, "u", 0);
+    QTemporaryDir target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFolder(f, target.path());
+        state.ResumeTiming();
+        if (!runTool(target.path(), { QStringLiteral("import"), text })) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+}
+
+// "vuvedida-db undo" of that import, and "vuvedida-db restore" of it after the undo: both files put
+// back byte for byte, each a save of its own.
+void UndoImport(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString text = changedPairsText(f, 10000, "u", 0);
+    QTemporaryDir target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFolder(f, target.path());
+        runTool(target.path(), { QStringLiteral("import"), text });
+        state.ResumeTiming();
+        if (!runTool(target.path(), { QStringLiteral("undo") })) {
+            state.SkipWithError("the undo failed");
+            break;
+        }
+    }
+}
+
+void RestoreImport(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString text = changedPairsText(f, 10000, "u", 0);
+    QTemporaryDir target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFolder(f, target.path());
+        runTool(target.path(), { QStringLiteral("import"), text });
+        runTool(target.path(), { QStringLiteral("undo") });
+        state.ResumeTiming();
+        if (!runTool(target.path(), { QStringLiteral("restore"), QStringLiteral("1") })) {
+            state.SkipWithError("the restore failed");
+            break;
+        }
+    }
+}
+
+// "vuvedida-db merge" of a new version (the measured pairs with 10 000 changes of the maker's) into
+// the dictionary that merged the measured pairs as its base and then took 10 000 changes of the
+// user's elsewhere: the three-way merge, the save with its history and the new base kept.
+void MergeThroughTool(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString userText = changedPairsText(f, 10000, "u", 0);
+    const QString newText = changedPairsText(f, 10000, "n", 3);
+    QTemporaryDir target;
+    QTemporaryDir base;
+    QTemporaryDir fresh;
+    QFile::copy(f.dir.filePath(kForwardDictionaryFile), base.filePath(kForwardDictionaryFile));
+    runTool(fresh.path(), { QStringLiteral("import"), newText });
+    QDir(fresh.filePath(QStringLiteral(".vuvedida-history"))).removeRecursively();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFolder(f, target.path());
+        runTool(target.path(), { QStringLiteral("merge"), base.path() });
+        runTool(target.path(), { QStringLiteral("import"), userText });
+        state.ResumeTiming();
+        if (!runTool(target.path(), { QStringLiteral("merge"), fresh.path() })) {
+            state.SkipWithError("the merge failed");
+            break;
+        }
+    }
+}
+
 // The program started as a process of its own (this executable in its start mode, which does what
 // the program's main() does), timed from the launch to the main window shown: the process, Qt, the six
 // windows and the load of the dictionary.
@@ -711,6 +891,14 @@ void printTable(const TableReporter &reporter, const QString &self)
             false, 8.0 },
         // The merge engine is a small part of a merge, which writes the files as an import does.
         { "merge against the import", "MergeNewVersion", "Import", "the import", "<= 0.25", false, 0.25 },
+        // The history of every save: what it adds to a save, and what undo, restore and merge cost.
+        { "save with its history", "CommitWithHistory", "CommitWithoutHistory", "same save, no history",
+            "<= 1.10", false, 1.10 },
+        { "import over 1M, 10 000 changes", "ImportOver", "ImportFloor", "2 x deflate -9 serial", "<= 0.80",
+            false, 0.80 },
+        { "undo of that import", "UndoImport", "Import", "the import", "<= 1.2", false, 1.2 },
+        { "restore of that import", "RestoreImport", "Import", "the import", "<= 1.2", false, 1.2 },
+        { "merge through the tool", "MergeThroughTool", "Import", "the import", "<= 1.5", false, 1.5 },
     };
     // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
     // cost (a dialog's, a process's) weighs more there than any goal allows for.
@@ -850,6 +1038,12 @@ int main(int argc, char **argv)
         ->Arg(10000)
         ->Arg(100000)
         ->Arg(1000000);
+    measure("CommitWithHistory", CommitWithHistory, 3);
+    measure("CommitWithoutHistory", CommitWithoutHistory, 3);
+    measure("ImportOver", ImportOver, 3);
+    measure("UndoImport", UndoImport, 3);
+    measure("RestoreImport", RestoreImport, 3);
+    measure("MergeThroughTool", MergeThroughTool, 3);
     measure("MergeNewVersion", MergeNewVersion);
     measure("MergeNewVersionFloor", MergeNewVersionFloor);
     measure("Start", Start)->MinTime(2.0);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 #include "about/update_list.h"
 #include "dictionary/main_dictionary.h"
+#include "history/save_history_actions.h"
 #include "platform/busy_cursor.h"
 #include "platform/desktop_opener.h"
 #include "storage/settings/maker_settings.h"
@@ -65,7 +67,7 @@ protected:
 
 } // namespace
 
-TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent)
+TAboutForm::TAboutForm(MainDictionary *main, DesktopOpener *opener, QWidget *parent)
     : DialogFrame(parent)
     , m_main(main)
     , m_opener(opener)
@@ -112,6 +114,11 @@ TAboutForm::TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidge
     setLeaveButton(LbSpeedButton1);
     addButtonKeys(LbSpeedButton3, { QKeySequence(Qt::Key_F1) });
     addButtonKeys(LbSpeedButton2, { QKeySequence(Qt::Key_F5) });
+    addButtonKeys(mergeButton, { QKeySequence(Qt::CTRL | Qt::Key_O) });
+    connect(mergeButton, &QAbstractButton::clicked, this, &TAboutForm::mergeButtonClick);
+    m_chooseFolder = [](QWidget *parent) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Složka s novou verzí databáze"));
+    };
 }
 
 void TAboutForm::buildProgramTab(DesktopOpener *opener)
@@ -259,6 +266,15 @@ void TAboutForm::buildUpdateTab()
     LbSpeedButton2->setPicture(QStringLiteral(":/images/update.svg"));
     LbSpeedButton2->useActionColors();
 
+    // In the free room right of the program's version, so that every designed control keeps its place.
+    mergeButton = place(new LbSpeedButton(TabSheet2), QStringLiteral("mergeButton"), QRect(130, 27, 127, 19));
+    mergeButton->setText(QStringLiteral("Sloučit verzi..."));
+    mergeButton->setToolTip(QStringLiteral("Sloučit novou verzi databáze se svými dvojicemi"));
+    mergeButton->setKeyHint(QStringLiteral("Ctrl+O"));
+    mergeButton->setAccessibleName(QStringLiteral("Sloučit novou verzi databáze"));
+    mergeButton->setPicture(QStringLiteral(":/images/merge.svg"));
+    mergeButton->useActionColors();
+
     Label6 = place(new QLabel(TabSheet2), QStringLiteral("Label6"), QPoint(8, 108));
     Label6->adjustSize();
 
@@ -285,15 +301,20 @@ void TAboutForm::FormActivate()
     setStatus(QString());
     Label5->setText(QStringLiteral("Verze programu: 3.0"));
     Label5->adjustSize();
+    showDatabaseState();
+    LinkUrls.clear();
+    UpdateLines.clear();
+    TreeView1->clear();
+}
+
+void TAboutForm::showDatabaseState()
+{
     const qsizetype count = m_main ? m_main->wordCount() : 0;
     const QString date = ReadTextSetting(
         QStringLiteral("Date"), QStringLiteral("Update"), QStringLiteral("datum nezjištěno"));
     Label4->setText(
         QStringLiteral("Databáze: ") + date + QStringLiteral(", počet slovíček: ") + QString::number(count));
     look::fitText(Label4);
-    LinkUrls.clear();
-    UpdateLines.clear();
-    TreeView1->clear();
 }
 
 void TAboutForm::FormClose()
@@ -389,6 +410,18 @@ void TAboutForm::LbSpeedButton2Click()
     }
     setStatus(QStringLiteral("Výsledek:"));
     QFile::remove(localFile);
+}
+
+void TAboutForm::mergeButtonClick()
+{
+    if (!m_main || !m_chooseFolder)
+        return;
+    const QString folder = m_chooseFolder(this);
+    if (folder.isEmpty())
+        return;
+    // The merge may bring the new version's date along with its pairs.
+    if (save_history::mergeFromFolder(*m_main, folder, this))
+        showDatabaseState();
 }
 
 QString TAboutForm::SelectedLinkUrl() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 
 #include "platform/http_download.h"
@@ -19,12 +21,13 @@ class QTreeWidget;
 // "O aplikaci...": version, database date and size, credits, licence, help, and on its third tab the
 // online check for news from the maker's server. Created once and hidden between showings; the tab
 // shown last stays selected. Esc goes back as "Zpět" does, F1 opens the help and F5 checks for news;
-// in the update tree Enter and Space open a link as a click does.
+// in the update tree Enter and Space open a link as a click does. Beside the update check, "Sloučit
+// verzi..." (Ctrl+O) merges a new version of the database from a folder with the user's own pairs.
 class TAboutForm : public DialogFrame
 {
     Q_OBJECT
 public:
-    TAboutForm(const MainDictionary *main, DesktopOpener *opener, QWidget *parent = nullptr);
+    TAboutForm(MainDictionary *main, DesktopOpener *opener, QWidget *parent = nullptr);
 
     PictureLabel *Image1;
     QTabWidget *PageControl1;
@@ -52,6 +55,8 @@ public:
     LbSpeedButton *LbSpeedButton2;
     QLabel *Label6;
     QTreeWidget *TreeView1;
+    // Merges a new version of the database, chosen as a folder, with the user's own pairs.
+    LbSpeedButton *mergeButton;
 
     // The URLs of the link nodes created since the window was shown; a link node's data is its index.
     QStringList LinkUrls;
@@ -63,6 +68,12 @@ public:
     void LbSpeedButton3Click();
     void LbSpeedButton2Click();
     void TreeView1Click();
+    void mergeButtonClick();
+
+    // Asks for the folder of a new version (empty when the user gives up); a file dialog unless a
+    // test sets another.
+    using FolderChooser = std::function<QString(QWidget *parent)>;
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
     bool DownloadFile(const QString &url, const QString &localFileName);
     QString UrlFileName() const;
@@ -84,11 +95,14 @@ protected:
 
 private:
     void setStatus(const QString &text, const QString &detail = QString());
+    // The database's date and word count, as Label4 shows them.
+    void showDatabaseState();
     void buildProgramTab(DesktopOpener *opener);
     void buildLicenceTab();
     void buildUpdateTab();
 
-    const MainDictionary *m_main;
+    MainDictionary *m_main;
+    FolderChooser m_chooseFolder;
     DesktopOpener *m_opener;
     HttpDownloadOptions m_downloadOptions;
     HttpDownloadResult m_download;

@@ -71,6 +71,7 @@ int main(int argc, char *argv[])
     }
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
+    readAhead.folder.setHistoryBound(ReadHistoryBound());
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };

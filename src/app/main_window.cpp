@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QShortcut>
 #include <QToolTip>
@@ -22,6 +23,7 @@
 #include "app/main_layout.h"
 #include "app/pane_suggestions.h"
 #include "app/status_bar.h"
+#include "history/save_history_actions.h"
 #include "storage/settings/maker_settings.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
@@ -121,6 +123,7 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
     connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
     addFunctionKeys();
+    addSaveHistory();
     FormResize();
     FormCreate();
     ComboBox1->setFocus();
@@ -310,6 +313,55 @@ void TForm1::addLookupHistory()
     m_history->addPane(LookupPane::Czech, ComboBox1, [this]() -> const PairList & { return forwardPairs(); });
     m_history->addPane(
         LookupPane::Rudlec, ComboBox2, [this]() -> const PairList & { return reversePairs(); });
+}
+
+void TForm1::addSaveHistory()
+{
+    auto *undo = new QShortcut(save_history::undoKey(), this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, &TForm1::undoLastSave);
+    auto *history = new QShortcut(save_history::historyKey(), this);
+    history->setContext(Qt::WindowShortcut);
+    connect(history, &QShortcut::activated, this, &TForm1::openSaveHistory);
+    // The lookup edits would take Ctrl+Z as the undo of their typing; in this window it undoes a save
+    // (after a question), which is worth far more than a typed word back.
+    for (SimpleComboBox *comboBox : { ComboBox1, ComboBox2 })
+        comboBox->lineEdit()->installEventFilter(this);
+
+    // The mouse reaches both from the status bar, which no designed control sits on.
+    StatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StatusBar1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("saveHistoryMenu"));
+        QAction *open = menu.addAction(save_history::historyActionText(), this, &TForm1::openSaveHistory);
+        open->setShortcut(save_history::historyKey());
+        open->setShortcutVisibleInContextMenu(true);
+        QAction *back = menu.addAction(save_history::undoActionText(), this, &TForm1::undoLastSave);
+        back->setShortcut(save_history::undoKey());
+        back->setShortcutVisibleInContextMenu(true);
+        menu.exec(StatusBar1->mapToGlobal(position));
+    });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->keyCombination() == save_history::undoKey()[0]) {
+        // Left to the window's shortcut rather than taken by the edit.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::openSaveHistory()
+{
+    openDialog(m_historyWindow);
+}
+
+void TForm1::undoLastSave()
+{
+    save_history::undoLastSave(*m_dictionary, this);
 }
 
 void TForm1::FormCreate()

@@ -36,6 +36,9 @@ public:
 
     // The windows that the five buttons open, each modally; any of them may be null.
     void setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog *form5, QDialog *about);
+    // The window of the history of saves, opened modally by Ctrl+Shift+H or from the status bar's menu;
+    // may be null.
+    void setHistoryWindow(QDialog *history) { m_historyWindow = history; }
 
     LoadedDictionary &dictionary() const { return *m_dictionary; }
     const PairList &forwardPairs() const { return m_dictionary->forwardPairs(); }
@@ -101,6 +104,11 @@ public slots:
     void LbSpeedButton3Click();
     void LbSpeedButton4Click();
     void LbSpeedButton1Click();
+    // Opens the history of saves.
+    void openSaveHistory();
+    // Asks, then puts the dictionary back as it was before the last save (Ctrl+Z); the undo is a save
+    // of its own, so it can be undone in turn.
+    void undoLastSave();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +121,9 @@ private:
     // The keys of the five buttons, which never take the focus themselves.
     void addFunctionKeys();
     void addLookupHistory();
+    // Ctrl+Z and Ctrl+Shift+H, and the status bar's menu that offers both to the mouse.
+    void addSaveHistory();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormCreate();
     void FormClose();
     void StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect);
@@ -134,4 +145,5 @@ private:
     QDialog *m_form4 = nullptr;
     QDialog *m_form5 = nullptr;
     QDialog *m_about = nullptr;
+    QDialog *m_historyWindow = nullptr;
 };

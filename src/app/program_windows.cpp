@@ -14,6 +14,8 @@ ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readA
     , m_form4(&m_dictionary, &m_form1)
     , m_form5(&m_dictionary, &m_form1)
     , m_aboutForm(&m_dictionary, desktop, &m_form1)
+    , m_historyWindow(&m_dictionary, &m_form1)
 {
     m_form1.setDialogs(&m_form2, &m_form3, &m_form4, &m_form5, &m_aboutForm);
+    m_form1.setHistoryWindow(&m_historyWindow);
 }

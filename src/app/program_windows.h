@@ -6,6 +6,7 @@
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
+#include "history/save_history_window.h"
 #include "search/search_dialog.h"
 
 class DesktopOpener;
@@ -14,7 +15,8 @@ class DesktopOpener;
 // while Qt and the windows start up; the dictionary of the program windows takes the reads over.
 DictionaryReadAhead readDictionaryAhead();
 
-// The loaded dictionary and the program's six windows over it, made once when it starts. The main
+// The loaded dictionary and the program's six windows over it, made once when it starts, and after them
+// the history of saves. The main
 // window comes first: creating it restores its placement and loads the dictionary, so a load failure
 // is reported before any other window exists. The dialogs are destroyed before it, and the dictionary
 // after every window.
@@ -25,6 +27,11 @@ public:
 
     TForm1 &mainWindow() { return m_form1; }
     LoadedDictionary &dictionary() { return m_dictionary; }
+    TForm2 &addDialog() { return m_form2; }
+    TForm3 &deleteDialog() { return m_form3; }
+    TForm4 &editDialog() { return m_form4; }
+    TAboutForm &aboutWindow() { return m_aboutForm; }
+    SaveHistoryWindow &historyWindow() { return m_historyWindow; }
 
 private:
     LoadedDictionary m_dictionary;
@@ -34,4 +41,5 @@ private:
     TForm4 m_form4;
     TForm5 m_form5;
     TAboutForm m_aboutForm;
+    SaveHistoryWindow m_historyWindow;
 };

@@ -52,4 +52,7 @@ private:
 
     // The dialog's own emptying of the memo is not a change by the user.
     bool m_clearingMemo = false;
+
+protected:
+    SaveSource saveSource() const override { return SaveSource::Add; }
 };

@@ -31,4 +31,7 @@ private:
     void ListBox1Click();
     void LbSpeedButton1Click();
     void ListBox1KeyDown(int key);
+
+protected:
+    SaveSource saveSource() const override { return SaveSource::Delete; }
 };

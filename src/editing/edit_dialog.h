@@ -36,4 +36,7 @@ private:
     void Edit1Change();
     void LbSpeedButton3Click();
     void setEditsEnabled(bool enabled);
+
+protected:
+    SaveSource saveSource() const override { return SaveSource::Edit; }
 };

@@ -3,20 +3,16 @@
 #include <memory>
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProxyStyle>
-#include <QScreen>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
 #include "dictionary/main_dictionary.h"
+#include "editing/commit_boxes.h"
 #include "editing/text_input.h"
 #include "editing/working_list_commit.h"
 #include "platform/busy_cursor.h"
@@ -74,54 +70,6 @@ public:
     }
 };
 
-// Lays out the buttons of a box left to right as they were added (Yes, No, Cancel), whatever order the
-// desktop's own dialogs use.
-class CreationOrderButtonsStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-        QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_DialogButtonLayout)
-            return QDialogButtonBox::WinLayout;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-// "Opravdu chcete uložit změny?" with "Ano", "Ne", "Storno". Enter answers "Ano"; Esc and the title
-// bar's close answer "Storno". The box stands in the middle of the screen.
-class ConfirmationBox : public QMessageBox
-{
-public:
-    explicit ConfirmationBox(QWidget *parent)
-        : QMessageBox(QMessageBox::Warning, QStringLiteral("Ukládání..."),
-            QStringLiteral("Opravdu chcete uložit změny?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent)
-    {
-        button(QMessageBox::Yes)->setText(QStringLiteral("Ano"));
-        button(QMessageBox::No)->setText(QStringLiteral("Ne"));
-        button(QMessageBox::Cancel)->setText(QStringLiteral("Storno"));
-        setDefaultButton(QMessageBox::Yes);
-        setEscapeButton(QMessageBox::Cancel);
-        if (auto *buttons = findChild<QDialogButtonBox *>()) {
-            auto *style = new CreationOrderButtonsStyle;
-            style->setParent(this);
-            buttons->setStyle(style);
-        }
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (const QScreen *screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-};
-
 QString quoted(const QByteArray &line)
 {
     return QStringLiteral("„%1“").arg(windows1250::decode(line));
@@ -161,66 +109,6 @@ QString mergedCommitText(
         }
     }
     return text;
-}
-
-// How a commit waits while another program holds the dictionary folder's lock: a moment in quiet (most
-// saves are over by then, and a box that flashes up and away is only noise), then a box that says so
-// and closes itself once the lock is free, or lets the user give up the wait. The dialog stays open
-// with its list either way.
-LockWait lockWaitWithBox(QWidget *parent)
-{
-    return [parent](const std::function<bool()> &tryLock) {
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 500) {
-            if (tryLock())
-                return true;
-            QThread::msleep(20);
-        }
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Ukládání..."),
-            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."),
-            QMessageBox::Cancel, parent);
-        box.setInformativeText(
-            QStringLiteral("Můžete počkat, nebo ukládání zrušit; okno zůstane otevřené i se všemi změnami."));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Zrušit"));
-        bool got = false;
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
-            if (tryLock()) {
-                got = true;
-                poll.stop();
-                box.done(QMessageBox::Ok);
-            }
-        });
-        poll.start();
-        box.exec();
-        return got;
-    };
-}
-
-// Whether a commit failed because the user gave up waiting for another program's save.
-bool gaveUpWaiting(const CommitOutcome &outcome)
-{
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const LockNotHad &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-QString failureDetailOf(const CommitOutcome &outcome, const QString &location)
-{
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const std::exception &error) {
-        return messages::failureDetail(error, location);
-    }
-    return QString();
 }
 
 void showMergedCommitBox(QWidget *parent, const QString &text)
@@ -423,7 +311,7 @@ void EditingDialog::ConfirmChanges()
 {
     int answer = QMessageBox::Cancel;
     {
-        ConfirmationBox box(this);
+        commit_boxes::ConfirmationBox box(QStringLiteral("Opravdu chcete uložit změny?"), true, this);
         answer = box.exec();
     }
     switch (answer) {
@@ -450,13 +338,11 @@ bool EditingDialog::commitLines(const DictionaryLines &lines, const DictionaryLi
     if (m_loadFailed)
         return false;
     const DictionaryFolder &folder = m_main->folder();
-    const WorkingListCommit commit
-        = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion, lockWaitWithBox(this));
+    const WorkingListCommit commit = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion,
+        saveSource(), commit_boxes::lockWaitWithBox(this));
     if (!commit.outcome.saved()) {
         // A wait the user gave up is no failure to report: the dialog simply stays as it was.
-        if (!gaveUpWaiting(commit.outcome))
-            messages::showErrorBox(
-                this, messages::kSaveFailed, failureDetailOf(commit.outcome, folder.path()));
+        commit_boxes::reportFailedSave(this, commit.outcome, folder.path());
         return false;
     }
     // Saved, also when the files are completed only when the dictionary is next opened (which the

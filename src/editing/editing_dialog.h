@@ -8,6 +8,7 @@
 #include "editing/text_input.h"
 #include "editing/working_list.h"
 #include "storage/folder/dictionary_file.h"
+#include "storage/folder/save_history.h"
 #include "widgets/dialog_frame.h"
 
 class LbSpeedButton;
@@ -67,6 +68,8 @@ protected:
     void ConfirmChanges();
     // The commit of the working list. The add dialog first turns its memo into pairs.
     virtual void SaveChanges();
+    // Which dialog made a save, for the folder's history.
+    virtual SaveSource saveSource() const = 0;
     // Writes lines as the forward dictionary and their reverse lines as the reverse dictionary, both
     // or neither, reloads the main window and closes the dialog. On failure shows the save failure
     // box, leaves the dialog open and returns false. lines are the working list with memoPairs added.

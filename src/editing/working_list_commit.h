@@ -26,8 +26,9 @@ struct WorkingListCommit
 // lines as its reverse file, both or neither, while the forward file is still basedOn, the version the
 // list was read from. When another copy has changed the file since, lines are not written over it: the
 // list's changes and memoPairs are made again on the file as it is now, keeping the other copy's pairs,
-// and that is committed, a few times over should the file keep changing. wait, when given, says how to
-// wait for the folder's lock while another program saves.
+// and that is committed, a few times over should the file keep changing. source says which dialog saves,
+// for the folder's history. wait, when given, says how to wait for the folder's lock while another
+// program saves.
 WorkingListCommit commitWorkingList(const DictionaryFolder &folder, const WorkingList &list,
     const DictionaryLines &lines, const DictionaryLines &memoPairs,
-    const std::optional<DictionaryFileVersion> &basedOn, const LockWait &wait = {});
+    const std::optional<DictionaryFileVersion> &basedOn, SaveSource source, const LockWait &wait = {});

@@ -135,8 +135,9 @@ int runRepair(const Invocation &, const DictionaryFolder &folder)
                                  pairCount(forward.count()));
     // The reverse file is derived from the forward file as it was read; a commit that changed it
     // meanwhile wrote its own agreeing reverse file, which must not be overwritten.
-    const CommitOutcome outcome = folder.commit(
-        forward, CommitBase::forwardFile(readFrom.forward), DictionaryFolder::Files::ReverseOnly);
+    const CommitOutcome outcome = folder.commit(forward, CommitBase::forwardFile(readFrom.forward),
+        CommitRequest { SaveSource::Repair, std::nullopt, std::nullopt },
+        DictionaryFolder::Files::ReverseOnly);
     switch (outcome.state) {
     case CommitOutcome::State::Committed:
         writeOutput(done + QStringLiteral(".\n"));

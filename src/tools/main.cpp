@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "storage/folder/dictionary_folder.h"
+#include "storage/settings/settings.h"
 #include "storage/text/line_collation.h"
 #include "tools/command.h"
 #include "tools/tool_io.h"
@@ -14,7 +15,8 @@ namespace {
 
 QList<Command> allCommands()
 {
-    return transferCommands() + consistencyCommands() + statisticsCommands() + lookupCommands();
+    return transferCommands() + consistencyCommands() + statisticsCommands() + lookupCommands()
+        + historyCommands();
 }
 
 QList<CommandDescription> descriptionsOf(const QList<Command> &commands)
@@ -63,6 +65,7 @@ int run(const QStringList &words)
             // The tool works on the dictionary in the folder it was started in.
             DictionaryFolder folder = DictionaryFolder::workingDirectory();
             folder.setLockWait(toolLockWait(invocation.timeoutMs));
+            folder.setHistoryBound(ReadHistoryBound());
             const int code = command->run(invocation, folder);
             finishOutput();
             return code;

@@ -129,7 +129,8 @@ int runImport(const Invocation &invocation, const DictionaryFolder &folder)
     const QString reverseName = DictionaryFolder::reverseFileName();
     const QString wrote
         = QStringLiteral("Wrote %1 to %2 and %3").arg(pairCount(lines.count()), forwardName, reverseName);
-    const CommitOutcome outcome = folder.commit(lines, CommitBase::bothFiles(before));
+    const CommitOutcome outcome = folder.commit(lines, CommitBase::bothFiles(before),
+        CommitRequest { SaveSource::Import, std::nullopt, std::nullopt });
     switch (outcome.state) {
     case CommitOutcome::State::Committed:
         writeOutput(wrote + QStringLiteral(".\n"));

@@ -137,6 +137,14 @@ void VisibleFocusStyle::drawControl(
             & option->rect.adjusted(1, 1, -1, -1);
         focus.backgroundColor = option->palette.color(QPalette::Window);
         drawFocusRect(&focus, painter);
+    } else if (element == CE_PushButton && (option->state & State_HasFocus)) {
+        // A focused push button frames its caption, also where the style shows the focus only after a
+        // key has moved it.
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*option);
+        focus.rect = proxy()->subElementRect(SE_PushButtonFocusRect, option, widget);
+        focus.backgroundColor = option->palette.color(QPalette::Button);
+        drawFocusRect(&focus, painter);
     }
 }
 

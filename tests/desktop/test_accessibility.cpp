@@ -19,6 +19,7 @@
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
+#include "history/save_history_window.h"
 #include "search/search_dialog.h"
 #include "storage/settings/maker_settings.h"
 #include "support/modal.h"
@@ -111,6 +112,7 @@ private:
     TForm4 *m_form4 = nullptr;
     TForm5 *m_form5 = nullptr;
     TAboutForm *m_about = nullptr;
+    SaveHistoryWindow *m_history = nullptr;
 
     QWidget *window(const QString &name) const
     {
@@ -124,6 +126,8 @@ private:
             return m_form4;
         if (name == QLatin1String("search"))
             return m_form5;
+        if (name == QLatin1String("history"))
+            return m_history;
         return m_about;
     }
 
@@ -161,6 +165,8 @@ private slots:
         m_form5 = new TForm5(&m_form1->dictionary(), m_form1.get());
         m_about = new TAboutForm(&m_form1->dictionary(), m_opener.get(), m_form1.get());
         m_form1->setDialogs(m_form2, m_form3, m_form4, m_form5, m_about);
+        m_history = new SaveHistoryWindow(&m_form1->dictionary(), m_form1.get());
+        m_form1->setHistoryWindow(m_history);
         m_form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
     }
@@ -177,7 +183,7 @@ private slots:
     void everyControlIsNamed_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *name : { "main", "add", "delete", "edit", "search", "about" })
+        for (const char *name : { "main", "add", "delete", "edit", "search", "about", "history" })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -20,6 +20,7 @@
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
 #include "editing/text_input.h"
+#include "history/save_history_window.h"
 #include "search/search_dialog.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
@@ -99,8 +100,10 @@ private slots:
         auto *search = new TForm5(&m_form1->dictionary(), m_form1.get());
         auto *about = new TAboutForm(&m_form1->dictionary(), m_opener.get(), m_form1.get());
         m_form1->setDialogs(add, remove, edit, search, about);
+        auto *history = new SaveHistoryWindow(&m_form1->dictionary(), m_form1.get());
+        m_form1->setHistoryWindow(history);
         m_windows = { { "main", m_form1.get() }, { "add", add }, { "delete", remove }, { "edit", edit },
-            { "search", search }, { "about", about } };
+            { "search", search }, { "about", about }, { "history", history } };
     }
 
     void cleanup()
@@ -142,6 +145,10 @@ private slots:
             { "search", "LbSpeedButton2", "" },
             { "about", "TreeView1", "" },
             { "about", "LbSpeedButton1", "" },
+            { "about", "mergeButton", "" },
+            { "history", "savesCaption", "" },
+            { "history", "saveList", "" },
+            { "history", "closeButton", "" },
         };
         for (const auto &row : rows)
             QTest::addRow("%s %s", row.window, row.control)

@@ -17,6 +17,7 @@
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
+#include "history/save_history_window.h"
 #include "search/search_dialog.h"
 #include "support/test_folder.h"
 #include "widgets/simple_combo_box.h"
@@ -104,8 +105,10 @@ private:
         auto *search = new TForm5(&m_form1->dictionary(), m_form1.get());
         auto *about = new TAboutForm(&m_form1->dictionary(), m_opener.get(), m_form1.get());
         m_form1->setDialogs(add, remove, edit, search, about);
+        auto *history = new SaveHistoryWindow(&m_form1->dictionary(), m_form1.get());
+        m_form1->setHistoryWindow(history);
         m_windows = { { "main", m_form1.get() }, { "add", add }, { "delete", remove }, { "edit", edit },
-            { "search", search }, { "about", about } };
+            { "search", search }, { "about", about }, { "history", history } };
     }
 
 private slots:
@@ -146,6 +149,10 @@ private slots:
             { "about", "AsUrlLabel2" },
             { "about", "Memo2" },
             { "about", "TreeView1" },
+            { "history", "saveList" },
+            { "history", "changesView" },
+            { "history", "undoButton" },
+            { "history", "closeButton" },
         };
         for (const bool dark : { false, true }) {
             for (const auto &row : rows)

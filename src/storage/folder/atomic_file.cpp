@@ -618,7 +618,8 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
 }
 
 PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace, const LockWait &wait)
+    const std::function<void()> &beforeReplace, const LockWait &wait,
+    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
 {
     if (files.empty())
         return {};
@@ -654,6 +655,8 @@ PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QBy
             listing += QFile::encodeName(QFileInfo(file.first).fileName()) + '\t'
                 + QFile::encodeName(QFileInfo(temporary).fileName()) + '\n';
         }
+        if (beforeJournal)
+            beforeJournal(written);
         const QString journal = pendingReplacementJournal(directory);
         const QString journalTemporary = writeNewFileBeside(journal, listing, 0644);
         written.push_back(journalTemporary);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
@@ -266,9 +268,16 @@ DictionaryPairTexts DictionaryFolder::readPair() const
 CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, const CommitBase &base,
     Files files, const LockWait &wait, const LineCollation &collation) const
 {
+    return commit(forwardLines, base, CommitRequest {}, files, wait, collation);
+}
+
+CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, const CommitBase &base,
+    const CommitRequest &request, Files files, const LockWait &wait, const LineCollation &collation) const
+{
     CommitOutcome outcome;
+    WrittenDictionaryPair written;
+    std::future<std::optional<ChangesAhead>> ahead;
     try {
-        const QString directory = storagePath();
         // Files the program could not read back are never put down: the dictionary would be lost to
         // the program and the tool alike.
         if (forwardLines.count() > kMaxDictionaryLines)
@@ -292,22 +301,52 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
                                "se neuložilo.")
                     .arg(textSize)
                     .arg(kMaxDictionaryTextSize));
+        if (files == Files::Both) {
+            // What the save changes is worked out from the old file meanwhile, on a thread of its own:
+            // the compression takes longer, so the history costs the save next to nothing.
+            if (!request.changes) {
+                const QString forwardFile = joined(storagePath(), kForwardDictionaryFile);
+                ahead = std::async(std::launch::async,
+                    [forwardFile, &forwardLines] { return changesAhead(forwardFile, forwardLines); });
+            }
+            written = compressDictionaryPair(forwardLines, collation);
+        } else {
+            written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
+            written.reverse.compressed = compressText(written.reverse.text);
+        }
+    } catch (const std::exception &) {
+        if (ahead.valid())
+            ahead.wait();
+        outcome.state = CommitOutcome::State::Failed;
+        outcome.failure = std::current_exception();
+        return outcome;
+    }
+    const std::optional<ChangesAhead> changes = ahead.valid() ? ahead.get() : std::nullopt;
+    return commitWritten(std::move(written), forwardLines, base, request, files, wait,
+        changes ? &changes->changes : nullptr, changes ? std::optional(changes->version) : std::nullopt);
+}
 
+CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
+    const DictionaryLines &forwardLines, const CommitBase &base, const CommitRequest &request, Files files,
+    const LockWait &wait, const SaveChanges *changesAhead,
+    const std::optional<DictionaryFileVersion> &changesAheadOf) const
+{
+    CommitOutcome outcome;
+    try {
+        const QString directory = storagePath();
         const QString forwardFile = joined(directory, kForwardDictionaryFile);
         const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        outcome.written = std::move(written);
         std::vector<std::pair<QString, QByteArray>> replaced;
+        outcome.written.reverse.path = reverseFile;
         if (files == Files::Both) {
-            outcome.written = compressDictionaryPair(forwardLines, collation);
             outcome.written.forward.path = forwardFile;
-            outcome.written.reverse.path = reverseFile;
             replaced = { { forwardFile, outcome.written.forward.compressed },
                 { reverseFile, outcome.written.reverse.compressed } };
         } else {
-            outcome.written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
-            outcome.written.reverse.compressed = compressText(outcome.written.reverse.text);
-            outcome.written.reverse.path = reverseFile;
             replaced = { { reverseFile, outcome.written.reverse.compressed } };
         }
+        const HistoryStore history(directory);
         const PendingReplacement replacement = replaceFilesTogether(
             replaced,
             [&] {
@@ -315,7 +354,26 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
                     || (base.reverseToo && statVersion(reverseFile) != base.versions.reverse))
                     throw ChangedMeanwhile();
             },
-            wait ? wait : m_lockWait);
+            wait ? wait : m_lockWait,
+            [&](const std::vector<QString> &newFiles) {
+                HistoryStore::SaveInput input;
+                input.source = request.source;
+                input.changes = request.changes ? &*request.changes : nullptr;
+                input.newLines = &forwardLines;
+                input.bound = m_historyBound;
+                input.mergedVersion = request.mergedVersion ? &*request.mergedVersion : nullptr;
+                input.changesAhead = changesAhead;
+                input.changesAheadOf = changesAheadOf;
+                if (files == Files::Both) {
+                    input.newForwardPath = newFiles.at(0);
+                    input.newForwardBytes = outcome.written.forward.compressed;
+                    input.newReversePath = newFiles.at(1);
+                } else {
+                    input.newReversePath = newFiles.at(0);
+                }
+                input.newReverseBytes = outcome.written.reverse.compressed;
+                outcome.recorded = history.recordSave(input, &outcome.historyProblem);
+            });
         if (replacement.state == PendingReplacement::State::Invalid)
             throw StorageError(replacement.detail);
         if (replacement.state == PendingReplacement::State::Blocked) {
@@ -333,4 +391,173 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
         outcome.failure = std::current_exception();
     }
     return outcome;
+}
+
+QString DictionaryFolder::historyPath() const
+{
+    return HistoryStore(storagePath()).directory();
+}
+
+std::vector<HistoryEntry> DictionaryFolder::history() const
+{
+    const QString directory = readingPath(*this);
+    finishPendingReplacement(directory, m_lockWait);
+    const HistoryStore store(directory);
+    std::vector<HistoryEntry> entries;
+    const std::vector<HistoryRecord> records = store.records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        HistoryEntry entry = it->entry;
+        const qint64 n = entry.number;
+        entry.restorable = store.looksKept(n, QStringLiteral("after.csdat.vrn"), it->afterForward)
+            && store.looksKept(n, QStringLiteral("after.ruddat.vrn"), it->afterReverse);
+        entry.beforeKept = store.looksKept(n, QStringLiteral("before.csdat.vrn"), it->beforeForward)
+            && store.looksKept(n, QStringLiteral("before.ruddat.vrn"), it->beforeReverse);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::optional<SaveChanges> DictionaryFolder::changesOf(qint64 number, QString *problem) const
+{
+    const QString directory = readingPath(*this);
+    const HistoryStore store(directory);
+    for (const HistoryRecord &record : store.records()) {
+        if (record.entry.number != number)
+            continue;
+        if (record.changesInAfter) {
+            const std::optional<QByteArray> kept
+                = store.readKept(number, QStringLiteral("after.csdat.vrn"), record.afterForward);
+            if (kept) {
+                try {
+                    SaveChanges changes;
+                    changes.added = DictionaryLines::fromText(decompressText(*kept));
+                    return changes;
+                } catch (const StorageError &) {
+                    // Damaged since: reported below as no longer there.
+                }
+            }
+            if (problem)
+                *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
+            return std::nullopt;
+        }
+        const std::optional<QByteArray> bytes
+            = readHistoryChanges(store.filePath(number, QStringLiteral("changes")));
+        if (!bytes) {
+            if (problem)
+                *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
+            return std::nullopt;
+        }
+        std::optional<SaveChanges> changes = parseHistoryChanges(*bytes);
+        if (!changes && problem)
+            *problem = QStringLiteral("Záznam změn uložení č. %1 je poškozený.").arg(number);
+        return changes;
+    }
+    if (problem)
+        *problem = QStringLiteral("Uložení č. %1 v historii není.").arg(number);
+    return std::nullopt;
+}
+
+CommitOutcome DictionaryFolder::undo(const LockWait &wait) const
+{
+    return commitKept(0, true, SaveSource::Undo, wait);
+}
+
+CommitOutcome DictionaryFolder::restore(qint64 number, const LockWait &wait) const
+{
+    return commitKept(number, false, SaveSource::Restore, wait);
+}
+
+namespace {
+
+// How often an undo or a restore that finds the files changed by another program starts again.
+constexpr int kKeptAttempts = 5;
+
+[[noreturn]] void refuse(const QString &czech)
+{
+    throw StorageError(czech, QString(), czech);
+}
+
+} // namespace
+
+CommitOutcome DictionaryFolder::commitKept(
+    qint64 number, bool before, SaveSource source, const LockWait &wait) const
+{
+    CommitOutcome outcome;
+    for (int attempt = 1; attempt <= kKeptAttempts; ++attempt) {
+        try {
+            const QString directory = storagePath();
+            finishPendingReplacement(directory, wait ? wait : m_lockWait);
+            const DictionaryPairVersions versions = this->versions();
+            const HistoryStore store(directory);
+            const std::vector<HistoryRecord> records = store.records();
+            const HistoryRecord *record = nullptr;
+            if (before) {
+                if (records.empty())
+                    refuse(QStringLiteral("Není co vrátit zpět: v historii není žádné uložení."));
+                record = &records.back();
+            } else {
+                for (const HistoryRecord &r : records) {
+                    if (r.entry.number == number)
+                        record = &r;
+                }
+                if (!record)
+                    refuse(QStringLiteral("Uložení č. %1 v historii není.").arg(number));
+            }
+            const qint64 n = record->entry.number;
+            const KeptFileIdentity &forwardId = before ? record->beforeForward : record->afterForward;
+            const KeptFileIdentity &reverseId = before ? record->beforeReverse : record->afterReverse;
+            const QString prefix = before ? QStringLiteral("before.") : QStringLiteral("after.");
+            // A file that was not there before the save comes back as an empty dictionary file.
+            auto kept = [&](const KeptFileIdentity &id, const QString &name) -> std::optional<QByteArray> {
+                if (id.size < 0)
+                    return compressText(QByteArray());
+                return store.readKept(n, prefix + name, id);
+            };
+            const std::optional<QByteArray> forward = kept(forwardId, kForwardDictionaryFile);
+            const std::optional<QByteArray> reverse = kept(reverseId, kReverseDictionaryFile);
+            if (!forward || !reverse)
+                refuse(before ? QStringLiteral("Verze před uložením č. %1 už v historii uložena není nebo je "
+                                               "poškozená; nelze ji vrátit.")
+                                    .arg(n)
+                              : QStringLiteral("Verze po uložení č. %1 už v historii uložena není nebo je "
+                                               "poškozená; nelze ji obnovit.")
+                                    .arg(n));
+            WrittenDictionaryPair written;
+            written.forward.compressed = *forward;
+            written.reverse.compressed = *reverse;
+            written.forward.text = decompressText(*forward);
+            written.reverse.text = decompressText(*reverse);
+            const DictionaryLines lines = DictionaryLines::fromText(written.forward.text);
+            outcome = commitWritten(std::move(written), lines, CommitBase::bothFiles(versions),
+                CommitRequest { source, std::nullopt, std::nullopt }, Files::Both, wait);
+            if (outcome.state != CommitOutcome::State::ChangedMeanwhile)
+                return outcome;
+        } catch (const std::exception &) {
+            outcome = {};
+            outcome.state = CommitOutcome::State::Failed;
+            outcome.failure = std::current_exception();
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+std::optional<DictionaryLines> DictionaryFolder::mergeBase() const
+{
+    const HistoryStore store(readingPath(*this));
+    const std::vector<HistoryRecord> records = store.records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (!it->entry.merge)
+            continue;
+        const std::optional<QByteArray> bytes
+            = store.readKept(it->entry.number, QStringLiteral("base.csdat.vrn"), it->base);
+        if (!bytes)
+            return std::nullopt;
+        try {
+            return DictionaryLines::fromText(decompressText(*bytes));
+        } catch (const StorageError &) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
+#include "storage/folder/save_history.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/line_collation.h"
 
@@ -60,10 +61,25 @@ struct CommitOutcome
     // what stands in the way of completing it now.
     std::exception_ptr failure;
     QString detail;
+    // The history entry this save recorded (Committed and CompletedOnNextOpen), none when it could not
+    // be recorded; historyProblem then says why (in Czech), the save having gone ahead all the same.
+    std::optional<HistoryEntry> recorded;
+    QString historyProblem;
 
     bool saved() const { return state == State::Committed || state == State::CompletedOnNextOpen; }
     // The reason of a failure, as its message says it.
     QString reason() const;
+};
+
+// What a commit is, beyond its lines: what made it, for the history.
+struct CommitRequest
+{
+    SaveSource source = SaveSource::Import;
+    // The lines the save changes, when the caller knows them (a dialog); else they are worked out from
+    // the files as they were (see diffDictionaryLines).
+    std::optional<SaveChanges> changes;
+    // A merge: the new version's csdat.vrn as it came, kept as the base of the next merge.
+    std::optional<QByteArray> mergedVersion;
 };
 
 // A dictionary folder: csdat.vrn and ruddat.vrn, the lock that keeps commits of several processes
@@ -134,6 +150,34 @@ public:
         Files files = Files::Both, const LockWait &wait = {},
         const LineCollation &collation = LineCollation()) const;
 
+    // The same commit, recorded in the history as request says (the overload above records an import).
+    CommitOutcome commit(const DictionaryLines &forwardLines, const CommitBase &base,
+        const CommitRequest &request, Files files = Files::Both, const LockWait &wait = {},
+        const LineCollation &collation = LineCollation()) const;
+
+    // How much of the history keeps its files (see HistoryBound); the callers read it from their
+    // settings. Applied at every save.
+    void setHistoryBound(const HistoryBound &bound) { m_historyBound = bound; }
+    const HistoryBound &historyBound() const { return m_historyBound; }
+    // The hidden history folder (see save_history.h); throws StorageError as storagePath does.
+    QString historyPath() const;
+    // Every save recorded, newest first, stale entries left out. Reads only the records (no old version
+    // is inflated). A missing or broken history gives what can be read of it, never throws.
+    std::vector<HistoryEntry> history() const;
+    // The lines save number changed; none when no listed entry has that number or its changed lines
+    // are no longer readable (problem then says why, in Czech).
+    std::optional<SaveChanges> changesOf(qint64 number, QString *problem = nullptr) const;
+    // The dictionary as it was before the newest save, put back byte for byte as one more save (source
+    // undo), so that an undo can be undone. Fails (state Failed, a Czech reason) when there is nothing
+    // to undo or the kept files are gone or damaged.
+    CommitOutcome undo(const LockWait &wait = {}) const;
+    // The dictionary as it was right after save number, put back byte for byte as one more save (source
+    // restore). Fails as undo does, also for a number that is not listed.
+    CommitOutcome restore(qint64 number, const LockWait &wait = {}) const;
+    // The forward lines of the last version merged in, as it came; none when no merge is recorded (or
+    // its kept file is gone or damaged, which a merge then treats as no known base).
+    std::optional<DictionaryLines> mergeBase() const;
+
     // Where this folder's dictionary really lives: the folder itself, or the one folder both files
     // link into. Throws StorageError (with a Czech reason that names the links) when they lead apart.
     QString storagePath() const;
@@ -141,6 +185,17 @@ public:
 private:
     QString filePath(const QString &name) const;
 
+    // The commit of files already worked out (written holds their bytes and texts, forwardLines the
+    // forward lines they hold), recorded in the history as request says.
+    // changesAhead: the changes worked out before the lock, and the forward file's version they hold for.
+    CommitOutcome commitWritten(WrittenDictionaryPair written, const DictionaryLines &forwardLines,
+        const CommitBase &base, const CommitRequest &request, Files files, const LockWait &wait,
+        const SaveChanges *changesAhead = nullptr,
+        const std::optional<DictionaryFileVersion> &changesAheadOf = std::nullopt) const;
+    // Puts the kept files back byte for byte as one save of source, retrying while others save.
+    CommitOutcome commitKept(qint64 number, bool before, SaveSource source, const LockWait &wait) const;
+
     QString m_path;
     LockWait m_lockWait;
+    HistoryBound m_historyBound;
 };

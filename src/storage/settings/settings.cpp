@@ -1,5 +1,6 @@
 #include "storage/settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -306,4 +307,26 @@ void WriteIntegerSetting(const QString &section, const QString &key, int value)
 void WriteBoolSetting(const QString &section, const QString &key, bool value)
 {
     writeValue(section, key, value ? "1" : "0");
+}
+
+void WriteTextSetting(const QString &section, const QString &key, const QString &value)
+{
+    // One line of windows-1250 text: a line break or a character the file cannot hold would make the
+    // key say something else when read back.
+    const std::optional<QByteArray> bytes = windows1250::encode(value.left(kMaxSettingTextLength));
+    if (!bytes || bytes->contains('\n') || bytes->contains('\r') || bytes->contains('\0'))
+        throw StorageError(QStringLiteral("%1 cannot be stored as [%2] %3").arg(value, section, key),
+            QString(), QStringLiteral("Hodnotu nelze uložit do nastavení."));
+    writeValue(section, key, *bytes);
+}
+
+HistoryBound ReadHistoryBound()
+{
+    HistoryBound bound;
+    const int versions
+        = ReadIntegerSetting(QStringLiteral("History"), QStringLiteral("Versions"), bound.versions);
+    const int megabytes = ReadIntegerSetting(QStringLiteral("History"), QStringLiteral("Megabytes"), 1024);
+    bound.versions = std::clamp(versions, 1, kHistoryRecordLimit);
+    bound.bytes = qint64(std::clamp(megabytes, 1, 1024 * 1024)) << 20;
+    return bound;
 }

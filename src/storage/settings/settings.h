@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "storage/folder/save_history.h"
+
 // The settings file data.ini. Nothing is cached: every read opens the file and every write replaces it
 // at once (atomically, keeping every other line as it was). Reads never fail; writes throw
 // StorageError("Unable to write to <full path>") with the system's reason as its detail.
@@ -55,5 +57,12 @@ QString ReadTextSetting(const QString &section, const QString &key, const QStrin
 
 void WriteIntegerSetting(const QString &section, const QString &key, int value);
 void WriteBoolSetting(const QString &section, const QString &key, bool value);
+// One line of text (cut to kMaxSettingTextLength characters); throws StorageError for text that
+// windows-1250 cannot hold or that breaks the line.
+void WriteTextSetting(const QString &section, const QString &key, const QString &value);
 
 inline constexpr int kMaxSettingTextLength = 2047;
+
+// How much of the dictionary's history keeps its files: [History] Versions (default 50, at least 1) and
+// [History] Megabytes (default 1024, at least 1) of data.ini. Values out of range take the nearest bound.
+HistoryBound ReadHistoryBound();

@@ -1,0 +1,319 @@
+// history, undo, restore and merge: every save of the dictionary is kept, and any of them comes back.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "editing/version_merge_commit.h"
+#include "storage/folder/dictionary_folder.h"
+#include "storage/settings/settings.h"
+#include "storage/text/storage_error.h"
+#include "storage/text/windows1250.h"
+#include "tools/command.h"
+#include "tools/tool_io.h"
+
+namespace {
+
+const QString kJson = QStringLiteral("--json");
+const QString kDryRun = QStringLiteral("--dry-run");
+
+// A save number as the user typed it: a positive decimal number.
+qint64 saveNumber(const QString &text, const QString &command)
+{
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok || number < 1 || text.startsWith(QLatin1Char('+')))
+        throw UsageError { QStringLiteral("\"%1\" is no save number").arg(text), command };
+    return number;
+}
+
+QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
+{
+    return QStringLiteral("%1 added, %2 deleted, %3 edited").arg(added).arg(deleted).arg(edited);
+}
+
+QJsonObject entryJson(const HistoryEntry &entry)
+{
+    return QJsonObject {
+        { QStringLiteral("number"), entry.number },
+        { QStringLiteral("time"), entry.isoTime() },
+        { QStringLiteral("source"), saveSourceName(entry.source) },
+        { QStringLiteral("added"), qint64(entry.added) },
+        { QStringLiteral("deleted"), qint64(entry.deleted) },
+        { QStringLiteral("edited"), qint64(entry.edited) },
+        { QStringLiteral("pairs"), qint64(entry.pairs) },
+        { QStringLiteral("restorable"), entry.restorable },
+    };
+}
+
+const HistoryEntry *entryNumbered(const std::vector<HistoryEntry> &entries, qint64 number)
+{
+    for (const HistoryEntry &entry : entries) {
+        if (entry.number == number)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString decoded(QByteArrayView line)
+{
+    return windows1250::decode(line);
+}
+
+int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
+{
+    finishPendingIn(folder);
+    const std::vector<HistoryEntry> entries = folder.history();
+    if (invocation.arguments.isEmpty()) {
+        if (invocation.has(kJson)) {
+            QJsonArray array;
+            for (const HistoryEntry &entry : entries)
+                array.append(entryJson(entry));
+            writeOutput(QByteArrayView(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+            return kExitSuccess;
+        }
+        if (entries.empty()) {
+            writeOutput(QStringLiteral("No saves recorded.\n"));
+            return kExitSuccess;
+        }
+        QString text = QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+                           .arg(QStringLiteral("NUMBER"), 6)
+                           .arg(QStringLiteral("TIME"), -25)
+                           .arg(QStringLiteral("SOURCE"), -7)
+                           .arg(QStringLiteral("ADDED"), 7)
+                           .arg(QStringLiteral("DELETED"), 7)
+                           .arg(QStringLiteral("EDITED"), 7)
+                           .arg(QStringLiteral("PAIRS"), 8)
+                           .arg(QStringLiteral("RESTORABLE"));
+        for (const HistoryEntry &entry : entries) {
+            text += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+                        .arg(entry.number, 6)
+                        .arg(entry.isoTime(), -25)
+                        .arg(saveSourceName(entry.source), -7)
+                        .arg(entry.added, 7)
+                        .arg(entry.deleted, 7)
+                        .arg(entry.edited, 7)
+                        .arg(entry.pairs, 8)
+                        .arg(entry.restorable ? QStringLiteral("yes") : QStringLiteral("no"));
+        }
+        writeOutput(text);
+        return kExitSuccess;
+    }
+    const qint64 number = saveNumber(invocation.arguments.at(0), invocation.command);
+    const HistoryEntry *entry = entryNumbered(entries, number);
+    if (!entry)
+        throw ToolFailure { QStringLiteral("there is no save %1 in the history").arg(number) };
+    QString problem;
+    const std::optional<SaveChanges> changes = folder.changesOf(number, &problem);
+    if (!changes)
+        throw ToolFailure {
+            QStringLiteral("the pairs that save %1 changed are no longer recorded").arg(number)
+        };
+    if (invocation.has(kJson)) {
+        QJsonObject object = entryJson(*entry);
+        auto lines = [](const DictionaryLines &from) {
+            QJsonArray array;
+            for (qsizetype i = 0; i < from.count(); ++i)
+                array.append(decoded(from.at(i)));
+            return array;
+        };
+        object.insert(QStringLiteral("addedPairs"), lines(changes->added));
+        object.insert(QStringLiteral("deletedPairs"), lines(changes->deleted));
+        QJsonArray edits;
+        for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
+            edits.append(QJsonObject { { QStringLiteral("old"), decoded(changes->editedOld.at(i)) },
+                { QStringLiteral("new"), decoded(changes->editedNew.at(i)) } });
+        object.insert(QStringLiteral("editedPairs"), edits);
+        writeOutput(QByteArrayView(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        return kExitSuccess;
+    }
+    QString text = QStringLiteral("Save %1 (%2, %3): %4; %5 after it.\n")
+                       .arg(entry->number)
+                       .arg(saveSourceName(entry->source), entry->isoTime(),
+                           countsText(entry->added, entry->deleted, entry->edited), pairCount(entry->pairs));
+    for (qsizetype i = 0; i < changes->added.count(); ++i)
+        text += QStringLiteral("added: %1\n").arg(decoded(changes->added.at(i)));
+    for (qsizetype i = 0; i < changes->deleted.count(); ++i)
+        text += QStringLiteral("deleted: %1\n").arg(decoded(changes->deleted.at(i)));
+    for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
+        text += QStringLiteral("edited: %1 -> %2\n")
+                    .arg(decoded(changes->editedOld.at(i)), decoded(changes->editedNew.at(i)));
+    writeOutput(text);
+    return kExitSuccess;
+}
+
+// What an undo, a restore or a merge did, for its report; throws ToolFailure when it did not save.
+void reportSave(const CommitOutcome &outcome, const QString &done)
+{
+    const QString forwardName = DictionaryFolder::forwardFileName();
+    const QString reverseName = DictionaryFolder::reverseFileName();
+    switch (outcome.state) {
+    case CommitOutcome::State::Committed:
+    case CommitOutcome::State::CompletedOnNextOpen: {
+        QString text = done;
+        if (outcome.recorded)
+            text += QStringLiteral(": %1; %2 now; recorded as save %3")
+                        .arg(countsText(outcome.recorded->added, outcome.recorded->deleted,
+                                 outcome.recorded->edited),
+                            pairCount(outcome.recorded->pairs))
+                        .arg(outcome.recorded->number);
+        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
+            text += QStringLiteral("; saved, will be completed when next opened");
+        writeOutput(text + QStringLiteral(".\n"));
+        finishOutput();
+        if (!outcome.historyProblem.isEmpty())
+            printError(outcome.historyProblem);
+        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
+            printError(outcome.detail);
+        return;
+    }
+    case CommitOutcome::State::ChangedMeanwhile:
+        throw ToolFailure { QStringLiteral(
+            "cannot write %1 and %2: the dictionary kept being changed by another "
+            "program; both files are unchanged")
+                                .arg(forwardName, reverseName) };
+    case CommitOutcome::State::Failed:
+        break;
+    }
+    throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
+                            .arg(forwardName, reverseName, commitFailureText(outcome)) };
+}
+
+int runUndo(const Invocation &, const DictionaryFolder &folder)
+{
+    finishPendingIn(folder);
+    const std::vector<HistoryEntry> entries = folder.history();
+    if (entries.empty())
+        throw ToolFailure { QStringLiteral("nothing to undo: the history records no save") };
+    const HistoryEntry newest = entries.front();
+    if (!newest.beforeKept)
+        throw ToolFailure { QStringLiteral(
+            "cannot undo save %1: the files as they were before it are no longer kept")
+                                .arg(newest.number) };
+    reportSave(folder.undo(),
+        QStringLiteral("Undid save %1 (%2): the dictionary is as it was before it")
+            .arg(newest.number)
+            .arg(saveSourceName(newest.source)));
+    return kExitSuccess;
+}
+
+int runRestore(const Invocation &invocation, const DictionaryFolder &folder)
+{
+    const qint64 number = saveNumber(invocation.arguments.at(0), invocation.command);
+    finishPendingIn(folder);
+    const std::vector<HistoryEntry> entries = folder.history();
+    const HistoryEntry *entry = entryNumbered(entries, number);
+    if (!entry)
+        throw ToolFailure { QStringLiteral("there is no save %1 in the history").arg(number) };
+    if (!entry->restorable)
+        throw ToolFailure {
+            QStringLiteral("cannot restore save %1: its files are no longer kept in the history").arg(number)
+        };
+    reportSave(folder.restore(number),
+        QStringLiteral("Restored the dictionary as it was right after save %1 (%2)")
+            .arg(number)
+            .arg(saveSourceName(entry->source)));
+    return kExitSuccess;
+}
+
+int runMerge(const Invocation &invocation, const DictionaryFolder &folder)
+{
+    const QString &directory = invocation.arguments.at(0);
+    finishPendingIn(folder);
+    std::optional<PreparedVersionMerge> prepared;
+    try {
+        prepared.emplace(prepareVersionMerge(folder, directory));
+    } catch (const StorageError &error) {
+        throw ToolFailure {
+            QStringLiteral("cannot merge %1: %2; nothing was written").arg(directory, error.message())
+        };
+    }
+    writeOutput(prepared->merge.summaryText());
+    if (invocation.has(kDryRun)) {
+        writeOutput(QStringLiteral("Dry run: nothing was written.\n"));
+        return kExitSuccess;
+    }
+    const CommitOutcome outcome = commitVersionMerge(folder, *prepared);
+    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
+        throw ToolFailure { QStringLiteral(
+            "cannot merge %1: the dictionary was changed by another program while "
+            "the new version was being merged; both files are unchanged")
+                                .arg(directory) };
+    reportSave(outcome, QStringLiteral("Merged the new version from %1").arg(directory));
+    if (prepared->newUpdateDate) {
+        try {
+            WriteTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), *prepared->newUpdateDate);
+            writeOutput(QStringLiteral("Database date set to %1 in %2.\n")
+                            .arg(*prepared->newUpdateDate, SettingsPath()));
+        } catch (const StorageError &error) {
+            finishOutput();
+            printError(QStringLiteral("the database date %1 could not be written to %2: %3")
+                           .arg(*prepared->newUpdateDate, SettingsPath(), error.message()));
+        }
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+QList<Command> historyCommands()
+{
+    CommandDescription historyCommand {
+        QStringLiteral("history"),
+        QStringLiteral("[N]"),
+        QStringLiteral("list every save of the dictionary, or the pairs save N changed"),
+        QStringLiteral(
+            "Lists the saves of the dictionary in the current directory, newest first: number, time\n"
+            "(ISO 8601 with its offset), source (add, delete, edit, import, repair, undo, restore,\n"
+            "merge), the pairs added, deleted and edited, the pairs after the save, and whether the\n"
+            "dictionary as it was right after it can still be restored. With N, prints the pairs\n"
+            "that save N added, deleted and edited. The history lives in the hidden folder\n"
+            ".vuvedida-history beside csdat.vrn; [History] Versions (default 50) and Megabytes\n"
+            "(default 1024) of data.ini bound how many saves keep their files, the oldest\n"
+            "dropping theirs first."),
+        { { kJson,
+            QStringLiteral("print one JSON array of the saves (with N: one object with the pairs)") } },
+        0,
+        1,
+    };
+    CommandDescription undoCommand {
+        QStringLiteral("undo"),
+        QString(),
+        QStringLiteral("put the dictionary back as it was before the last save"),
+        QStringLiteral("Puts csdat.vrn and ruddat.vrn back, byte for byte, as they were before the newest\n"
+                       "save. The undo is itself a save, so it can be undone in turn."),
+        {},
+        0,
+        0,
+    };
+    CommandDescription restoreCommand {
+        QStringLiteral("restore"),
+        QStringLiteral("N"),
+        QStringLiteral("put the dictionary back as it was right after save N"),
+        QStringLiteral("Puts csdat.vrn and ruddat.vrn back, byte for byte, as they were right after save N\n"
+                       "(see 'history'). The restore is itself a save, and can be undone."),
+        {},
+        1,
+        1,
+    };
+    CommandDescription mergeCommand {
+        QStringLiteral("merge"),
+        QStringLiteral("DIR"),
+        QStringLiteral("merge a new version of the database with the changes made here"),
+        QStringLiteral(
+            "Merges the new version in DIR (its csdat.vrn; a folder without one is an empty\n"
+            "dictionary) with the dictionary in the current directory, three ways against the version\n"
+            "merged last (the base): the changes made here stay, and the new version's changes are\n"
+            "taken. A word that both changed differently is a conflict, settled by the pairs made\n"
+            "here and listed. Without a base nothing is lost: every pair here stays, the new\n"
+            "version's pairs are added, and those it lacks are listed as kept. Prints the summary\n"
+            "(counts, then each conflict), then writes the result as one save, which can be undone,\n"
+            "and keeps the new version as the next base. The [Date] Update of DIR's data.ini, when\n"
+            "present, becomes the database date in the data.ini the program reads."),
+        { { kDryRun, QStringLiteral("print the summary only; write nothing") } },
+        1,
+        1,
+    };
+    return { { historyCommand, runHistory }, { undoCommand, runUndo }, { restoreCommand, runRestore },
+        { mergeCommand, runMerge } };
+}
