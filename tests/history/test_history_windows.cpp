@@ -395,7 +395,8 @@ private slots:
         writeDictionary(kFixture.mid(2));
         const QString history = DictionaryFolder(QStringLiteral(".")).historyPath();
         writeBytes(history + QStringLiteral("/2.record"), QByteArray(4096, '\xff'));
-        writeBytes(history + QStringLiteral("/50.record"), QByteArray("number=50\ngarbage\0\1\2", 22));
+        writeBytes(history + QStringLiteral("/50.record"),
+            QByteArray("number=50\ngarbage\0\1\2", sizeof("number=50\ngarbage\0\1\2") - 1));
         QVERIFY(::mkfifo(QFile::encodeName(history + QStringLiteral("/51.record")).constData(), 0600) == 0);
         QVERIFY(QFile::link(QStringLiteral("/etc/passwd"), history + QStringLiteral("/52.record")));
 
