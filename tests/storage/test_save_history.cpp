@@ -278,6 +278,7 @@ private slots:
         QTest::newRow("kept file missing") << "kept-missing" << false;
         QTest::newRow("kept file a link to other pairs") << "kept-link" << false;
         QTest::newRow("kept file damaged") << "kept-damaged" << false;
+        QTest::newRow("record with the largest number") << "largest" << true;
         QTest::newRow("history folder a link") << "folder-link" << false;
         QTest::newRow("history folder a file") << "folder-file" << false;
     }
@@ -307,6 +308,14 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(keptPath(3, QStringLiteral("record"))).constData(), 0644), 0);
         } else if (plant == QStringLiteral("huge")) {
             putFile(keptPath(3, QStringLiteral("record")), validRecord + QByteArray(1 << 20, ' '));
+        } else if (plant == QStringLiteral("largest")) {
+            // A sound record under the largest number: listed and undone, but no number follows it.
+            for (const QString &kind : QDir(kHistory).entryList({ QStringLiteral("2.*") }, QDir::Files)) {
+                const QString to = kind.mid(2);
+                QVERIFY(QFile::rename(kHistory + QStringLiteral("/") + kind, keptPath(999999999999LL, to)));
+            }
+            QVERIFY(putFile(keptPath(999999999999LL, QStringLiteral("record")),
+                QByteArray(validRecord).replace("number 2", "number 999999999999")));
         } else if (plant == QStringLiteral("kept-missing")) {
             QVERIFY(QFile::remove(keptPath(2, QStringLiteral("before.csdat.vrn"))));
         } else if (plant == QStringLiteral("kept-link")) {
@@ -329,7 +338,8 @@ private slots:
         // Listing ignores what is not a sound record of its own.
         const std::vector<HistoryEntry> listed = here.history();
         for (const HistoryEntry &entry : listed)
-            QVERIFY(entry.number <= 2);
+            QVERIFY(
+                entry.number <= 2 || (plant == QStringLiteral("largest") && entry.number == 999999999999LL));
         QCOMPARE(here.readPair().forward.text.isEmpty(), false);
 
         const CommitOutcome undone = here.undo();
@@ -346,6 +356,9 @@ private slots:
         QVERIFY(saved.saved());
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), history_dictionaries::old(kPairs));
         const bool folderUnusable = plant.startsWith(QStringLiteral("folder-"));
+        // No number is left after the largest: the undo is saved but not recorded, and says so.
+        if (plant == QStringLiteral("largest"))
+            QVERIFY(!undone.recorded && !undone.historyProblem.isEmpty());
         QCOMPARE(saved.recorded.has_value(), !folderUnusable);
         QCOMPARE(saved.historyProblem.isEmpty(), !folderUnusable);
         QCOMPARE(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),

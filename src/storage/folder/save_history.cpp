@@ -29,6 +29,8 @@ namespace {
 const char kHistoryFolderName[] = ".vuvedida-history";
 const char kRecordHeader[] = "vuvedida-history 1";
 constexpr qsizetype kMaxRecordSize = 64 * 1024;
+// A record's name has at most twelve digits.
+constexpr qint64 kLargestNumber = 999999999999LL;
 // The changed lines of one save are at most the lines of two dictionaries.
 constexpr qsizetype kMaxChangesTextSize = 2 * kMaxDictionaryTextSize;
 
@@ -445,7 +447,7 @@ std::optional<HistoryRecord> parseHistoryRecord(const QByteArray &text)
         return std::nullopt;
     entry.time = QDateTime::fromString(QString::fromUtf8(time.front()), Qt::ISODate);
     const std::optional<SaveSource> from = saveSourceFromName(QString::fromUtf8(source.front()));
-    if (!entry.time.isValid() || !from || entry.number > 999999999999LL)
+    if (!entry.time.isValid() || !from || entry.number > kLargestNumber)
         return std::nullopt;
     entry.source = *from;
     return record;
@@ -713,6 +715,13 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             removeFile(dir.filePath(name));
     }
     const qint64 number = all.empty() ? 1 : all.back().entry.number + 1;
+    // Only a planted record comes near the largest number a record's name may have.
+    if (number > kLargestNumber) {
+        *problem
+            = QStringLiteral("Historie uložení (%1) už nemá volné číslo uložení; uložení se nezaznamenalo.")
+                  .arg(QDir::toNativeSeparators(m_directory));
+        return std::nullopt;
+    }
 
     const QString forwardFile = joinedPath(m_storage, kForwardDictionaryFile);
     const QString reverseFile = joinedPath(m_storage, kReverseDictionaryFile);
