@@ -71,11 +71,12 @@ int main(int argc, char *argv[])
     }
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
-    readAhead.folder.setHistoryBound(ReadHistoryBound());
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };
     Application application(qtArgc, qtArgv);
+    // data.ini is placed by the program's own folder, which Qt knows once the application is made.
+    readAhead.folder.setHistoryBound(ReadHistoryBound());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busName = busNameForFolder(folder, userFolder);
