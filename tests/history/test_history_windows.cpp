@@ -100,6 +100,7 @@ private slots:
 
     void cleanup()
     {
+        stopAnswering();
         m_windows.reset();
         m_folder.reset();
     }

@@ -92,8 +92,16 @@ inline SeenBox seenBox(QMessageBox *box)
     return seen;
 }
 
+// The answerers that may still be looking, for stopAnswering().
+inline std::vector<std::weak_ptr<Answerer>> &liveAnswerers()
+{
+    static std::vector<std::weak_ptr<Answerer>> live;
+    return live;
+}
+
 inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 0)
 {
+    liveAnswerers().push_back(answerer);
     answerer->clock.start();
     auto poll = std::make_shared<std::function<void()>>();
     // Each timer runs a copy of the stored function; once no further look is due, the stored one is
@@ -135,6 +143,29 @@ inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 
 }
 
 } // namespace modal_detail
+
+// Stops every answerer that is still looking for a box and waits for its last look, so that none of
+// them, nor a timer of theirs, outlives the test function (a test's cleanup() calls it).
+inline void stopAnswering()
+{
+    std::vector<std::weak_ptr<modal_detail::Answerer>> &live = modal_detail::liveAnswerers();
+    for (const std::weak_ptr<modal_detail::Answerer> &weak : live) {
+        if (const std::shared_ptr<modal_detail::Answerer> answerer = weak.lock())
+            answerer->stopped = true;
+    }
+    const bool ended = QTest::qWaitFor(
+        [&live] {
+            for (const std::weak_ptr<modal_detail::Answerer> &weak : live) {
+                const std::shared_ptr<modal_detail::Answerer> answerer = weak.lock();
+                if (answerer && !answerer->finished)
+                    return false;
+            }
+            return true;
+        },
+        2000);
+    Q_UNUSED(ended);
+    live.clear();
+}
 
 // Answers the next modal message box with answer, such as a key pressed on it or its title bar's
 // close, as a user who clicks none of its buttons does. Returns a handle to read what was seen once
