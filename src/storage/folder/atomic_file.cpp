@@ -22,26 +22,15 @@
 
 namespace {
 
-FaultInjector &faultInjector()
+FaultHook &replacementFaults()
 {
-    static FaultInjector injector;
-    return injector;
-}
-
-int &injectedError()
-{
-    static int error = EIO;
-    return error;
+    static FaultHook faults;
+    return faults;
 }
 
 bool injectedFault(FileOperation operation, const QString &path)
 {
-    const FaultInjector &injector = faultInjector();
-    if (injector && injector(operation, path)) {
-        errno = injectedError();
-        return true;
-    }
-    return false;
+    return replacementFaults().fails(operation, path);
 }
 
 QByteArray nativePath(const QString &path)
@@ -157,8 +146,11 @@ const QRegularExpression &leftoverPattern()
 
 // Writes bytes to a new file beside target under a name of its own, synced and closed, and returns
 // that name. Only a file this call created is ever removed again.
-QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_t mode)
+QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_t mode,
+    const FaultHook &faults = replacementFaults())
 {
+    const auto injectedFault
+        = [&faults](FileOperation operation, const QString &path) { return faults.fails(operation, path); };
     QString path;
     Descriptor fd;
     for (int attempt = 0; attempt < 16 && !fd.isOpen(); ++attempt) {
@@ -203,9 +195,9 @@ QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_
     return path;
 }
 
-void renameFile(const QString &from, const QString &to)
+void renameFile(const QString &from, const QString &to, const FaultHook &faults = replacementFaults())
 {
-    if (injectedFault(FileOperation::Rename, to)
+    if (faults.fails(FileOperation::Rename, to)
         || ::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
         fail(QStringLiteral("Cannot replace"), to, errno, QStringLiteral("Soubor nelze nahradit novým"));
 }
@@ -338,8 +330,7 @@ void removeLeftovers(const QString &directory)
 
 void setFaultInjector(FaultInjector injector, int error)
 {
-    faultInjector() = std::move(injector);
-    injectedError() = error;
+    replacementFaults().set(std::move(injector), error);
 }
 
 void ensureWritable(const QString &path)
@@ -409,6 +400,17 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
     }
     bytes.truncate(done);
     return bytes;
+}
+
+void replaceFileWhole(const QString &path, const QByteArray &bytes, const FaultHook &faults)
+{
+    const QString temporary = writeNewFileBeside(path, bytes, modeForReplacement(path), faults);
+    try {
+        renameFile(temporary, path, faults);
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)

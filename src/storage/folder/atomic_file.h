@@ -127,3 +127,33 @@ enum class FileOperation { Open, Write, Sync, Close, Rename, Remove };
 // default) fails nothing.
 using FaultInjector = std::function<bool(FileOperation operation, const QString &path)>;
 void setFaultInjector(FaultInjector injector, int error = EIO);
+
+// A set of such failures. The replacement of the dictionary files has one (setFaultInjector), the
+// history of saves one of its own, so that a test counts the file operations of each apart.
+class FaultHook
+{
+public:
+    void set(FaultInjector injector, int error)
+    {
+        m_injector = std::move(injector);
+        m_error = error;
+    }
+    // Whether the operation is to fail; then errno is the planted error.
+    bool fails(FileOperation operation, const QString &path) const
+    {
+        if (!m_injector || !m_injector(operation, path))
+            return false;
+        errno = m_error;
+        return true;
+    }
+
+private:
+    FaultInjector m_injector;
+    int m_error = EIO;
+};
+
+// Replaces path with bytes whole, as writeFileAtomically does (a new file beside it, synced, then
+// renamed over it), with the failures of faults, and without looking at write bits or syncing the
+// folder: for the files of a folder that its owner writes under its lock. Throws StorageError; the old
+// file stays as it was and no new file is left.
+void replaceFileWhole(const QString &path, const QByteArray &bytes, const FaultHook &faults);

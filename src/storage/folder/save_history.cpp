@@ -96,26 +96,15 @@ std::optional<QByteArray> readPlainFile(const QString &path, qsizetype maxSize)
     return bytes;
 }
 
-FaultInjector &historyInjector()
+FaultHook &historyFaults()
 {
-    static FaultInjector injector;
-    return injector;
-}
-
-int &historyInjectedError()
-{
-    static int error = EIO;
-    return error;
+    static FaultHook faults;
+    return faults;
 }
 
 bool historyFault(FileOperation operation, const QString &path)
 {
-    const FaultInjector &injector = historyInjector();
-    if (injector && injector(operation, path)) {
-        errno = historyInjectedError();
-        return true;
-    }
-    return false;
+    return historyFaults().fails(operation, path);
 }
 
 [[noreturn]] void failOn(const QString &what, const QString &path, int error, const QString &czech)
@@ -128,47 +117,7 @@ bool historyFault(FileOperation operation, const QString &path)
 // Writes bytes to path whole: a new file of its own beside it, synced, then renamed over it.
 void writeHistoryFile(const QString &path, const QByteArray &bytes)
 {
-    const QString temporary = path
-        + QStringLiteral(".%1.new").arg(
-            QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0'));
-    if (historyFault(FileOperation::Open, temporary))
-        failOn(QStringLiteral("Cannot create"), temporary, errno, QStringLiteral("Soubor nelze vytvořit"));
-    const int fd
-        = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        failOn(QStringLiteral("Cannot create"), temporary, errno, QStringLiteral("Soubor nelze vytvořit"));
-    auto failAndRemove = [&](const QString &what, int error, const QString &czech) {
-        ::close(fd);
-        ::unlink(native(temporary).constData());
-        failOn(what, temporary, error, czech);
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = -1;
-        if (!historyFault(FileOperation::Write, temporary))
-            n = ::write(fd, bytes.constData() + written,
-                size_t(std::min<qsizetype>(bytes.size() - written, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failAndRemove(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC,
-                QStringLiteral("Do souboru nelze zapsat"));
-        written += n;
-    }
-    if (historyFault(FileOperation::Sync, temporary) || ::fsync(fd) != 0)
-        failAndRemove(QStringLiteral("Cannot sync"), errno, QStringLiteral("Soubor nelze uložit na disk"));
-    if (historyFault(FileOperation::Close, temporary) || ::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(native(temporary).constData());
-        failOn(
-            QStringLiteral("Cannot close"), temporary, error, QStringLiteral("Soubor nelze uložit na disk"));
-    }
-    if (historyFault(FileOperation::Rename, path)
-        || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(native(temporary).constData());
-        failOn(QStringLiteral("Cannot replace"), path, error, QStringLiteral("Soubor nelze nahradit novým"));
-    }
+    replaceFileWhole(path, bytes, historyFaults());
 }
 
 void removeFile(const QString &path)
@@ -913,8 +862,7 @@ std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed)
 
 void setHistoryFaultInjector(FaultInjector injector, int error)
 {
-    historyInjector() = std::move(injector);
-    historyInjectedError() = error;
+    historyFaults().set(std::move(injector), error);
 }
 
 std::optional<ChangesAhead> changesAhead(const QString &forwardPath, const DictionaryLines &newLines)
