@@ -521,10 +521,8 @@ void CommitWithoutHistory(benchmark::State &state)
         state.ResumeTiming();
         const WrittenDictionaryPair written = compressDictionaryPair(lines);
         replaceFilesTogether(
-            { { forward, written.forward.compressed }, { reverse, written.reverse.compressed } }, [&] {
-                if (statVersion(forward) != version)
-                    throw StorageError("changed meanwhile");
-            });
+            { { forward, written.forward.compressed }, { reverse, written.reverse.compressed } },
+            [&] { return statVersion(forward) == version; });
     }
 }
 

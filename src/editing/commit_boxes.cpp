@@ -104,25 +104,15 @@ LockWait lockWaitWithBox(QWidget *parent)
 
 bool gaveUpWaiting(const CommitOutcome &outcome)
 {
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const LockNotHad &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return outcome.state == CommitOutcome::State::Failed
+        && outcome.failure.kind == StorageFailure::Kind::LockGivenUp;
 }
 
 QString failureDetailOf(const CommitOutcome &outcome, const QString &location)
 {
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const std::exception &error) {
-        return messages::failureDetail(error, location);
-    }
-    return QString();
+    if (outcome.state != CommitOutcome::State::Failed)
+        return QString();
+    return messages::failureDetail(outcome.failure, location);
 }
 
 void reportFailedSave(QWidget *parent, const CommitOutcome &outcome, const QString &location)

@@ -21,19 +21,10 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &detail)
     box.exec();
 }
 
-QString failureDetail(const std::exception &error, const QString &location)
+QString failureDetail(const StorageFailure &failure, const QString &location)
 {
-    QString path = location;
-    QString reason;
-    if (const auto *storage = dynamic_cast<const StorageError *>(&error)) {
-        if (!storage->path().isEmpty())
-            path = storage->path();
-        reason = storage->reason().isEmpty() ? storage->message() : storage->reason();
-    } else if (dynamic_cast<const std::bad_alloc *>(&error)) {
-        reason = QStringLiteral("Nedostatek paměti.");
-    } else {
-        reason = QString::fromLocal8Bit(error.what());
-    }
+    const QString path = failure.path.isEmpty() ? location : failure.path;
+    const QString reason = failure.shownReason();
     QStringList lines;
     if (!path.isEmpty())
         lines << QStringLiteral("Umístění: ")
@@ -41,6 +32,11 @@ QString failureDetail(const std::exception &error, const QString &location)
     if (!reason.isEmpty())
         lines << QStringLiteral("Příčina: ") + reason;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString failureDetail(const std::exception &error, const QString &location)
+{
+    return failureDetail(StorageFailure::of(error), location);
 }
 
 QString loadFailureDetail(const std::exception &error, const QString &location)
