@@ -414,12 +414,8 @@ void TForm1::dictionaryLoaded(bool succeeded)
     if (!succeeded) {
         // The box names the file and the reason the dictionary gave for the failure.
         QString detail;
-        try {
-            if (const std::exception_ptr failure = m_dictionary->loadFailure())
-                std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            detail = messages::loadFailureDetail(error, m_dictionary->folder().path());
-        }
+        if (const std::optional<StorageFailure> &failure = m_dictionary->loadFailure())
+            detail = messages::loadFailureDetail(*failure, m_dictionary->folder().path());
         messages::showErrorBox(boxParent(this), messages::kLoadFailed, detail);
         return;
     }

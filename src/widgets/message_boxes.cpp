@@ -39,11 +39,10 @@ QString failureDetail(const std::exception &error, const QString &location)
     return failureDetail(StorageFailure::of(error), location);
 }
 
-QString loadFailureDetail(const std::exception &error, const QString &location)
+QString loadFailureDetail(const StorageFailure &failure, const QString &location)
 {
-    QString detail = failureDetail(error, location);
-    const auto *storage = dynamic_cast<const StorageError *>(&error);
-    if (storage && QFileInfo(storage->path()).fileName() == DictionaryFolder::reverseFileName())
+    QString detail = failureDetail(failure, location);
+    if (QFileInfo(failure.path).fileName() == DictionaryFolder::reverseFileName())
         detail += QStringLiteral("\nSoubor %1 znovu vytvoří ze souboru %2 příkaz vuvedida-db repair "
                                  "spuštěný v této složce.")
                       .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName());

@@ -33,7 +33,7 @@ QString failureDetail(const std::exception &error, const QString &location = QSt
 
 // failureDetail for a dictionary that could not be loaded; where the reverse file is the one that
 // failed, it adds that `vuvedida-db repair` makes it again from the forward file.
-QString loadFailureDetail(const std::exception &error, const QString &location = QString());
+QString loadFailureDetail(const StorageFailure &failure, const QString &location = QString());
 
 // A full stop is appended when the last character comes after "." in character order (a letter or a
 // digit, for instance), not when it is ".", "!", a blank or another character up to ".".
