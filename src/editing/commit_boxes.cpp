@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/modal_seam.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/text/storage_error.h"
 #include "widgets/message_boxes.h"
@@ -66,7 +67,7 @@ void ConfirmationBox::showEvent(QShowEvent *event)
 bool confirmSave(QWidget *parent, const QString &question)
 {
     ConfirmationBox box(question, false, parent);
-    return box.exec() == QMessageBox::Yes;
+    return modal_seam::exec(box) == QMessageBox::Yes;
 }
 
 LockWait lockWaitWithBox(QWidget *parent)
@@ -97,7 +98,7 @@ LockWait lockWaitWithBox(QWidget *parent)
             }
         });
         poll.start();
-        box.exec();
+        modal_seam::exec(box);
         return got;
     };
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/modal_seam.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
 
@@ -18,7 +19,7 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &detail)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 QString failureDetail(const StorageFailure &failure, const QString &location)
@@ -62,7 +63,7 @@ void showEscapedError(const QString &message, const QString &detail)
         QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 } // namespace messages
