@@ -104,7 +104,7 @@ QString emptyDictionaryFolder()
 TForm1 &mainWindow(Fixture &f)
 {
     if (!f.form1) {
-        f.dictionary = std::make_unique<LoadedDictionary>();
+        f.dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         f.form1 = std::make_unique<TForm1>(f.dictionary.get());
         f.form1->show();
         QCoreApplication::processEvents();
@@ -633,7 +633,7 @@ int startChild(int &argc, char **argv, const QString &directory)
 {
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
-    DictionaryReadAhead readAhead = readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead(directory);
     Application application(argc, argv);
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
@@ -815,7 +815,7 @@ int peakMemoryChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    LoadedDictionary dictionary;
+    LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
     TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();
@@ -831,7 +831,7 @@ int peakMemoryWithSuggestionsChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    LoadedDictionary dictionary;
+    LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
     TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();

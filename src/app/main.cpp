@@ -1,7 +1,10 @@
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/application.h"
@@ -23,6 +26,23 @@ void print(std::FILE *stream, const QString &text)
 QString executableDirectory()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+// The folder the program was started in, as an absolute path; "." when that path does not lead back
+// to it (a name that is no UTF-8), so that the folder is reached by its own bytes.
+QString startedFolder()
+{
+    const QString here = QDir::currentPath();
+    struct stat byName
+    {
+    };
+    struct stat byBytes
+    {
+    };
+    if (::stat(QFile::encodeName(here).constData(), &byName) == 0 && ::stat(".", &byBytes) == 0
+        && byName.st_dev == byBytes.st_dev && byName.st_ino == byBytes.st_ino)
+        return here;
+    return QStringLiteral(".");
 }
 
 } // namespace
@@ -69,8 +89,11 @@ int main(int argc, char *argv[])
         }
         QDir::setCurrent(folder);
     }
+    // Everything that reads the dictionary is handed its folder from here and never looks at the
+    // working directory itself.
+    const QString dictionaryPath = staysHere ? startedFolder() : folder;
 
-    DictionaryReadAhead readAhead = readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead(dictionaryPath);
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };

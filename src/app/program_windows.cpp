@@ -1,9 +1,8 @@
 #include "app/program_windows.h"
 
-DictionaryReadAhead readDictionaryAhead()
+DictionaryReadAhead readDictionaryAhead(const QString &folder)
 {
-    // The program's dictionary is the one in the folder it was started in.
-    return DictionaryReadAhead::start(DictionaryFolder::workingDirectory());
+    return DictionaryReadAhead::start(DictionaryFolder(folder));
 }
 
 ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)

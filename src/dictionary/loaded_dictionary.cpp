@@ -130,8 +130,7 @@ bool onePair(const DictionaryFolder &folder, const std::optional<DictionaryFileV
 
 DictionaryReadAhead DictionaryReadAhead::start(const DictionaryFolder &folder)
 {
-    DictionaryReadAhead ahead;
-    ahead.folder = folder;
+    DictionaryReadAhead ahead { folder, std::nullopt, std::nullopt };
     // The first screen shows the pairs; the indexes are wanted only at the first typed letter, so
     // they are built once the pairs are shown.
     ahead.forward = prepareOnAThread(folder, Side::Forward, std::nullopt, Indexing::Later);
@@ -157,10 +156,8 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 }
 
 LoadedDictionary::LoadedDictionary(const DictionaryFolder &folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(folder)
+    : LoadedDictionary(DictionaryReadAhead { folder, std::nullopt, std::nullopt }, parent)
 {
-    m_readAhead.folder = folder;
 }
 
 LoadedDictionary::~LoadedDictionary()

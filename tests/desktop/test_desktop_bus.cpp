@@ -153,7 +153,7 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary(kPairs);
         m_window.reset();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_window = std::make_unique<TForm1>(m_dictionary.get());
         m_bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),

@@ -54,9 +54,9 @@ private slots:
         int firstSeen = 0;
         int secondSeen = 0;
         for (int load = 0; load < 40; ++load) {
-            LoadedDictionary dictionary(readAhead
-                    ? DictionaryReadAhead::start(DictionaryFolder::workingDirectory())
-                    : DictionaryReadAhead());
+            const DictionaryFolder here(QStringLiteral("."));
+            LoadedDictionary dictionary(
+                readAhead ? DictionaryReadAhead::start(here) : DictionaryReadAhead { here, {}, {} });
             dictionary.LoadDictionary();
             QVERIFY(!dictionary.loadFailure());
             const DictionaryLines forward = linesOf(dictionary.forwardPairs());

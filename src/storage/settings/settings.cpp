@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/ini_file.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
@@ -225,9 +226,7 @@ QString userDictionaryFolder(const QString &executableDirectory)
 
 bool holdsDictionary(const QString &folder)
 {
-    const QDir directory(folder);
-    return QFileInfo::exists(directory.filePath(QStringLiteral("csdat.vrn")))
-        || QFileInfo::exists(directory.filePath(QStringLiteral("ruddat.vrn")));
+    return DictionaryFolder(folder).holdsDictionary();
 }
 
 QString dictionaryFolder(const QString &workingFolder, const QString &executableDirectory)
@@ -245,13 +244,11 @@ void prepareUserDictionaryFolder(const QString &folder, const QString &executabl
     const QDir target(folder);
     const QDir shipped(QDir(executableDirectory).absoluteFilePath(QStringLiteral("../share/vuvedida")));
     if (!holdsDictionary(folder) && holdsDictionary(shipped.path())) {
-        // The reverse file first: a start cut short between the two leaves no forward file, so the
-        // next start copies both again.
-        for (const QString &name : { QStringLiteral("ruddat.vrn"), QStringLiteral("csdat.vrn") }) {
-            const QString source = shipped.filePath(name);
-            if (QFileInfo::exists(source))
-                writeFileAtomically(target.filePath(name), readWholeFile(source));
-        }
+        // Both files at once, as every commit puts them down: a start cut short leaves either none of
+        // them or both, and a start at the same moment that copied them first is left as it is.
+        const CommitOutcome copied = DictionaryFolder(folder).commitCopyOf(DictionaryFolder(shipped.path()));
+        if (copied.state == CommitOutcome::State::Failed)
+            throw StorageError(copied.failure);
     }
     // The About window opens Help/readme.htm relative to the dictionary folder.
     const QString help = target.filePath(QStringLiteral("Help"));
