@@ -127,14 +127,14 @@ public:
         const QString path
             = info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
         const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(
-            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+        m_fd.reset(::open(
+            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
         struct stat status
         {
         };
-        if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            const int error = m_fd < 0 ? errno : EINVAL;
-            release();
+        if (!m_fd.isOpen() || ::fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            const int error = !m_fd.isOpen() ? errno : EINVAL;
+            m_fd.reset();
             throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
                 QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                 systemReason(error), systemReason(error) });
@@ -142,10 +142,10 @@ public:
         // A write takes milliseconds. A copy stopped or hung while it holds the lock must not freeze
         // this one for good: after a while the write fails and says why.
         const QDeadlineTimer deadline(kWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
                 const int error = errno;
-                release();
+                m_fd.reset();
                 throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
                     QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                     error == EWOULDBLOCK ? QStringLiteral("Soubor právě zapisuje jiný program.")
@@ -155,7 +155,6 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    ~SettingsWriteLock() { release(); }
     SettingsWriteLock(const SettingsWriteLock &) = delete;
     SettingsWriteLock &operator=(const SettingsWriteLock &) = delete;
 
@@ -163,14 +162,7 @@ private:
     static constexpr int kWaitMs = 10000;
 
     // Closing the only descriptor releases the flock.
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd = -1;
+    Descriptor m_fd;
 };
 
 void writeValue(const QString &section, const QString &key, const QByteArray &value)
