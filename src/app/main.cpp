@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/program_windows.h"
+#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "platform/desktop_opener.h"
@@ -85,7 +86,8 @@ int main(int argc, char *argv[])
 
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
-    DesktopService service(windows.mainWindow(), bus, options.service);
+    WindowOnDesktop window(windows.mainWindow());
+    DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -106,8 +107,15 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 } // namespace
 
 TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
+    : TForm1(new DictionaryCore(*dictionary), parent)
+{
+    m_ownCore.reset(m_core);
+}
+
+TForm1::TForm1(DictionaryCore *core, QWidget *parent)
     : QWidget(parent)
-    , m_dictionary(dictionary)
+    , m_core(core)
+    , m_dictionary(&core->dictionary())
 {
     static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessible);
@@ -120,8 +128,8 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     move(143, 92);
     createControls();
     addLookupHistory();
-    connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
-    connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
+    connect(m_core, &DictionaryCore::cleared, this, &TForm1::dictionaryCleared);
+    connect(m_core, &DictionaryCore::loadFinished, this, &TForm1::dictionaryLoaded);
     addFunctionKeys();
     addSaveHistory();
     FormResize();
@@ -185,17 +193,13 @@ void TForm1::createControls()
     ComboBox1 = new SimpleComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setModel(m_dictionary->forwardWords());
-    ComboBox1->setPrefixFinder([this](const QString &text) {
-        m_dictionary->finishForwardIndex();
-        return m_dictionary->forwardIndex().firstItemWithPrefix(text);
-    });
+    ComboBox1->setPrefixFinder(
+        std::bind_front(&DictionaryLookup::completion, &m_core->lookup(), LookupDirection::CzechToRudlec));
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setModel(m_dictionary->reverseWords());
-    ComboBox2->setPrefixFinder([this](const QString &text) {
-        m_dictionary->finishReverseIndex();
-        return m_dictionary->reverseIndex().firstItemWithPrefix(text);
-    });
+    ComboBox2->setPrefixFinder(
+        std::bind_front(&DictionaryLookup::completion, &m_core->lookup(), LookupDirection::RudlecToCzech));
     QWidget::setTabOrder(ComboBox1, ComboBox2);
     addSuggestions();
 
@@ -245,26 +249,10 @@ void TForm1::addSuggestions()
     suggestionLabel1 = makeLabel("suggestionLabel1");
     suggestionLabel2 = makeLabel("suggestionLabel2");
     suggestions1 = new PaneSuggestions(
-        ComboBox1, forwardPairs(), suggestionLabel1,
-        [this](bool wait) {
-            return wait ? &m_dictionary->forwardSuggestions() : m_dictionary->forwardSuggestionsIfReady();
-        },
-        [this](const QString &text) {
-            m_dictionary->finishForwardIndex();
-            return m_dictionary->forwardIndex().firstItemWithPrefix(text) >= 0;
-        },
-        this);
+        ComboBox1, m_core->lookup(), LookupDirection::CzechToRudlec, suggestionLabel1, this);
     suggestions2 = new PaneSuggestions(
-        ComboBox2, reversePairs(), suggestionLabel2,
-        [this](bool wait) {
-            return wait ? &m_dictionary->reverseSuggestions() : m_dictionary->reverseSuggestionsIfReady();
-        },
-        [this](const QString &text) {
-            m_dictionary->finishReverseIndex();
-            return m_dictionary->reverseIndex().firstItemWithPrefix(text) >= 0;
-        },
-        this);
-    connect(m_dictionary, &LoadedDictionary::suggestionsReady, this, [this] {
+        ComboBox2, m_core->lookup(), LookupDirection::RudlecToCzech, suggestionLabel2, this);
+    connect(m_core, &DictionaryCore::suggestionsReady, this, [this] {
         suggestions1->refresh();
         suggestions2->refresh();
     });
@@ -309,10 +297,9 @@ void TForm1::addFunctionKeys()
 
 void TForm1::addLookupHistory()
 {
-    m_history = new LookupHistoryKeeper(lookupHistoryPath(), this);
-    m_history->addPane(LookupPane::Czech, ComboBox1, [this]() -> const PairList & { return forwardPairs(); });
-    m_history->addPane(
-        LookupPane::Rudlec, ComboBox2, [this]() -> const PairList & { return reversePairs(); });
+    m_history = new LookupHistoryKeeper(m_core->lookupHistory(), m_core->lookup(), this);
+    m_history->addPane(LookupPane::Czech, ComboBox1, LookupDirection::CzechToRudlec);
+    m_history->addPane(LookupPane::Rudlec, ComboBox2, LookupDirection::RudlecToCzech);
 }
 
 void TForm1::addSaveHistory()
@@ -401,8 +388,6 @@ void TForm1::dictionaryCleared()
 {
     ComboBox1->clear();
     ComboBox2->clear();
-    if (m_history)
-        m_history->forgetShown();
     for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
         label->clear();
     suggestions1->refresh();

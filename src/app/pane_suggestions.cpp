@@ -16,14 +16,13 @@ const QString kNotFound = QStringLiteral("Nenalezeno");
 
 } // namespace
 
-PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs, QLabel *label,
-    IndexSource index, Completes completes, QObject *parent)
+PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, DictionaryLookup &lookup,
+    LookupDirection direction, QLabel *label, QObject *parent)
     : QObject(parent)
     , m_comboBox(comboBox)
-    , m_pairs(pairs)
+    , m_lookup(lookup)
+    , m_direction(direction)
     , m_label(label)
-    , m_index(std::move(index))
-    , m_completes(std::move(completes))
 {
     connect(m_comboBox, &SimpleComboBox::changed, this, &PaneSuggestions::refresh);
     // Enter completes nothing in the edit; where nothing matched, it takes the best suggestion.
@@ -38,7 +37,8 @@ PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs
 bool PaneSuggestions::notFound() const
 {
     const QString text = m_comboBox->text();
-    return !text.isEmpty() && m_comboBox->currentIndex() < 0 && !m_completes(text);
+    // The completion has just asked the look-up about this very text, which still knows the answer.
+    return !text.isEmpty() && m_comboBox->currentIndex() < 0 && !m_lookup.completes(m_direction, text);
 }
 
 bool PaneSuggestions::update(bool wait)
@@ -46,11 +46,10 @@ bool PaneSuggestions::update(bool wait)
     m_suggestions.clear();
     if (!notFound())
         return true;
-    const SuggestionIndex *index = m_index(wait);
-    if (!index)
-        return false;
-    m_suggestions = index->suggestionsFor(m_comboBox->text(), kListed);
-    return true;
+    DictionaryLookup::Suggestions found
+        = m_lookup.suggestions(m_direction, m_comboBox->text(), kListed, wait);
+    m_suggestions = std::move(found.items);
+    return found.ready;
 }
 
 void PaneSuggestions::refresh()
@@ -70,7 +69,7 @@ QStringList PaneSuggestions::suggestedWords() const
 {
     QStringList words;
     for (const SuggestionIndex::Suggestion &suggestion : m_suggestions)
-        words << m_pairs.leftText(suggestion.item);
+        words << m_lookup.pairs(m_direction).leftText(suggestion.item);
     return words;
 }
 
@@ -108,9 +107,10 @@ bool PaneSuggestions::showList()
     m_list->setWindowFlags(Qt::Popup);
     m_list->setAttribute(Qt::WA_DeleteOnClose);
     m_list->setAccessibleName(QStringLiteral("Návrhy"));
+    const PairList &pairs = m_lookup.pairs(m_direction);
     for (const SuggestionIndex::Suggestion &suggestion : m_suggestions) {
         auto *row = new QListWidgetItem(
-            m_pairs.leftText(suggestion.item) + QStringLiteral(" - ") + m_pairs.rightText(suggestion.item),
+            pairs.leftText(suggestion.item) + QStringLiteral(" - ") + pairs.rightText(suggestion.item),
             m_list);
         row->setData(Qt::UserRole, qlonglong(suggestion.item));
     }

@@ -93,13 +93,38 @@ qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
 
 qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
+    const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
+    if (first == last)
+        return -1;
+    return firstItemIn(first, last);
+}
+
+std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
+{
+    std::vector<qsizetype> items;
+    const QByteArray folded = windows1250::toLower(word);
+    const auto [first, last] = runWithFoldedPrefix(folded);
+    // The words that fold to the prefix itself sort before the longer ones that begin with it; of
+    // those, the ones spelt exactly so.
+    qsizetype end = first;
+    while (end < last && m_pairs->left(m_sorted[size_t(end)]).size() == word.size()) {
+        if (m_pairs->left(m_sorted[size_t(end)]) == word)
+            items.push_back(m_sorted[size_t(end)]);
+        ++end;
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayView foldedPrefix) const
+{
     const qsizetype count = qsizetype(m_sorted.size());
     if (foldedPrefix.isEmpty() || count == 0)
-        return -1;
+        return { 0, 0 };
     // No word holds a NUL (a line ends at one), so no word begins with a text that holds one. The fence
     // and the sort pad a short word with zeros, which would read a NUL as the end of a shorter word.
     if (foldedPrefix.contains('\0'))
-        return -1;
+        return { 0, 0 };
 
     // The fence narrows both searches to a few blocks first, by the first eight letters, without
     // reading a word; a prefix of up to eight letters is decided by them.
@@ -133,9 +158,7 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
         [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
     const qsizetype last = positionOf(std::max(first, afterFence(decidedByFence ? notAbove : below)),
         atFence(notAbove), [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
-    if (first == last)
-        return -1;
-    return firstItemIn(first, last);
+    return { first, last };
 }
 
 int CompletionIndex::compareWordStart(quint32 item, QByteArrayView prefix) const

@@ -12,10 +12,10 @@
 
 #include <sys/stat.h>
 
-#include "app/lookup_history.h"
 #include "app/lookup_history_dialog.h"
 #include "app/lookup_history_keeper.h"
 #include "app/main_window.h"
+#include "core/lookup_history.h"
 #include "dictionary/loaded_dictionary.h"
 #include "dictionary_fixture.h"
 #include "support/modal.h"

@@ -16,7 +16,7 @@
 
 #include "app/dictionary_fixture.h"
 #include "app/main_window.h"
-#include "desktop/desktop_search.h"
+#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "dictionary/loaded_dictionary.h"
@@ -155,6 +155,7 @@ private slots:
         m_window.reset();
         m_dictionary = std::make_unique<LoadedDictionary>();
         m_window = std::make_unique<TForm1>(m_dictionary.get());
+        m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
         m_bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                 QStringLiteral("test%1").arg(++m_connections)));
@@ -167,6 +168,7 @@ private slots:
         const QString name = m_bus->name();
         m_bus.reset();
         QDBusConnection::disconnectFromBus(name);
+        m_onDesktop.reset();
         m_window.reset();
         m_folder.reset();
     }
@@ -321,7 +323,8 @@ private slots:
 
     void aHiddenCopyLeavesWhenNobodyAsks()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        m_service = std::make_unique<DesktopService>(
+            m_window->core(), m_onDesktop.get(), *m_bus, true, std::chrono::milliseconds(200));
         QVERIFY(m_service->publish(kApplicationId));
         QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
         QVERIFY(left.wait(30000));
@@ -330,7 +333,8 @@ private slots:
 
     void aShownWindowKeepsTheCopy()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        m_service = std::make_unique<DesktopService>(
+            m_window->core(), m_onDesktop.get(), *m_bus, true, std::chrono::milliseconds(200));
         QVERIFY(m_service->publish(kApplicationId));
         QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
         QCOMPARE(gdbus(kApplicationPath, QStringLiteral("org.freedesktop.Application.Activate"),
@@ -363,7 +367,7 @@ private slots:
         QFETCH(bool, rightPane);
         QFETCH(QString, word);
         QFETCH(QString, translation);
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, false);
         QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
         m_window->show();
         // Another window has the focus when the second start comes.
@@ -384,7 +388,7 @@ private slots:
 
     void aStartOnAnotherFolderRunsBeside()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, false);
         QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
         m_window->show();
         const QString other = m_folder->filePath(QStringLiteral("other"));
@@ -437,7 +441,7 @@ private slots:
 private:
     void publishHidden()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, true);
         QVERIFY(m_service->publish(kApplicationId));
     }
 
@@ -473,6 +477,7 @@ private:
     // The window's dictionary, which outlives it, as the program's does.
     std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<WindowOnDesktop> m_onDesktop;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<DesktopService> m_service;
     int m_connections = 0;

@@ -1,17 +1,36 @@
-// What the desktop's search gets from the dictionary, without a bus in between.
+// What the desktop's search gets from the dictionary's indexes, without a bus in between.
+#include <memory>
+
 #include <QTest>
 
-#include "desktop/desktop_search.h"
+#include "core/desktop_search.h"
+#include "dictionary/completion_index.h"
+#include "dictionary/suggestion_index.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 
 namespace {
 
-PairList pairsOf(const QStringList &lines)
+// One direction with the indexes the loaded dictionary builds over it.
+struct Direction
 {
+    explicit Direction(const QStringList &lines = {})
+    {
+        if (!lines.isEmpty())
+            pairs.appendText(windows1250::encode(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).value());
+        completion.rebuild(pairs);
+        suggestions.rebuild(pairs);
+    }
+    DirectionIndexes indexes() const { return { pairs, completion, suggestions }; }
+
     PairList pairs;
-    pairs.appendText(windows1250::encode(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).value());
-    return pairs;
+    CompletionIndex completion;
+    SuggestionIndex suggestions;
+};
+
+DesktopSearch searchOver(const Direction &forward, const Direction &reverse)
+{
+    return DesktopSearch(forward.indexes(), reverse.indexes());
 }
 
 // Each result as "word - translation", the Rudlec ones marked with "<".
@@ -86,9 +105,9 @@ private slots:
         QFETCH(QStringList, reverse);
         QFETCH(QStringList, terms);
         QFETCH(QStringList, expected);
-        const PairList forwardPairs = pairsOf(forward);
-        const PairList reversePairs = pairsOf(reverse);
-        const DesktopSearch search(forwardPairs, reversePairs);
+        const Direction forwardPairs(forward);
+        const Direction reversePairs(reverse);
+        const DesktopSearch search = searchOver(forwardPairs, reversePairs);
 
         const std::vector<DesktopSearch::Result> results = search.find(terms);
         QCOMPARE(shown(results), expected);
@@ -118,12 +137,12 @@ private slots:
     {
         QFETCH(QStringList, after);
         QFETCH(QString, expected);
-        const PairList before = pairsOf({ "kos|ptáček", "pes|hafan" });
-        const PairList none;
-        const QString id = DesktopSearch(before, none).find(QStringLiteral("pes")).at(0).id;
+        const Direction before({ "kos|ptáček", "pes|hafan" });
+        const Direction none;
+        const QString id = searchOver(before, none).find(QStringLiteral("pes")).at(0).id;
 
-        const PairList reloaded = pairsOf(after);
-        const std::optional<DesktopSearch::Result> result = DesktopSearch(reloaded, none).resultFor(id);
+        const Direction reloaded(after);
+        const std::optional<DesktopSearch::Result> result = searchOver(reloaded, none).resultFor(id);
         QCOMPARE(result ? result->word + QStringLiteral(" - ") + result->translation : QString(), expected);
     }
 
@@ -140,9 +159,9 @@ private slots:
     void foreignIdsNameNothing()
     {
         QFETCH(QString, id);
-        const PairList forward = pairsOf({ "kos|ptáček", "pes|hafan" });
-        const PairList reverse = pairsOf({ "hafan|pes", "ptáček|kos" });
-        QVERIFY(!DesktopSearch(forward, reverse).resultFor(id));
+        const Direction forward({ "kos|ptáček", "pes|hafan" });
+        const Direction reverse({ "hafan|pes", "ptáček|kos" });
+        QVERIFY(!searchOver(forward, reverse).resultFor(id));
     }
 };
 

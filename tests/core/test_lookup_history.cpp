@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/lookup_history.h"
+#include "core/lookup_history.h"
 #include "storage/text/pair_list.h"
 #include "support/file_bytes.h"
 
