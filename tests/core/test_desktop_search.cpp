@@ -1,6 +1,7 @@
 // What the desktop's search gets from the dictionary's indexes, without a bus in between.
 #include <memory>
 
+#include <QFile>
 #include <QTest>
 
 #include "core/desktop_search.h"
@@ -75,6 +76,10 @@ private slots:
             << forward << reverse << QStringList { "an" } << QStringList();
         QTest::newRow("blanks around")
             << forward << reverse << QStringList { " kos " } << QStringList { "kos - ptáček" };
+        QTest::newRow("a word of two pairs, both")
+            << QStringList { "kos|ptáček", "kosa|sekáč", "Kos|Kosák", "kos|zpěvák" } << QStringList()
+            << QStringList { "kos" }
+            << QStringList { "kos - ptáček", "Kos - Kosák", "kos - zpěvák", "kosa - sekáč" };
         QTest::newRow("nothing typed") << forward << reverse << QStringList { "" } << QStringList();
         QTest::newRow("a bar is in no word")
             << forward << reverse << QStringList { "pes|h" } << QStringList();
@@ -119,6 +124,45 @@ private slots:
             QCOMPARE(again->translation, result.translation);
             QCOMPARE(again->reverse, result.reverse);
         }
+    }
+
+    // The demo dictionary as the desktop meets it: a word typed without its diacritics, or misspelt so
+    // that it begins no word, finds the pair meant first.
+    void theDemoAnswersWhatWasMeant_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("suggested");
+        QTest::newRow("without diacritics") << "kocka"
+                                            << "kočka - čičina" << false;
+        QTest::newRow("two letters swapped, a Rudlec word") << "hafna"
+                                                            << "< hafan - pes" << true;
+        QTest::newRow("a letter missing") << "zlty"
+                                          << "žlutý - kanárkový" << true;
+    }
+
+    void theDemoAnswersWhatWasMeant()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, first);
+        QFETCH(bool, suggested);
+        QFile demo(QStringLiteral(VUVEDIDA_SAMPLE_TEXT));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QStringList lines
+            = QString::fromUtf8(demo.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList swapped;
+        for (const QString &line : lines)
+            swapped.append(
+                line.section(QLatin1Char('|'), 1) + QLatin1Char('|') + line.section(QLatin1Char('|'), 0, 0));
+        const Direction forward(lines);
+        const Direction reverse(swapped);
+
+        const std::vector<DesktopSearch::Result> results = searchOver(forward, reverse).find(typed);
+        QVERIFY(!results.empty());
+        QVERIFY(results.size() <= size_t(DesktopSearch::kMaxResults));
+        QCOMPARE(shown(results).first(), first);
+        for (const DesktopSearch::Result &result : results)
+            QCOMPARE(result.suggested, suggested);
     }
 
     void anIdOutlivesAReload_data()
