@@ -236,6 +236,43 @@ void SuggestNothingNear(benchmark::State &state)
     typeUnmatched(state, QStringLiteral("zqxwvy"));
 }
 
+// GNOME Shell's GetResultMetas as the search provider answers it from the core: 10 000 ids that name no
+// pair (a hostile or confused caller), against the ten ids of a page of results for "ko".
+QStringList unknownResultIds()
+{
+    QStringList ids;
+    for (int i = 0; i < 10000; ++i)
+        ids.append(QStringLiteral("f%1:qqq%1").arg(i));
+    return ids;
+}
+
+void resultMetas(benchmark::State &state, const QStringList &ids)
+{
+    DictionaryCore &core = mainWindow(fixture(int(state.range(0)))).core();
+    // The first question after a load waits for the indexes; that is not what is measured.
+    core.search({ QStringLiteral("ko") });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core.resultsFor(ids).size());
+}
+
+void ResultMetasUnknown(benchmark::State &state)
+{
+    resultMetas(state, unknownResultIds());
+}
+
+void ResultMetasKnown(benchmark::State &state)
+{
+    QStringList ids;
+    for (const DesktopSearch::Result &result :
+        mainWindow(fixture(int(state.range(0)))).core().search({ QStringLiteral("ko") }))
+        ids.append(result.id);
+    if (ids.size() != DesktopSearch::kMaxResults) {
+        state.SkipWithError("the search gave no page of results");
+        return;
+    }
+    resultMetas(state, ids);
+}
+
 // The detailed search through its dialog, with "Ignorovat diakritiku" as given; one dialog for each
 // main window and option.
 void searchThroughDialog(benchmark::State &state, const char *text, bool ignoreAccents)
@@ -899,6 +936,10 @@ void printTable(const TableReporter &reporter, const QString &self)
         { "undo of that import", "UndoImport", "Import", "the import", "<= 1.2", false, 1.2 },
         { "restore of that import", "RestoreImport", "Import", "the import", "<= 1.2", false, 1.2 },
         { "merge through the tool", "MergeThroughTool", "Import", "the import", "<= 1.5", false, 1.5 },
+        // Ids that name nothing are looked up in the index and cut to a page: they cost no more than
+        // the ids of a page of results.
+        { "GetResultMetas, 10 000 unknown", "ResultMetasUnknown", "ResultMetasKnown", "10 known ids",
+            "<= 2.0", false, 2.0 },
     };
     // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
     // cost (a dialog's, a process's) weighs more there than any goal allows for.
@@ -1026,6 +1067,8 @@ int main(int argc, char **argv)
     measureWith("SearchAccents/never", SearchIgnoringAccents, "qy");
     measure("SuggestTypo", SuggestTypo);
     measure("SuggestNothingNear", SuggestNothingNear);
+    measure("ResultMetasUnknown", ResultMetasUnknown);
+    measure("ResultMetasKnown", ResultMetasKnown);
     measure("OpenEditDialog", OpenEditDialog);
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);

@@ -190,8 +190,14 @@ void LoadedDictionary::dropSuggestions(Direction &direction)
 
 const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, bool wait)
 {
-    if (!direction.suggesting && direction.suggestionsPending && !wait)
-        return nullptr;
+    if (!direction.suggesting && direction.suggestionsPending) {
+        if (!wait)
+            return nullptr;
+        // Its build follows the completion index as the event loop hears that one is done; a look-up
+        // that finished that index meanwhile must not find the suggestions missing.
+        finishIndex(direction);
+        suggestPendingDirections();
+    }
     if (direction.suggesting) {
         if (!wait && !direction.suggesting->isFinished())
             return nullptr;
