@@ -1,6 +1,5 @@
 #include "core/lookup_history.h"
 
-#include <cerrno>
 #include <utility>
 
 #include <QDir>
@@ -13,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/folder/atomic_file.h"
+#include "storage/files/file_io.h"
 #include "storage/settings/settings.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/storage_error.h"
@@ -115,17 +114,10 @@ std::optional<QList<LookupEntry>> parseLookupHistory(QByteArrayView text, qsizet
 
 std::optional<QList<LookupEntry>> readLookupHistory(const QString &path, qsizetype limit)
 {
-    // A link is never followed; what is no regular file is refused by the read without waiting on it.
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? std::optional(QList<LookupEntry>()) : std::nullopt;
-    if (!S_ISREG(st.st_mode))
-        return std::nullopt;
-    try {
-        return parseLookupHistory(readWholeFile(path, LookupHistory::kMaxFileSize), limit);
-    } catch (const StorageError &) {
-        return std::nullopt;
-    }
+    const std::optional<QByteArray> bytes = readRegularFile(path, LookupHistory::kMaxFileSize);
+    if (!bytes)
+        return statWithoutFollowing(path) ? std::nullopt : std::optional(QList<LookupEntry>());
+    return parseLookupHistory(*bytes, limit);
 }
 
 qsizetype findLookupEntry(const PairList &pairs, const LookupEntry &entry)
