@@ -27,23 +27,13 @@ std::optional<QByteArray> foldedText(const QStringList &terms)
     return windows1250::mapBytes(*bytes, windows1250::lowerBaseLetterTable());
 }
 
-// The first kMaxResults items whose left word begins with folded, in list order. The suggestion index
-// holds the first pair of each spelling in the order of the folded words; the other pairs of a
-// spelling come from the completion index. The first pairs of the kMaxResults earliest spellings hold
-// every pair that can be among the earliest kMaxResults.
+// The first kMaxResults items whose left word begins with folded, in list order.
 std::vector<Match> matchesIn(const DirectionIndexes &direction, QByteArrayView folded)
 {
     std::vector<Match> found;
-    for (const qsizetype first :
-        direction.suggestions.firstItemsWithFoldedPrefix(folded, DesktopSearch::kMaxResults)) {
-        const QByteArrayView word = direction.pairs.left(first);
-        const bool exact = word.size() == folded.size();
-        for (const qsizetype item : direction.completion.itemsWithWord(word))
-            found.push_back({ item, exact });
-    }
-    std::sort(found.begin(), found.end(), [](const Match &a, const Match &b) { return a.item < b.item; });
-    if (found.size() > size_t(DesktopSearch::kMaxResults))
-        found.resize(size_t(DesktopSearch::kMaxResults));
+    for (const qsizetype item :
+        direction.completion.firstItemsWithBaseLetters(folded, DesktopSearch::kMaxResults))
+        found.push_back({ item, direction.pairs.left(item).size() == folded.size() });
     return found;
 }
 
@@ -109,9 +99,9 @@ std::vector<DesktopSearch::Result> DesktopSearch::find(const QStringList &terms)
     // Nothing begins with it: what the panes would suggest, fewer edits first, both directions in turn
     // where they are as near.
     const std::vector<SuggestionIndex::Suggestion> forwardNear
-        = m_forward.suggestions.suggestionsForFolded(*folded, kMaxResults);
+        = m_forward.suggestions().suggestionsForFolded(*folded, kMaxResults);
     const std::vector<SuggestionIndex::Suggestion> reverseNear
-        = m_reverse.suggestions.suggestionsForFolded(*folded, kMaxResults);
+        = m_reverse.suggestions().suggestionsForFolded(*folded, kMaxResults);
     f = 0;
     r = 0;
     bool forwardsTurn = true;
@@ -127,13 +117,6 @@ std::vector<DesktopSearch::Result> DesktopSearch::find(const QStringList &terms)
         results.back().suggested = true;
     }
     return results;
-}
-
-bool DesktopSearch::beginsOnlyReverseWords(const QString &text) const
-{
-    const std::optional<QByteArray> folded = foldedText({ text });
-    return folded && m_forward.suggestions.firstItemsWithFoldedPrefix(*folded, 1).empty()
-        && !m_reverse.suggestions.firstItemsWithFoldedPrefix(*folded, 1).empty();
 }
 
 std::optional<DesktopSearch::Result> DesktopSearch::resultFor(const QString &id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct DirectionIndexes
 {
     const PairList &pairs;
     const CompletionIndex &completion;
-    const SuggestionIndex &suggestions;
+    // Asked for only when a text begins no word, as it may still have to be waited for.
+    std::function<const SuggestionIndex &()> suggestions;
 };
 
 // The answers the desktop's search (GNOME Shell's overview, KDE's KRunner) gets from the dictionary:
@@ -56,9 +58,6 @@ public:
     // The pair an id names, or none when the dictionary no longer holds its word. Costs a look in the
     // index, whatever the id holds.
     std::optional<Result> resultFor(const QString &id) const;
-    // Whether the text begins a word of the reverse direction and of no word of the forward one: the pane
-    // to open it in.
-    bool beginsOnlyReverseWords(const QString &text) const;
 
 private:
     DirectionIndexes m_forward;

@@ -58,7 +58,11 @@ DesktopSearch DictionaryLookup::desktopSearch()
 {
     m_dictionary.finishForwardIndex();
     m_dictionary.finishReverseIndex();
+    // The suggestion indexes come after the completion indexes; only a text that begins no word waits
+    // for them.
     return DesktopSearch(
-        { m_dictionary.forwardPairs(), m_dictionary.forwardIndex(), m_dictionary.forwardSuggestions() },
-        { m_dictionary.reversePairs(), m_dictionary.reverseIndex(), m_dictionary.reverseSuggestions() });
+        { m_dictionary.forwardPairs(), m_dictionary.forwardIndex(),
+            [this]() -> const SuggestionIndex & { return m_dictionary.forwardSuggestions(); } },
+        { m_dictionary.reversePairs(), m_dictionary.reverseIndex(),
+            [this]() -> const SuggestionIndex & { return m_dictionary.reverseSuggestions(); } });
 }

@@ -35,6 +35,11 @@ public:
     qsizetype firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const;
     // Every item whose left word is exactly word (the same bytes), in list order.
     std::vector<qsizetype> itemsWithWord(QByteArrayView word) const;
+    // The first count items, in list order, whose left word begins with folded when letter case and
+    // diacritics are ignored: folded is windows-1250 bytes folded to small letters without diacritics,
+    // and the words are looked for under each spelling of it with diacritics that some word begins
+    // with ("zlu" under "zlu", "žlu", "zlú", ...).
+    std::vector<qsizetype> firstItemsWithBaseLetters(QByteArrayView folded, qsizetype count) const;
 
 private:
     // The sorted positions [first, last) of the words that begin with foldedPrefix.

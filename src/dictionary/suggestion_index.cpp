@@ -313,38 +313,6 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
     return suggestions;
 }
 
-std::vector<qsizetype> SuggestionIndex::firstItemsWithFoldedPrefix(
-    QByteArrayView folded, qsizetype count) const
-{
-    std::vector<qsizetype> items;
-    if (m_items.empty() || folded.isEmpty() || count <= 0)
-        return items;
-    const unsigned char *fold = windows1250::lowerBaseLetterTable();
-    // <0, 0 (the word begins with folded) or >0, looking at no more of the word than folded is long.
-    const auto compareStart = [&](quint32 item) {
-        const QByteArrayView word = m_pairs->left(item);
-        const qsizetype n = std::min(word.size(), folded.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            const unsigned char x = fold[static_cast<unsigned char>(word[i])];
-            const unsigned char y = static_cast<unsigned char>(folded[i]);
-            if (x != y)
-                return x < y ? -1 : 1;
-        }
-        return word.size() < folded.size() ? -1 : 0;
-    };
-    const auto first = std::partition_point(
-        m_items.begin(), m_items.end(), [&](quint32 item) { return compareStart(item) < 0; });
-    const auto last
-        = std::partition_point(first, m_items.end(), [&](quint32 item) { return compareStart(item) == 0; });
-    items.assign(first, last);
-    if (qsizetype(items.size()) > count) {
-        std::nth_element(items.begin(), items.begin() + count, items.end());
-        items.resize(size_t(count));
-    }
-    std::sort(items.begin(), items.end());
-    return items;
-}
-
 size_t SuggestionIndex::memoryBytes() const
 {
     return m_items.capacity() * sizeof(quint32) + m_common.capacity() + m_branch.capacity();

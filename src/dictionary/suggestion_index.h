@@ -57,10 +57,6 @@ public:
     // The same for windows-1250 bytes already folded to small letters without diacritics.
     std::vector<Suggestion> suggestionsForFolded(QByteArrayView folded, qsizetype count) const;
 
-    // The first pairs of the distinct left words that begin with folded (windows-1250 bytes folded to
-    // small letters without diacritics), the count smallest of them, in list order.
-    std::vector<qsizetype> firstItemsWithFoldedPrefix(QByteArrayView folded, qsizetype count) const;
-
     // The bytes the index holds.
     size_t memoryBytes() const;
 

@@ -22,7 +22,10 @@ struct Direction
         completion.rebuild(pairs);
         suggestions.rebuild(pairs);
     }
-    DirectionIndexes indexes() const { return { pairs, completion, suggestions }; }
+    DirectionIndexes indexes() const
+    {
+        return { pairs, completion, [this]() -> const SuggestionIndex & { return suggestions; } };
+    }
 
     PairList pairs;
     CompletionIndex completion;
