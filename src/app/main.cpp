@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/application.h"
+#include "app/display_start.h"
 #include "app/program_windows.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
@@ -59,7 +60,9 @@ int main(int argc, char *argv[])
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };
+    beginDisplayStart();
     Application application(qtArgc, qtArgv);
+    endDisplayStart();
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
 
