@@ -27,12 +27,42 @@ fi
 
 if [[ -z ${VUVEDIDA_THROWAWAY_ROOT:-} ]]; then
   command -v unshare >/dev/null || { echo "SKIP: no unshare(1) to make a throwaway root with"; exit $skip; }
+  # The overlays show the machine's own /usr, /etc and /var beneath; a package installed or removed
+  # on the machine meanwhile would change them under the check. The machine's package manager waits
+  # for its lock (the one apt and dpkg take) while the check runs.
+  coproc dpkg_lock {
+    python3 -c '
+import fcntl, sys, time
+lock = open("/var/lib/dpkg/lock-frontend", "a")
+deadline = time.monotonic() + 600
+while True:
+    try:
+        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        break
+    except OSError:
+        if time.monotonic() > deadline:
+            print("busy", flush=True)
+            sys.exit(0)
+        time.sleep(0.5)
+print("held", flush=True)
+sys.stdin.read()
+'
+  }
+  read -r held <&"${dpkg_lock[0]}" || held=
+  if [[ $held != held ]]; then
+    echo "SKIP: the package manager of this machine has been busy for 10 minutes"
+    exit $skip
+  fi
   changes=$(mktemp -d)
   set +e
-  VUVEDIDA_THROWAWAY_ROOT=$changes unshare --mount --propagation private bash "$0" "$@"
+  # The check itself keeps no end of the lock's pipe open, so that the lock goes with this script.
+  eval 'VUVEDIDA_THROWAWAY_ROOT=$changes unshare --mount --propagation private bash "$0" "$@"' \
+    "${dpkg_lock[0]}<&- ${dpkg_lock[1]}>&-"
   code=$?
   set -e
   rmdir "$changes" 2>/dev/null || rm -rf "$changes"
+  exec {dpkg_lock[1]}>&-
+  wait "$dpkg_lock_PID" 2>/dev/null || true
   exit $code
 fi
 
