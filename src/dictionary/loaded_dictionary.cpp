@@ -248,8 +248,12 @@ void LoadedDictionary::suggestPendingDirections()
     using Promise = QPromise<std::shared_ptr<SuggestionIndex>>;
     std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        if (!direction->suggestionsPending || direction->suggesting
-            || (direction->indexing && !direction->indexing->isFinished()))
+        // Only over a completion index that is there: one still being built, or one whose thread
+        // found no memory for it (finishIndex builds it again, and starts the suggestions then), would
+        // have the suggestions compete with it for the same memory.
+        const bool indexMissing = direction->indexing
+            && (!direction->indexing->isFinished() || direction->indexing->resultCount() == 0);
+        if (!direction->suggestionsPending || direction->suggesting || indexMissing)
             continue;
         auto promise = std::make_shared<Promise>();
         direction->suggesting = promise->future();
@@ -290,6 +294,7 @@ void LoadedDictionary::finishIndex(Direction &direction)
     }
     try {
         direction.index.rebuild(direction.pairs);
+        suggestPendingDirections();
     } catch (const std::exception &error) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
         // once the handler that asked for the index has returned.
