@@ -1,8 +1,7 @@
 #include "app/window_on_desktop.h"
 
-#include <QApplication>
-
 #include "app/main_window.h"
+#include "platform/modal_seam.h"
 
 void WindowOnDesktop::showWord(const QString &word, LookupDirection direction)
 {
@@ -21,5 +20,5 @@ void WindowOnDesktop::bringForward()
 bool WindowOnDesktop::keepsProgramRunning() const
 {
     // A window shown meanwhile, or a box still open, keeps the program.
-    return m_window.isVisible() || QApplication::activeModalWidget();
+    return m_window.isVisible() || modal_seam::openWindow();
 }

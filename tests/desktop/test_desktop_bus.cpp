@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "app/window_on_desktop.h"
 #include "core/dictionary_core.h"
@@ -23,6 +22,7 @@
 #include "desktop/start_options.h"
 #include "dictionary/loaded_dictionary.h"
 #include "storage/settings/settings.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/simple_combo_box.h"
