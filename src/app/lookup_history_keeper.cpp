@@ -143,12 +143,12 @@ void LookupHistoryKeeper::settleAll()
 
 bool LookupHistoryKeeper::available(Pane &pane, const LookupEntry &entry) const
 {
-    return findLookupEntry(m_lookup.pairs(pane.direction), entry) >= 0;
+    return m_lookup.itemOf(pane.direction, entry) >= 0;
 }
 
 bool LookupHistoryKeeper::showEntry(Pane &pane, const LookupEntry &entry)
 {
-    const qsizetype row = findLookupEntry(m_lookup.pairs(pane.direction), entry);
+    const qsizetype row = m_lookup.itemOf(pane.direction, entry);
     if (row < 0 || row >= pane.comboBox->count())
         return false;
     UniformListView *list = pane.comboBox->listView();

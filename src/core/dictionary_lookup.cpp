@@ -42,6 +42,16 @@ qsizetype DictionaryLookup::completion(LookupDirection direction, const QString 
     return item;
 }
 
+qsizetype DictionaryLookup::itemOf(LookupDirection direction, const LookupEntry &entry)
+{
+    if (direction == LookupDirection::CzechToRudlec) {
+        m_dictionary.finishForwardIndex();
+        return findLookupEntry(m_dictionary.forwardPairs(), m_dictionary.forwardIndex(), entry);
+    }
+    m_dictionary.finishReverseIndex();
+    return findLookupEntry(m_dictionary.reversePairs(), m_dictionary.reverseIndex(), entry);
+}
+
 DictionaryLookup::Suggestions DictionaryLookup::suggestions(
     LookupDirection direction, const QString &text, qsizetype count, bool wait)
 {

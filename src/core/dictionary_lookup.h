@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/desktop_search.h"
+#include "core/lookup_history.h"
 #include "dictionary/suggestion_index.h"
 
 class LoadedDictionary;
@@ -40,6 +41,10 @@ public:
     {
         return completion(direction, text) >= 0;
     }
+
+    // The item of direction that shows entry of the history of looked-up words, or -1 (see
+    // findLookupEntry).
+    qsizetype itemOf(LookupDirection direction, const LookupEntry &entry);
 
     // At most count suggestions for text in direction, best first. Unless wait is true, none while the
     // suggestion index is still being built (ready is false then; suggestionsReady() follows).
