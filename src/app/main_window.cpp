@@ -565,8 +565,11 @@ void TForm1::FormResize()
     // The suggestions take the free row between the lower result labels and the status bar.
     const int suggestionTop = g.labelRUD1.bottom() + 7;
     const int suggestionHeight = std::max(0, std::min(16, StatusBar1->y() - suggestionTop - 1));
-    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, g.labelRUD1.width(), suggestionHeight);
-    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, g.labelCZ2.width(), suggestionHeight);
+    // Each ends where the window's area does, so that what it says fits where it can be read.
+    const auto within
+        = [this](const QRect &label) { return std::min(label.width(), width() - label.left()); };
+    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, within(g.labelRUD1), suggestionHeight);
+    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, within(g.labelCZ2), suggestionHeight);
     StatusBar1->setPanelWidth(0, g.statusPanel0Width);
 }
 
