@@ -58,8 +58,24 @@ WatchedFiles FolderWatch::look()
     return files;
 }
 
+void FolderWatch::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        return;
+    m_settle.stop();
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    m_folders.clear();
+}
+
 void FolderWatch::watch(const QStringList &folders, const QStringList &files)
 {
+    if (!m_active)
+        return;
     if (folders != m_folders) {
         if (!m_folders.isEmpty())
             m_watcher.removePaths(m_folders);

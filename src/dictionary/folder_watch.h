@@ -33,6 +33,9 @@ public:
     // an interrupted commit. Watches again what a replacement of the files (or of their links) has
     // taken from the watch, so that the next change is seen as well.
     WatchedFiles look();
+    // A watch that is off looks at nothing and tells nothing until it is on again.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
 
 signals:
     void changed();
@@ -44,4 +47,5 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     QStringList m_folders;
+    bool m_active = true;
 };

@@ -519,8 +519,18 @@ void LoadedDictionary::dropFollowing()
     dropWork(m_following);
 }
 
+void LoadedDictionary::setFollowingFiles(bool follow)
+{
+    m_watch.setActive(follow);
+    // What changed while the watch was off is followed now.
+    if (follow)
+        lookAtFiles();
+}
+
 void LoadedDictionary::lookAtFiles()
 {
+    if (!m_watch.isActive())
+        return;
     if (m_following) {
         m_lookAgain = true;
         return;

@@ -96,6 +96,10 @@ public:
     PairWordsModel *reverseTranslations() { return &m_reverse.right; }
 
     FileVersions loadedVersions() const { return { m_forward.version, m_reverse.version }; }
+    // Whether the dictionary follows other programs' commits to its folder (it does unless told not
+    // to: a program that only answers one question and ends needs no watch).
+    void setFollowingFiles(bool follow);
+    bool isFollowingFiles() const { return m_watch.isActive(); }
     // Why the last load failed (null after a load that succeeded), for the box that reports it.
     std::exception_ptr loadFailure() const { return m_loadFailure; }
 
