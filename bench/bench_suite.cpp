@@ -679,11 +679,12 @@ void StartFloor(benchmark::State &state)
 }
 
 // Another program's commit to the folder of the open main window, timed from the commit's end to the
-// window showing the new pairs with the word typed in its left pane completed over them: the watch's
-// settling time, both files read, split and indexed on threads, the pairs replaced. The commit
-// alternates between the files as they are and the same with one pair more; at the end the files are
-// as they were. Its floor is the start of the program, which the reload is to be no slower than.
-void ReloadAfterOutsideCommit(benchmark::State &state)
+// window showing the new pairs: the watch's settling time, both files read and split on threads, the
+// pairs replaced (their indexes follow on a thread, as at the start). With typed, each pane has a word
+// typed, completed again over the new pairs, which waits for their indexes. The commit alternates
+// between the files as they are and the same with one pair more; at the end the files are as they
+// were. Its floor is the start of the program, which the reload is to be no slower than.
+void reloadAfterOutsideCommit(benchmark::State &state, bool typed)
 {
     Fixture &f = fixture(int(state.range(0)));
     TForm1 &form = mainWindow(f);
@@ -704,10 +705,16 @@ void ReloadAfterOutsideCommit(benchmark::State &state)
         return followed.wait(120000);
     };
     form.ComboBox1->setFocus();
-    form.ComboBox1->enterText(QStringLiteral("ko"));
+    form.ComboBox1->enterText(typed ? QStringLiteral("ko") : QString());
+    form.ComboBox2->enterText(typed ? QStringLiteral("ko") : QString());
     int version = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // What the last reload left to build behind the window is built, as it is long before the
+        // next commit comes.
+        LoadedDictionary &dictionary = form.dictionary();
+        while (!dictionary.forwardSuggestionsIfReady() || !dictionary.reverseSuggestionsIfReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         version = 1 - version;
         QSignalSpy followed(&form.dictionary(), &LoadedDictionary::filesFollowed);
         replaceFilesTogether({ { forward, forwardBytes[version] }, { reverse, reverseBytes[version] } });
@@ -719,6 +726,18 @@ void ReloadAfterOutsideCommit(benchmark::State &state)
     }
     if (version == 1 && !commitAndFollow(0))
         state.SkipWithError("the window did not follow the files put back");
+    form.ComboBox1->enterText(QString());
+    form.ComboBox2->enterText(QString());
+}
+
+void ReloadAfterOutsideCommit(benchmark::State &state)
+{
+    reloadAfterOutsideCommit(state, false);
+}
+
+void ReloadAfterOutsideCommitTyped(benchmark::State &state)
+{
+    reloadAfterOutsideCommit(state, true);
 }
 
 // An idle main window, everything built behind it, left alone for kIdleSeconds in a child process:
@@ -1029,6 +1048,10 @@ void printTable(const TableReporter &reporter, const QString &self)
         // The window following another program's commit, against the start of the program.
         { "reload after another's commit", "ReloadAfterOutsideCommit", "Start", "start to window shown",
             "<= 1.0", false, 1.0 },
+        // With a word typed in each pane, which waits for the indexes: against the reload after a
+        // dialog's commit, which builds them before it shows the pairs.
+        { "  the same, a word typed in each", "ReloadAfterOutsideCommitTyped", "Load", "LoadDictionary",
+            "<= 1.0", false, 1.0 },
         // Processor time of an idle window over 3 s, with its folder watch and without it.
         { "idle window, 3 s, CPU time", "IdleWindow", "IdleWindowFloor", "same, no folder watch", "<= 1.5",
             false, 1.5 },
@@ -1181,7 +1204,8 @@ int main(int argc, char **argv)
     measure("MergeThroughTool", MergeThroughTool, 3);
     measure("MergeNewVersion", MergeNewVersion);
     measure("MergeNewVersionFloor", MergeNewVersionFloor);
-    measure("ReloadAfterOutsideCommit", ReloadAfterOutsideCommit, 4);
+    measure("ReloadAfterOutsideCommit", ReloadAfterOutsideCommit, 6);
+    measure("ReloadAfterOutsideCommitTyped", ReloadAfterOutsideCommitTyped, 6);
     const std::pair<const char *, void (*)(benchmark::State &)> idle[]
         = { { "IdleWindow", IdleWindow }, { "IdleWindowFloor", IdleWindowFloor } };
     for (const auto &[name, function] : idle)

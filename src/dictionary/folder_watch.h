@@ -25,7 +25,7 @@ class FolderWatch : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kSettleMs = 100;
+    static constexpr int kSettleMs = 10;
 
     explicit FolderWatch(const DictionaryFolder &folder, QObject *parent = nullptr);
 

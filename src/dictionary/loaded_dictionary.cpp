@@ -150,9 +150,9 @@ LockWait followingLockWait(std::shared_ptr<std::atomic_bool> stop)
     };
 }
 
-// Both files of one commit, read, split and indexed (the reverse one on a thread of its own), as a
-// load reads them: read again while a commit comes between the two, the last time under the folder's
-// shared lock.
+// Both files of one commit, read and split (the reverse one on a thread of its own), as a load reads
+// them: read again while a commit comes between the two, the last time under the folder's shared
+// lock. As at the start, the pairs are shown first and indexed on a thread after.
 std::shared_ptr<FollowedFiles> readFollowedFiles(const DictionaryFolder &folder)
 {
     auto followed = std::make_shared<FollowedFiles>();
@@ -161,9 +161,9 @@ std::shared_ptr<FollowedFiles> readFollowedFiles(const DictionaryFolder &folder)
         for (int reading = 1;; ++reading) {
             if (reading == kPairReadings)
                 lock = folder.lockForReading();
-            PairsPreparation reverse = prepareOnAThread(folder, Side::Reverse);
+            PairsPreparation reverse = prepareOnAThread(folder, Side::Reverse, std::nullopt, Indexing::Later);
             try {
-                followed->forward = preparePairs(folder, Side::Forward, nullptr);
+                followed->forward = preparePairs(folder, Side::Forward, nullptr, Indexing::Later);
             } catch (...) {
                 dropWork(reverse);
                 throw;
@@ -206,6 +206,8 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
     connect(
         &m_indexingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::suggestPendingDirections);
     for (Direction *direction : { &m_forward, &m_reverse }) {
+        connect(&direction->indexingWatcher, &QFutureWatcherBase::finished, this,
+            &LoadedDictionary::suggestPendingDirections);
         connect(&direction->suggestingWatcher, &QFutureWatcherBase::finished, this, [this, direction] {
             if (direction->suggesting && direction->suggesting->isFinished()) {
                 suggestionsOf(*direction, false);
@@ -272,10 +274,11 @@ const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, boo
     return &direction.suggestions;
 }
 
-void LoadedDictionary::indexPendingDirections()
+void LoadedDictionary::indexPendingDirections(IndexThreads threads)
 {
-    // One thread builds both indexes, the forward one first, so that the other processor stays free
-    // for the window, which is being shown meanwhile.
+    // At the start one thread builds both indexes, the forward one first, so that the other processor
+    // stays free for the window, which is being shown meanwhile. After another program's commit the
+    // window is up and a typed word waits for them: each has a thread of its own.
     using Promise = QPromise<std::shared_ptr<CompletionIndex>>;
     std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
     for (Direction *direction : { &m_forward, &m_reverse }) {
@@ -283,25 +286,32 @@ void LoadedDictionary::indexPendingDirections()
             continue;
         auto promise = std::make_shared<Promise>();
         direction->indexing = promise->future();
+        if (threads == IndexThreads::OneEach)
+            direction->indexingWatcher.setFuture(*direction->indexing);
         promise->start();
         builds.emplace_back(&direction->pairs, std::move(promise));
     }
-    if (!builds.empty()) {
+    const auto build = [](const auto &builds) {
+        for (const auto &[pairs, promise] : builds) {
+            try {
+                auto index = std::make_shared<CompletionIndex>();
+                index->rebuild(*pairs);
+                promise->addResult(std::move(index));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        }
+    };
+    if (!builds.empty() && threads == IndexThreads::OneEach) {
+        for (auto &one : builds)
+            QThreadPool::globalInstance()->start(
+                [one = std::move(one), build] { build(std::vector { one }); });
+    } else if (!builds.empty()) {
         // The suggestions follow once the indexes are built, so that one thread at a time works
         // behind the window.
         m_indexingWatcher.setFuture(builds.back().second->future());
-        QThreadPool::globalInstance()->start([builds = std::move(builds)] {
-            for (const auto &[pairs, promise] : builds) {
-                try {
-                    auto index = std::make_shared<CompletionIndex>();
-                    index->rebuild(*pairs);
-                    promise->addResult(std::move(index));
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-            }
-        });
+        QThreadPool::globalInstance()->start([builds = std::move(builds), build] { build(builds); });
     }
     suggestPendingDirections();
 }
@@ -552,8 +562,12 @@ void LoadedDictionary::replaceByPrepared(Direction &direction, PreparedPairs &pr
 {
     changeDirection(direction, [&prepared](Direction &into) {
         into.pairs = std::move(prepared.pairs);
-        into.index = std::move(prepared.index);
-        into.index.followMovedPairs(into.pairs);
+        if (prepared.indexed) {
+            into.index = std::move(prepared.index);
+            into.index.followMovedPairs(into.pairs);
+        } else {
+            into.indexPending = true;
+        }
         into.oneFile = true;
     });
     direction.version = prepared.version;
@@ -583,7 +597,7 @@ void LoadedDictionary::takeFollowedFiles()
                 m_seen = m_followingSeen;
             }
             followed.reset();
-            indexPendingDirections();
+            indexPendingDirections(IndexThreads::OneEach);
             emit filesFollowed();
         } else {
             // Files that cannot be read now (one being rewritten in place, say, or one removed) leave

@@ -100,6 +100,9 @@ public:
     // to: a program that only answers one question and ends needs no watch).
     void setFollowingFiles(bool follow);
     bool isFollowingFiles() const { return m_watch.isActive(); }
+    // Whether the files are being read again after another program's commit (which waits while that
+    // program still holds the folder's lock); filesFollowed() comes once they are read.
+    bool isReadingFollowedFiles() const { return m_following.has_value(); }
     // Why the last load failed (null after a load that succeeded), for the box that reports it.
     std::exception_ptr loadFailure() const { return m_loadFailure; }
 
@@ -146,6 +149,8 @@ private:
         // a thread, nothing may change pairs.
         bool indexPending = false;
         std::optional<QFuture<std::shared_ptr<CompletionIndex>>> indexing;
+        // Tells when an index built on a thread of its own is there.
+        QFutureWatcher<std::shared_ptr<CompletionIndex>> indexingWatcher;
         SuggestionIndex suggestions;
         // Whether suggestions is still to be built over pairs; while it is being built on a thread,
         // nothing may change pairs.
@@ -161,8 +166,10 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
-    // Starts building the indexes left to be built, on a thread; the suggestion indexes follow.
-    void indexPendingDirections();
+    // Starts building the indexes left to be built, on one thread for both or on one for each; the
+    // suggestion indexes follow.
+    enum class IndexThreads { OneForBoth, OneEach };
+    void indexPendingDirections(IndexThreads threads = IndexThreads::OneForBoth);
     // Starts building the suggestion indexes left to be built whose completion index is there, on a
     // thread.
     void suggestPendingDirections();
