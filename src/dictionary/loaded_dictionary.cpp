@@ -539,7 +539,8 @@ void LoadedDictionary::setFollowingFiles(bool follow)
 
 void LoadedDictionary::lookAtFiles()
 {
-    if (!m_watch.isActive())
+    // A dictionary follows its files once it has loaded them.
+    if (!m_watch.isActive() || !m_seen)
         return;
     if (m_following) {
         m_lookAgain = true;
