@@ -33,7 +33,7 @@ struct FollowedFiles
 {
     std::unique_ptr<PreparedPairs> forward;
     std::shared_ptr<PreparedPairs> reverse;
-    std::exception_ptr failure;
+    std::optional<StorageFailure> failure;
 };
 
 namespace {
@@ -174,10 +174,10 @@ std::shared_ptr<FollowedFiles> readFollowedFiles(const DictionaryFolder &folder)
                 continue;
             break;
         }
-    } catch (...) {
+    } catch (const std::exception &error) {
         followed->forward.reset();
         followed->reverse.reset();
-        followed->failure = std::current_exception();
+        followed->failure = StorageFailure::of(error);
     }
     return followed;
 }
@@ -321,8 +321,12 @@ void LoadedDictionary::suggestPendingDirections()
     using Promise = QPromise<std::shared_ptr<SuggestionIndex>>;
     std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        if (!direction->suggestionsPending || direction->suggesting
-            || (direction->indexing && !direction->indexing->isFinished()))
+        // Only over a completion index that is there: one still being built, or one whose thread
+        // found no memory for it (finishIndex builds it again, and starts the suggestions then), would
+        // have the suggestions compete with it for the same memory.
+        const bool indexMissing = direction->indexing
+            && (!direction->indexing->isFinished() || direction->indexing->resultCount() == 0);
+        if (!direction->suggestionsPending || direction->suggesting || indexMissing)
             continue;
         auto promise = std::make_shared<Promise>();
         direction->suggesting = promise->future();
@@ -363,11 +367,12 @@ void LoadedDictionary::finishIndex(Direction &direction)
     }
     try {
         direction.index.rebuild(direction.pairs);
-    } catch (const std::exception &) {
+        suggestPendingDirections();
+    } catch (const std::exception &error) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
         // once the handler that asked for the index has returned.
         // A load that came in between has replaced the pairs the index was for, and stands.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         QMetaObject::invokeMethod(
             this,
             [this, &direction, loads = m_loads] {
@@ -476,7 +481,7 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
     ++m_loads;
-    m_loadFailure = nullptr;
+    m_loadFailure.reset();
     // Looked at before the files are read: a commit that comes in between is seen as one more change
     // and followed, never missed.
     m_seen = m_watch.look();
@@ -510,9 +515,9 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
             appendPrepared(m_reverse, *reverse);
             break;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         dropWork(m_readAhead.forward);
         dropWork(reverseRead);
         indexPendingDirections();
@@ -585,7 +590,7 @@ void LoadedDictionary::takeFollowedFiles()
     if (!superseded) {
         if (!followed->failure) {
             ++m_loads;
-            m_loadFailure = nullptr;
+            m_loadFailure.reset();
             try {
                 replaceByPrepared(m_forward, *followed->forward);
                 replaceByPrepared(m_reverse, *followed->reverse);
@@ -593,8 +598,8 @@ void LoadedDictionary::takeFollowedFiles()
                 const bool known = m_forward.version && m_reverse.version;
                 m_seen = known ? WatchedFiles { { m_forward.version, m_reverse.version }, false }
                                : m_followingSeen;
-            } catch (const std::exception &) {
-                m_loadFailure = std::current_exception();
+            } catch (const std::exception &error) {
+                m_loadFailure = StorageFailure::of(error);
                 m_seen = m_followingSeen;
             }
             followed.reset();
