@@ -11,11 +11,14 @@
 
 #include "app/main_window.h"
 #include "dictionary/loaded_dictionary.h"
+#include "editing/add_dialog.h"
+#include "editing/editing_test_support.h"
 #include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "tools/db_tool.h"
 #include "widgets/do_rovu_label.h"
+#include "widgets/lb_speed_button.h"
 #include "widgets/simple_combo_box.h"
 
 namespace {
@@ -178,6 +181,37 @@ private slots:
         // Typing goes on over the new pairs.
         typeText(m_form->ComboBox2->lineEdit(), QStringLiteral("hy"));
         QCOMPARE(m_form->LabelCZ2->text(), QStringLiteral("kůň"));
+    }
+
+    // The add dialog is open while the tool imports: the window behind it follows, the dialog keeps
+    // its working list, and its commit keeps the tool's pairs and tells so, as for any other program's
+    // save between its opening and its commit.
+    void anOpenDialogKeepsItsListAndItsCommitKeepsTheOtherSave()
+    {
+        fixture::writeDictionary(kLines);
+        openWindow();
+        TForm2 form2(m_dictionary.get(), m_form.get());
+        form2.show();
+        typeText(form2.Edit1, QStringLiteral("dům"));
+        typeText(form2.Edit2, QStringLiteral("barák"));
+        click(form2.LbSpeedButton3);
+        const QStringList working = listedLines(form2.ListBox1);
+        QVERIFY(working.contains(QStringLiteral("dům|barák")));
+
+        importThroughTool(m_folder->path(), kLines + QStringList { "les|hvozd" });
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WordCountText(), QStringLiteral("Počet slovíček: 5"), kFollowMs);
+        QCOMPARE(listedLines(form2.ListBox1), working);
+
+        auto boxes = answerBoxesInTurn({ QStringLiteral("Ano"), QStringLiteral("OK") });
+        click(form2.LbSpeedButton1);
+        QTRY_VERIFY(form2.isHidden());
+        QCOMPARE(boxes->size(), size_t(2));
+        QVERIFY2(boxes->at(1).text.contains(QStringLiteral("Databázi mezitím změnil jiný spuštěný program")),
+            qPrintable(boxes->at(1).text));
+        const QStringList forward = readDictionary(kForwardDictionaryFile);
+        QVERIFY(forward.contains(QStringLiteral("les|hvozd")));
+        QVERIFY(forward.contains(QStringLiteral("dům|barák")));
+        QCOMPARE(m_form->WordCountText(), QStringLiteral("Počet slovíček: 6"));
     }
 
     // A file rewritten in place (a backup tool's copy over it, same inode) is followed as well.
