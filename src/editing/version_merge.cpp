@@ -38,6 +38,14 @@ inline QByteArrayView czechWord(QByteArrayView line)
     return line.first(bar < 0 ? 0 : bar);
 }
 
+// The word a save's edit pairs a deleted and an added line by, as the history of saves tells edits:
+// the whole line when it has no "|".
+inline QByteArrayView editWord(QByteArrayView line)
+{
+    const qsizetype bar = line.indexOf('|');
+    return bar < 0 ? line : line.first(bar);
+}
+
 QString shownPair(QByteArrayView line)
 {
     const qsizetype bar = line.indexOf('|');
@@ -238,6 +246,66 @@ VersionMerge::VersionMerge(
         analyseWords();
     else
         m_counts.keptNotInNewVersion = m_keptNotInNew.count();
+    collectTaken();
+}
+
+void VersionMerge::collectTaken()
+{
+    // What each line out of conflict gains or loses against the user's copies; the first copies in
+    // the new version's order are the ones taken, the last ones in the user's the ones deleted.
+    std::vector<qint32> change;
+    bool any = false;
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        if (!m_entryConflict.empty() && m_entryConflict[index] != 0)
+            continue;
+        const qint64 difference = qint64(target(quint32(index))) - qint64(m_entries[index].count[kUser]);
+        if (difference == 0)
+            continue;
+        if (!any) {
+            allocate(change, m_entries.size());
+            any = true;
+        }
+        change[index] = qint32(difference);
+    }
+    if (!any)
+        return;
+    for (size_t row = 0; row < m_newEntry.size(); ++row) {
+        qint32 &left = change[m_newEntry[row]];
+        if (left > 0) {
+            --left;
+            m_taken.append(m_new.at(qsizetype(row)));
+        }
+    }
+    for (size_t row = m_userEntry.size(); row-- > 0;) {
+        qint32 &left = change[m_userEntry[row]];
+        if (left < 0) {
+            ++left;
+            m_deleted.append(m_user.at(qsizetype(row)));
+        }
+    }
+    DictionaryLines inOrder;
+    inOrder.reserve(m_deleted.count(), 0);
+    for (qsizetype row = m_deleted.count(); row-- > 0;)
+        inOrder.append(m_deleted.at(row));
+    m_deleted = std::move(inOrder);
+}
+
+qsizetype VersionMerge::deletedPairs() const
+{
+    qsizetype deleted = m_counts.newDeleted;
+    for (size_t index = 0; index < m_conflicts.size(); ++index) {
+        if (m_sides[index] != Side::NewVersion)
+            continue;
+        const Conflict &conflict = m_conflicts[index];
+        deleted += std::max<qsizetype>(0, conflict.userLines.count() - conflict.newLines.count());
+    }
+    return deleted;
+}
+
+bool VersionMerge::deletesManyPairs() const
+{
+    const qsizetype deleted = deletedPairs();
+    return deleted > kFewDeletedPairs && deleted * 100 > m_user.count() * kManyDeletedPercent;
 }
 
 VersionMerge::~VersionMerge() = default;
@@ -451,7 +519,7 @@ bool VersionMerge::changesNothing() const
     return true;
 }
 
-DictionaryLines VersionMerge::mergedLines() const
+DictionaryLines VersionMerge::mergedLines(SaveChanges *changes) const
 {
     struct State
     {
@@ -466,6 +534,7 @@ DictionaryLines VersionMerge::mergedLines() const
 
     std::vector<quint32> kept;
     kept.reserve(m_userEntry.size());
+    std::vector<quint32> deletedRows;
     qsizetype bytes = 0;
     // The slots lie in the order of their hashes, not of the rows: each is fetched a little ahead.
     constexpr size_t kAhead = 16;
@@ -473,8 +542,11 @@ DictionaryLines VersionMerge::mergedLines() const
         if (row + kAhead < m_userEntry.size())
             __builtin_prefetch(states.data() + m_userEntry[row + kAhead], 1);
         State &state = states[m_userEntry[row]];
-        if (state.taken >= state.wanted)
+        if (state.taken >= state.wanted) {
+            if (changes)
+                deletedRows.push_back(quint32(row));
             continue;
+        }
         ++state.taken;
         if (state.anchor == 0)
             state.anchor = quint32(kept.size() + 1);
@@ -519,55 +591,99 @@ DictionaryLines VersionMerge::mergedLines() const
         if (at < kept.size())
             merged.append(m_user.at(kept[at]));
     }
+    if (changes) {
+        // A deleted and an added line of one Czech word make an edit, paired in their order.
+        *changes = SaveChanges();
+        QHash<QByteArrayView, std::vector<quint32>> deletedByWord;
+        for (auto it = deletedRows.rbegin(); it != deletedRows.rend(); ++it)
+            deletedByWord[editWord(m_user.at(*it))].push_back(*it);
+        std::vector<bool> edited(deletedRows.empty() ? 0 : m_userEntry.size(), false);
+        for (const Brought &line : brought) {
+            const QByteArrayView added = m_new.at(line.row);
+            auto found = deletedByWord.find(editWord(added));
+            if (found != deletedByWord.end() && !found->empty()) {
+                const quint32 old = found->back();
+                found->pop_back();
+                edited[old] = true;
+                changes->editedOld.append(m_user.at(old));
+                changes->editedNew.append(added);
+            } else {
+                changes->added.append(added);
+            }
+        }
+        for (const quint32 row : deletedRows) {
+            if (!edited[row])
+                changes->deleted.append(m_user.at(row));
+        }
+    }
     return merged;
 }
 
-QString VersionMerge::summaryText() const
+QString VersionMerge::summaryText(Language language) const
 {
+    const bool czech = language == Language::Czech;
+    const auto say = [czech](const char *inCzech, const char *inEnglish) {
+        return czech ? QString::fromUtf8(inCzech) : QString::fromUtf8(inEnglish);
+    };
     QString text;
     const auto line = [&text](const QString &label, qsizetype count) {
         text += label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('\n');
     };
-    const auto pairs = [&text](const DictionaryLines &lines, const QString &indent) {
+    const auto pairs = [&text, &say](const DictionaryLines &lines, const QString &indent) {
         if (lines.isEmpty())
-            text += indent + QStringLiteral("(žádná dvojice)\n");
+            text += indent + say("(žádná dvojice)", "(no pair)") + QLatin1Char('\n');
         for (qsizetype row = 0; row < lines.count(); ++row)
             text += indent + shownPair(lines.at(row)) + QLatin1Char('\n');
     };
+    const auto list = [&text, &pairs](const QString &caption, const DictionaryLines &lines) {
+        if (lines.isEmpty())
+            return;
+        text += QLatin1Char('\n') + caption + QStringLiteral(":\n");
+        pairs(lines, QStringLiteral("  "));
+    };
 
     if (!m_base) {
-        text += QStringLiteral("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n");
-        line(QStringLiteral("Přidáno z nové verze"), m_counts.newAdded);
-        line(QStringLiteral("Ponechány, v nové verzi nejsou"), m_counts.keptNotInNewVersion);
-        line(QStringLiteral("Dvojic po sloučení"), mergedCount());
-        if (!m_keptNotInNew.isEmpty()) {
-            text += QStringLiteral("\nPonechány, v nové verzi nejsou:\n");
-            pairs(m_keptNotInNew, QStringLiteral("  "));
-        }
+        text += say("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n",
+            "No version has been merged before: every pair of yours stays.\n");
+        line(say("Přidáno z nové verze", "Added from the new version"), m_counts.newAdded);
+        line(say("Ponechány, v nové verzi nejsou", "Kept, not in the new version"),
+            m_counts.keptNotInNewVersion);
+        line(say("Dvojic po sloučení", "Pairs after the merge"), mergedCount());
+        list(say("Převzato z nové verze", "Taken from the new version"), m_taken);
+        list(say("Ponechány, v nové verzi nejsou", "Kept, not in the new version"), m_keptNotInNew);
         return text;
     }
 
-    line(QStringLiteral("Vaše přidané dvojice, ponechány"), m_counts.userAdded);
-    line(QStringLiteral("Vaše smazané dvojice, zůstávají smazány"), m_counts.userDeleted);
-    line(QStringLiteral("Vaše upravené dvojice, ponechány"), m_counts.userEdited);
-    line(QStringLiteral("Přidáno v nové verzi, převzato"), m_counts.newAdded);
-    line(QStringLiteral("Smazáno v nové verzi, převzato"), m_counts.newDeleted);
-    line(QStringLiteral("Upraveno v nové verzi, převzato"), m_counts.newEdited);
-    line(QStringLiteral("Stejné změny na obou stranách"), m_counts.sameOnBothSides);
-    line(QStringLiteral("Konflikty"), m_counts.conflicts);
-    line(QStringLiteral("Dvojic po sloučení"), mergedCount());
+    line(say("Vaše přidané dvojice, ponechány", "Your added pairs, kept"), m_counts.userAdded);
+    line(say("Vaše smazané dvojice, zůstávají smazány", "Your deleted pairs, stay deleted"),
+        m_counts.userDeleted);
+    line(say("Vaše upravené dvojice, ponechány", "Your edited pairs, kept"), m_counts.userEdited);
+    line(say("Přidáno v nové verzi, převzato", "Added in the new version, taken"), m_counts.newAdded);
+    line(say("Smazáno v nové verzi, převzato", "Deleted in the new version, taken"), m_counts.newDeleted);
+    line(say("Upraveno v nové verzi, převzato", "Edited in the new version, taken"), m_counts.newEdited);
+    line(say("Stejné změny na obou stranách", "Same changes on both sides"), m_counts.sameOnBothSides);
+    line(say("Konflikty", "Conflicts"), m_counts.conflicts);
+    line(say("Dvojic po sloučení", "Pairs after the merge"), mergedCount());
+    list(say("Převzato z nové verze", "Taken from the new version"), m_taken);
+    list(say("Smazáno podle nové verze", "Deleted as in the new version"), m_deleted);
     for (size_t index = 0; index < m_conflicts.size(); ++index) {
         const Conflict &conflict = m_conflicts[index];
-        text += QStringLiteral("\nKonflikt %1: „%2“ (platí %3)\n")
-                    .arg(index + 1)
-                    .arg(windows1250::decode(conflict.czech),
-                        m_sides[index] == Side::User ? QStringLiteral("vaše verze")
-                                                     : QStringLiteral("nová verze"));
-        text += QStringLiteral("  Původně:\n");
+        const bool user = m_sides[index] == Side::User;
+        if (czech)
+            text += QStringLiteral("\nKonflikt %1: „%2“ (platí %3)\n")
+                        .arg(index + 1)
+                        .arg(windows1250::decode(conflict.czech),
+                            user ? QStringLiteral("vaše verze") : QStringLiteral("nová verze"));
+        else
+            text += QStringLiteral("\nConflict %1: \"%2\" (settled by %3)\n")
+                        .arg(index + 1)
+                        .arg(windows1250::decode(conflict.czech),
+                            user ? QStringLiteral("your version") : QStringLiteral("the new version"));
+        text += say("  Původně:\n", "  Before:\n");
         pairs(conflict.baseLines, QStringLiteral("    "));
-        text += QStringLiteral("  Vaše verze:\n");
+        text += say("  Vaše verze:\n", "  Your version:\n");
         pairs(conflict.userLines, QStringLiteral("    "));
-        text += QStringLiteral("  Nová verze:\n");
+        text += say("  Nová verze:\n", "  New version:\n");
         pairs(conflict.newLines, QStringLiteral("    "));
     }
     return text;
