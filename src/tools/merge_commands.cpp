@@ -69,13 +69,12 @@ int runMerge(const Invocation &invocation, const DictionaryFolder &folder)
     }
     const VersionMerge &merge = prepared->merge;
     const bool dryRun = invocation.has(kDryRun);
-    const QString deletions
-        = QStringLiteral("the merge deletes %1 of the %2 pairs here (more than %3 % of "
-                         "them, and more than %4)")
-              .arg(merge.deletedPairs())
-              .arg(merge.userPairs())
-              .arg(VersionMerge::kManyDeletedPercent)
-              .arg(VersionMerge::kFewDeletedPairs);
+    const QString deletions = QStringLiteral("the merge deletes %1 of the %2 pairs here (more than %3 % of "
+                                             "them, and more than %4)")
+                                  .arg(merge.deletedPairs())
+                                  .arg(merge.userPairs())
+                                  .arg(VersionMerge::kManyDeletedPercent)
+                                  .arg(VersionMerge::kFewDeletedPairs);
     const QString older = prepared->newVersionIsOlder()
         ? QStringLiteral("the new version is dated %1, before the database date %2")
               .arg(*prepared->newUpdateDate, *prepared->currentUpdateDate)
