@@ -78,7 +78,8 @@ quint64 mergeLineHash(QByteArrayView line, quint64 seed)
 // A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
 // lie (in the input that had it first), a part of the hash to tell most strangers apart without
 // reading them, and the copies each input holds. A free slot has tag 0 and counts nothing, so passes
-// over the slots need not skip it.
+// over the slots need not skip it. The bytes are read only while the merge is worked out: a line first
+// seen in the base points into the base, which is let go after that.
 struct VersionMerge::Entry
 {
     const char *data;
@@ -102,7 +103,10 @@ template <typename T> void allocate(std::vector<T> &table, size_t count)
     table.assign(count, T {});
 }
 
-// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed.
+// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed. Its
+// size is any number of slots, not a power of two, so that it holds the distinct lines at up to 70 %
+// without twice the room: a line's place is the high half of its hash times the size, and its tag,
+// which tells most strangers apart without reading them, the low half.
 template <typename Entry> class LineTable
 {
 public:
@@ -110,19 +114,15 @@ public:
         : m_slots(entries)
         , m_seed(seed)
     {
-        size_t capacity = 16;
-        while (capacity < size_t(expected) * 2)
-            capacity *= 2;
-        allocate(m_slots, capacity);
-        m_mask = capacity - 1;
+        allocate(m_slots, std::max<size_t>(16, size_t(expected) * 10 / 7 + 1));
     }
 
     // The two steps a lookup takes ahead of time: first its slot, then, once that has come, the line
     // the slot holds, which the lookup compares.
-    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + (hash & m_mask), 1); }
+    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + placeOf(hash), 1); }
     void prefetchLine(quint64 hash) const
     {
-        const Entry &slot = m_slots[hash & m_mask];
+        const Entry &slot = m_slots[placeOf(hash)];
         if (slot.tag == tagOf(hash))
             __builtin_prefetch(slot.data);
     }
@@ -132,7 +132,7 @@ public:
     quint32 findOrAdd(QByteArrayView line, quint64 hash, std::vector<quint32> *const *rows)
     {
         const quint32 tag = tagOf(hash);
-        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+        for (size_t at = placeOf(hash);; at = next(at)) {
             Entry &slot = m_slots[at];
             if (slot.tag == 0) {
                 slot = Entry { line.data(), quint32(line.size()), tag, { 0, 0, 0 } };
@@ -147,8 +147,13 @@ public:
     }
 
 private:
+    size_t placeOf(quint64 hash) const
+    {
+        return size_t((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
+    }
+    size_t next(size_t at) const { return at + 1 == m_slots.size() ? 0 : at + 1; }
     // Never 0, which marks a free slot.
-    static quint32 tagOf(quint64 hash) { return quint32(hash >> 32) | 1; }
+    static quint32 tagOf(quint64 hash) { return quint32(hash) | 1; }
 
     quint32 grow(quint32 current, std::vector<quint32> *const *rows)
     {
@@ -157,15 +162,13 @@ private:
         std::vector<Entry> old;
         allocate(old, m_slots.size() * 2);
         old.swap(m_slots);
-        m_mask = m_slots.size() - 1;
         std::vector<quint32> moved(old.size(), 0);
         for (size_t index = 0; index < old.size(); ++index) {
             if (old[index].tag == 0)
                 continue;
-            const quint64 hash = mergeLineHash(old[index].line(), m_seed);
-            size_t at = hash & m_mask;
+            size_t at = placeOf(mergeLineHash(old[index].line(), m_seed));
             while (m_slots[at].tag != 0)
-                at = (at + 1) & m_mask;
+                at = next(at);
             m_slots[at] = old[index];
             moved[index] = quint32(at);
         }
@@ -178,7 +181,6 @@ private:
 
     std::vector<Entry> &m_slots;
     quint64 m_seed;
-    size_t m_mask = 0;
     size_t m_used = 0;
 };
 
@@ -237,6 +239,7 @@ void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const Dictio
 VersionMerge::VersionMerge(
     std::optional<DictionaryLines> base, DictionaryLines user, DictionaryLines newVersion)
     : m_base(std::move(base))
+    , m_hasBase(m_base.has_value())
     , m_user(std::move(user))
     , m_new(std::move(newVersion))
     , m_seed(QRandomGenerator::global()->generate64())
@@ -247,6 +250,21 @@ VersionMerge::VersionMerge(
     else
         m_counts.keptNotInNewVersion = m_keptNotInNew.count();
     collectTaken();
+    // Every base line the merge keeps is a line of the user's or the new version's as well, and the
+    // conflicts hold copies of theirs: the base and its rows are done with.
+    m_base.reset();
+    m_baseEntry = std::vector<quint32>();
+}
+
+DictionaryLines VersionMerge::takeMergedLines(SaveChanges *changes)
+{
+    DictionaryLines merged = mergedLines(changes, &m_entries);
+    m_user = DictionaryLines();
+    m_new = DictionaryLines();
+    m_userEntry = std::vector<quint32>();
+    m_newEntry = std::vector<quint32>();
+    m_entryConflict = std::vector<quint32>();
+    return merged;
 }
 
 void VersionMerge::collectTaken()
@@ -315,31 +333,38 @@ VersionMerge &VersionMerge::operator=(VersionMerge &&) noexcept = default;
 void VersionMerge::countLines()
 {
     const qsizetype baseCount = m_base ? m_base->count() : 0;
-    const qsizetype expected = std::max({ baseCount, m_user.count(), m_new.count() }) + 16;
+    // The distinct lines: those of the largest input and what the other two bring beyond it, which in a
+    // merge is a few changes in a hundred; a table that is outgrown grows.
+    const qsizetype largest = std::max({ baseCount, m_user.count(), m_new.count() });
+    const qsizetype expected = largest + (baseCount + m_user.count() + m_new.count() - largest) / 32 + 1024;
     LineTable<Entry> table(m_entries, expected, m_seed);
     std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
-    // The table takes one line at a time, but the hashing does not: while the base is filed here,
-    // the other two are hashed on a second thread.
+    // The table takes one line at a time, but the hashing does not: while one input is filed here,
+    // the next one is hashed on a second thread, so that no more than two inputs' hashes are held.
     std::vector<quint64> hashes[3];
-    const auto fileBase = [&] {
-        if (m_base) {
-            hashes[kBase] = hashRows(*m_base, m_seed);
-            fileRows(table, m_entries, *m_base, kBase, hashes[kBase], rows);
-            hashes[kBase] = std::vector<quint64>();
+    const bool twoThreads = m_user.count() + m_new.count() >= kTwoThreadLines;
+    const auto sideBySide = [twoThreads](const auto &here, const auto &there) {
+        if (twoThreads) {
+            runSideBySide(here, there);
+        } else {
+            here();
+            there();
         }
     };
-    const auto hashOthers = [&] {
-        hashes[kUser] = hashRows(m_user, m_seed);
-        hashes[kNew] = hashRows(m_new, m_seed);
+    const auto file = [&](const DictionaryLines &lines, int source) {
+        fileRows(table, m_entries, lines, source, hashes[source], rows);
+        hashes[source] = std::vector<quint64>();
     };
-    if (m_user.count() + m_new.count() >= kTwoThreadLines) {
-        runSideBySide(fileBase, hashOthers);
-    } else {
-        fileBase();
-        hashOthers();
-    }
-    fileRows(table, m_entries, m_user, kUser, hashes[kUser], rows);
-    fileRows(table, m_entries, m_new, kNew, hashes[kNew], rows);
+    sideBySide(
+        [&] {
+            if (m_base) {
+                hashes[kBase] = hashRows(*m_base, m_seed);
+                file(*m_base, kBase);
+            }
+        },
+        [&] { hashes[kUser] = hashRows(m_user, m_seed); });
+    sideBySide([&] { file(m_user, kUser); }, [&] { hashes[kNew] = hashRows(m_new, m_seed); });
+    file(m_new, kNew);
 
     if (m_base)
         return;
@@ -483,7 +508,7 @@ quint32 VersionMerge::target(quint32 index) const
     const quint32 fresh = entry.count[kNew];
     if (!m_entryConflict.empty() && m_entryConflict[index] != 0)
         return m_sides[m_entryConflict[index] - 1] == Side::User ? user : fresh;
-    if (!m_base)
+    if (!m_hasBase)
         return std::max(user, fresh);
     const quint32 base = entry.count[kBase];
     const quint32 added = std::max(user, fresh);
@@ -521,6 +546,11 @@ bool VersionMerge::changesNothing() const
 
 DictionaryLines VersionMerge::mergedLines(SaveChanges *changes) const
 {
+    return mergedLines(changes, nullptr);
+}
+
+DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entry> *spent) const
+{
     struct State
     {
         quint32 wanted;
@@ -531,6 +561,9 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes) const
     allocate(states, m_entries.size());
     for (size_t index = 0; index < m_entries.size(); ++index)
         states[index] = State { target(quint32(index)), 0, 0 };
+    // Nothing below reads the table: a merge that is spent lets it go before the merged lines are made.
+    if (spent)
+        *spent = std::vector<Entry>();
 
     std::vector<quint32> kept;
     kept.reserve(m_userEntry.size());
@@ -642,7 +675,7 @@ QString VersionMerge::summaryText(Language language) const
         pairs(lines, QStringLiteral("  "));
     };
 
-    if (!m_base) {
+    if (!m_hasBase) {
         text += say("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n",
             "No version has been merged before: every pair of yours stays.\n");
         line(say("Přidáno z nové verze", "Added from the new version"), m_counts.newAdded);

@@ -84,7 +84,7 @@ public:
     VersionMerge(VersionMerge &&) noexcept;
     VersionMerge &operator=(VersionMerge &&) noexcept;
 
-    bool hasBase() const { return m_base.has_value(); }
+    bool hasBase() const { return m_hasBase; }
     const Counts &counts() const { return m_counts; }
 
     // The words in conflict in Czech order of the word.
@@ -120,6 +120,10 @@ public:
     // above; mergedCount() is how many there are. changes, when given, gets what the merged lines
     // change in the user's dictionary, as diffDictionaryLines would work it out from the two.
     DictionaryLines mergedLines(SaveChanges *changes = nullptr) const;
+    // The same for a caller that needs nothing more of the merge than its counts, conflicts and
+    // summary: the inputs and the tables are let go once the merged lines are made, so that the commit
+    // that follows does not hold them too. mergedLines and changesNothing are not to be asked after.
+    DictionaryLines takeMergedLines(SaveChanges *changes);
     qsizetype mergedCount() const;
     // Whether the merge changes nothing in the user's dictionary (the order included).
     bool changesNothing() const;
@@ -138,8 +142,12 @@ private:
     void collectTaken();
     void collectConflicts(std::vector<QByteArrayView> &conflicted, const std::vector<quint32> &changed);
     quint32 target(quint32 entry) const;
+    // mergedLines, letting go of the table of lines (spent) once it is no longer read.
+    DictionaryLines mergedLines(SaveChanges *changes, std::vector<Entry> *spent) const;
 
+    // The base is read while the merge is worked out, then let go: nothing after needs its lines.
     std::optional<DictionaryLines> m_base;
+    bool m_hasBase = false;
     DictionaryLines m_user;
     DictionaryLines m_new;
     quint64 m_seed = 0;

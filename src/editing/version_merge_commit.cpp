@@ -211,17 +211,37 @@ PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const Q
     return prepared;
 }
 
-CommitOutcome commitVersionMerge(
-    const DictionaryFolder &folder, const PreparedVersionMerge &prepared, const LockWait &wait)
+namespace {
+
+// The one commit of a merge: its own changes go with it, so that the history need not work them out
+// again from the old and the new text.
+CommitOutcome commitMerged(const DictionaryFolder &folder, const PreparedVersionMerge &prepared,
+    const DictionaryLines &merged, SaveChanges changes, const LockWait &wait)
 {
     CommitRequest request;
     request.source = SaveSource::Merge;
     request.mergedVersion = prepared.newForwardFile;
-    SaveChanges changes;
-    const DictionaryLines merged = prepared.merge.mergedLines(&changes);
     request.changes = std::move(changes);
     return folder.commit(
         merged, CommitBase::forwardFile(prepared.basedOn), request, DictionaryFolder::Files::Both, wait);
+}
+
+} // namespace
+
+CommitOutcome commitVersionMerge(
+    const DictionaryFolder &folder, const PreparedVersionMerge &prepared, const LockWait &wait)
+{
+    SaveChanges changes;
+    const DictionaryLines merged = prepared.merge.mergedLines(&changes);
+    return commitMerged(folder, prepared, merged, std::move(changes), wait);
+}
+
+CommitOutcome commitVersionMergeOnce(
+    const DictionaryFolder &folder, PreparedVersionMerge &prepared, const LockWait &wait)
+{
+    SaveChanges changes;
+    const DictionaryLines merged = prepared.merge.takeMergedLines(&changes);
+    return commitMerged(folder, prepared, merged, std::move(changes), wait);
 }
 
 void putVersionDate(const PreparedVersionMerge &prepared)

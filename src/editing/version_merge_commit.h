@@ -50,6 +50,12 @@ PreparedVersionMerge prepareVersionMerge(const DictionaryFolder &folder, const Q
 CommitOutcome commitVersionMerge(
     const DictionaryFolder &folder, const PreparedVersionMerge &prepared, const LockWait &wait = {});
 
+// The same for a caller that commits the merge once and needs no more of it than its counts and
+// summary (the tool): prepared.merge lets go of its inputs before the files are compressed, so that the
+// commit does not hold them too.
+CommitOutcome commitVersionMergeOnce(
+    const DictionaryFolder &folder, PreparedVersionMerge &prepared, const LockWait &wait = {});
+
 // After a merge was saved: the new version's [Date] Update becomes the database date in the data.ini the
 // program reads, as when the supplier's files were copied in whole. Nothing when the new version has no
 // date. Throws StorageError when data.ini cannot be written.

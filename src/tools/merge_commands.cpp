@@ -102,7 +102,7 @@ int runMerge(const Invocation &invocation, const DictionaryFolder &folder)
         writeOutput(QStringLiteral("Dry run: nothing was written.\n"));
         return kExitSuccess;
     }
-    const CommitOutcome outcome = commitVersionMerge(folder, *prepared);
+    const CommitOutcome outcome = commitVersionMergeOnce(folder, *prepared);
     if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
         throw ToolFailure { QStringLiteral(
             "cannot merge %1: the dictionary was changed by another program while "
