@@ -6,6 +6,9 @@
 #
 #   bash scripts/compare-merge.sh [ROUNDS] [PAIRS...]      (defaults: 3 rounds; 100000 1000000 4000000)
 #
+# With VUVEDIDA_DB_BEFORE naming another build of the tool (an earlier one), each round times that one's
+# merge of the same folders too, right before this one's, so that a change is measured in alternation.
+#
 # For each size: the generated pairs that bench_suite measures are the base, merged into a fresh
 # folder; the user then changes 1 000 pairs there (an import, recorded in the history), and the new
 # version changes 5 000 others. The timed merge is that of the new version into the user's folder,
@@ -77,7 +80,18 @@ for pairs in "${sizes[@]}"; do
   times=()
   floors=()
   peaks=()
+  before_times=()
+  before_peaks=()
   for round in $(seq "$rounds"); do
+    if [ -n "${VUVEDIDA_DB_BEFORE:-}" ]; then
+      rm -rf "$work/run" && cp -a "$work/user" "$work/run"
+      sync
+      measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$VUVEDIDA_DB_BEFORE" merge ../new >/dev/null) 2>&1 | tail -1)
+      before_times+=("${measured% *}")
+      before_peaks+=("${measured#* }")
+      printf '%9d  round %d  before: merge %6.2f s  peak %7.1f MiB\n' "$pairs" "$round" "${measured% *}" \
+        "$(echo "${measured#* } / 1024" | bc -l)"
+    fi
     rm -rf "$work/run" && cp -a "$work/user" "$work/run"
     sync
     measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$tool" merge ../new >/dev/null) 2>&1 | tail -1)
@@ -100,6 +114,13 @@ for pairs in "${sizes[@]}"; do
   f=$(printf '%s\n' "${floors[@]}" | median)
   p=$(printf '%s\n' "${peaks[@]}" | median)
   merge_time[$pairs]=$m
+  if [ ${#before_times[@]} -gt 0 ]; then
+    bm=$(printf '%s\n' "${before_times[@]}" | median)
+    bp=$(printf '%s\n' "${before_peaks[@]}" | median)
+    printf '%9d  before: median merge %6.2f s (ratio %5.2f), peak %7.1f MiB (ratio %5.2f)\n' "$pairs" "$bm" \
+      "$(echo "$bm / $(printf '%s\n' "${floors[@]}" | median)" | bc -l)" "$(echo "$bp / 1024" | bc -l)" \
+      "$(echo "$bp * 1024 / ${text_size[$pairs]}" | bc -l)"
+  fi
   merge_peak[$pairs]=$p
   printf '%9d  median merge %6.2f s, floor %6.2f s: ratio %5.2f (goal <= 1.0)\n' "$pairs" "$m" "$f" \
     "$(echo "$m / $f" | bc -l)"

@@ -168,7 +168,3 @@ private:
     DictionaryLines m_taken;
     DictionaryLines m_deleted;
 };
-
-// The hash the merge files each line by. A seed chosen afresh for every merge keeps a crafted version
-// from piling its lines onto a few places of the table.
-quint64 mergeLineHash(QByteArrayView line, quint64 seed);

@@ -18,6 +18,7 @@
 #include "history/save_changes_model.h"
 #include "history/save_history_actions.h"
 #include "platform/busy_cursor.h"
+#include "platform/modal_seam.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
 #include "widgets/look.h"
@@ -66,7 +67,7 @@ bool VersionMergeWindow::mergeFromFolder(
             QStringLiteral("Tuto složku nelze sloučit jako novou verzi databáze."), QMessageBox::Ok, parent);
         box.setInformativeText(
             error.reason().isEmpty() ? messages::failureDetail(error, newVersionFolder) : error.reason());
-        box.exec();
+        modal_seam::exec(box);
         return false;
     } catch (const std::exception &error) {
         messages::showErrorBox(
@@ -86,12 +87,12 @@ bool VersionMergeWindow::mergeFromFolder(
         box.setEscapeButton(no);
         box.setInformativeText(
             QStringLiteral("Po sloučení bude datum databáze %1.").arg(*prepared->newUpdateDate));
-        box.exec();
+        modal_seam::exec(box);
         if (box.clickedButton() != yes)
             return false;
     }
     VersionMergeWindow window(&dictionary, newVersionFolder, std::move(*prepared), parent);
-    return window.exec() == QDialog::Accepted;
+    return modal_seam::exec(window) == QDialog::Accepted;
 }
 
 VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString &newVersionFolder,
@@ -323,7 +324,7 @@ void VersionMergeWindow::mergeNow()
                 QStringLiteral("Slovník byl sloučen, ale datum nové verze databáze se nepodařilo zapsat."),
                 QMessageBox::Ok, this);
             box.setInformativeText(messages::failureDetail(error));
-            box.exec();
+            modal_seam::exec(box);
         }
     }
     accept();
