@@ -109,6 +109,11 @@ private slots:
             QVERIFY(putFile(path(QStringLiteral("new/csdat.vrn")), "no zlib stream here"));
         } else if (kind == QLatin1String("directory")) {
             QVERIFY(QDir().mkpath(path(QStringLiteral("new/csdat.vrn"))));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(
+                ::mkfifo(QFile::encodeName(path(QStringLiteral("new/csdat.vrn"))).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("new/csdat.vrn"))));
         } else if (kind == QLatin1String("itself")) {
             folder = QStringLiteral(".");
         } else if (kind == QLatin1String("link")) {
