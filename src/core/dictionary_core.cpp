@@ -28,6 +28,7 @@ void DictionaryCore::connectDictionary()
         emit cleared();
     });
     connect(m_dictionary, &LoadedDictionary::loadFinished, this, &DictionaryCore::loadFinished);
+    connect(m_dictionary, &LoadedDictionary::filesFollowed, this, &DictionaryCore::filesFollowed);
     connect(&m_lookup, &DictionaryLookup::suggestionsReady, this, &DictionaryCore::suggestionsReady);
 }
 

@@ -17,8 +17,8 @@
 // looked-up words and the history of saves. The main window shows it, the desktop's services answer
 // from it, and neither needs the other.
 //
-// What changed is said by signals: the dictionary emptied and loaded again (also after a commit of a
-// dialog, or of another program), a suggestion index that has come.
+// What changed is said by signals: the dictionary emptied and loaded again (after a commit of a
+// dialog too), the pairs replaced by another program's commit, a suggestion index that has come.
 class DictionaryCore : public QObject
 {
     Q_OBJECT
@@ -48,6 +48,8 @@ public:
 signals:
     void cleared();
     void loadFinished(bool succeeded);
+    // The pairs are now those of a commit that another program made to the folder.
+    void filesFollowed();
     void suggestionsReady();
 
 private:

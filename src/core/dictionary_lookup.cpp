@@ -8,8 +8,13 @@ DictionaryLookup::DictionaryLookup(LoadedDictionary &dictionary, QObject *parent
 {
     // Connected before any view's handlers, so that a view that asks again on these signals is answered
     // from the dictionary as it now is.
+    // Whatever changes a direction's pairs (a load, a commit, another program's commit) resets its models.
+    for (QAbstractItemModel *words : { static_cast<QAbstractItemModel *>(m_dictionary.forwardWords()),
+             static_cast<QAbstractItemModel *>(m_dictionary.reverseWords()) })
+        connect(words, &QAbstractItemModel::modelReset, this, &DictionaryLookup::forget);
     connect(&m_dictionary, &LoadedDictionary::cleared, this, &DictionaryLookup::forget);
     connect(&m_dictionary, &LoadedDictionary::loadFinished, this, &DictionaryLookup::forget);
+    connect(&m_dictionary, &LoadedDictionary::filesFollowed, this, &DictionaryLookup::forget);
     connect(&m_dictionary, &LoadedDictionary::suggestionsReady, this, &DictionaryLookup::suggestionsReady);
 }
 
