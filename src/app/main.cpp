@@ -77,6 +77,8 @@ int main(int argc, char *argv[])
     Application application(qtArgc, qtArgv);
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
+    readAhead.folder.setVersionDate(
+        [] { return ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString()); });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busName = busNameForFolder(folder, userFolder);

@@ -102,6 +102,20 @@ LockWait lockWaitWithBox(QWidget *parent)
     };
 }
 
+bool askSaveWithoutHistory(QWidget *parent, const CommitOutcome &outcome)
+{
+    if (!outcome.historyUnwritable)
+        return false;
+    ConfirmationBox box(QStringLiteral("Na disku není místo pro záznam tohoto uložení v historii uložení, "
+                                       "ani když se z historie uvolnilo vše kromě posledního uložení. "
+                                       "Chcete slovník uložit bez záznamu v historii?"),
+        false, parent);
+    box.setInformativeText(outcome.reason()
+        + QStringLiteral("\nBez záznamu v historii nepůjde toto uložení vrátit ani obnovit."));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool gaveUpWaiting(const CommitOutcome &outcome)
 {
     try {

@@ -32,6 +32,10 @@ bool confirmSave(QWidget *parent, const QString &question);
 // box that says so and closes itself once the lock is free, or lets the user give up the wait.
 LockWait lockWaitWithBox(QWidget *parent);
 
+// After a save that failed because the history of saves could not hold its entry (a full disk): asks,
+// naming the reason, whether to save without recording it; true for "Ano" (the default is "Ne").
+bool askSaveWithoutHistory(QWidget *parent, const CommitOutcome &outcome);
+
 // Whether a save failed because the user gave up waiting for another program's save.
 bool gaveUpWaiting(const CommitOutcome &outcome);
 

@@ -94,6 +94,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
                 takeLocale(words, i, invocation);
             } else if (isTimeoutOption(word)) {
                 takeTimeout(words, i, invocation);
+            } else if (word == QStringLiteral("--no-history")) {
+                invocation.noHistory = true;
             } else if (command && !helpCommand) {
                 const qsizetype equals = word.indexOf(QLatin1Char('='));
                 const QString name = equals < 0 ? word : word.left(equals);
@@ -152,7 +154,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
 QString toolHelp(const QList<CommandDescription> &commands)
 {
     QString text = QStringLiteral(
-        "Usage: vuvedida-db [--locale NAME] [--timeout SECONDS] COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "Usage: vuvedida-db [--locale NAME] [--timeout SECONDS] [--no-history] COMMAND [OPTIONS]\n"
+        "                   [ARGUMENTS]\n"
         "\n"
         "Looks after the dictionary files of Vuvedida Vizadoz 3.0: csdat.vrn (Czech to Rudlec) and\n"
         "ruddat.vrn (Rudlec to Czech), found in the current directory.\n"
@@ -171,8 +174,10 @@ QString toolHelp(const QList<CommandDescription> &commands)
         "Options:\n"
         "  --locale NAME       order lines by the collation of this locale (for example cs_CZ)\n"
         "                      instead of the Czech order\n"
-        "  --timeout SECONDS   give up after waiting this long while another program saves the\n"
-        "                      dictionary (the default waits as long as it takes)\n"
+        "  --timeout SECONDS   give up once the command has waited this long in all while another\n"
+        "                      program saves the dictionary (the default waits as long as it takes)\n"
+        "  --no-history        save without recording the save in the history of saves (for a disk\n"
+        "                      too full to hold the history's entry; the save cannot be undone)\n"
         "  -h, --help          show help\n"
         "  --version           show the version\n"
         "\n"
@@ -199,7 +204,9 @@ QString commandHelp(const CommandDescription &command)
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
         + QStringLiteral("order lines by this locale instead of Czech\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("--timeout SECONDS"), 18)
-        + QStringLiteral("wait at most this long for another program's save\n");
+        + QStringLiteral("wait at most this long in all for another program's save\n");
+    text += QStringLiteral("  ") + padded(QStringLiteral("--no-history"), 18)
+        + QStringLiteral("save without recording it in the history of saves\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("-h, --help"), 18)
         + QStringLiteral("show this help\n");
     return text;

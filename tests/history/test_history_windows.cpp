@@ -23,6 +23,7 @@
 #include "history/save_history_actions.h"
 #include "history/version_merge_window.h"
 #include "storage/folder/dictionary_folder.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
@@ -158,6 +159,12 @@ private slots:
         QCOMPARE(seen->question->title, QStringLiteral("Ukládání..."));
         QCOMPARE(seen->question->text, QStringLiteral("Opravdu chcete obnovit tuto verzi slovníku?"));
         QCOMPARE(seen->question->buttons, QStringList({ "Ano", "Ne" }));
+        QCOMPARE(seen->question->defaultButton, QStringLiteral("Ne"));
+        // One parenthesis, and the count said in words.
+        QVERIFY2(
+            seen->question->detail.startsWith(QStringLiteral("Slovník bude mít podobu po uložení č. 1 ("))
+                && seen->question->detail.contains(QStringLiteral(", import), dvojic bude 5.")),
+            qPrintable(seen->question->detail));
         QCOMPARE(seen->sourcesAfter, QStringList({ "obnovení", "mazání", "import" }));
         QCOMPARE(seen->topAfter, QStringLiteral("3"));
         checkDictionaryHolds(main, kFixture);
@@ -192,19 +199,37 @@ private slots:
         QLineEdit *edit = (rightPane ? main.ComboBox2 : main.ComboBox1)->lineEdit();
         activate(main);
         edit->setFocus();
-        typeText(edit, QStringLiteral("a"));
-        // "Ne" leaves everything as it is.
-        std::shared_ptr<SeenBox> declined = answerNextBox(QStringLiteral("Ne"));
+        typeText(edit, QStringLiteral("zz"));
+        // In a pane Ctrl+Z undoes the typing, as in every text field, and Enter after it saves nothing.
+        const QByteArray forwardBefore = fileBytes(QStringLiteral("csdat.vrn"));
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
+        checkDictionaryHolds(main, added);
+
+        // The undo of the last save has a key of its own; its question names the save and what it
+        // changed, and Enter answers "Ne", the button that changes nothing.
+        activate(main);
+        edit->setFocus();
+        const std::vector<HistoryEntry> before = main.dictionary().folder().history();
+        QVERIFY(!before.empty());
+        std::shared_ptr<SeenBox> declined
+            = answerNextBoxBy([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(declined->shown);
         QCOMPARE(declined->title, QStringLiteral("Ukládání..."));
-        QCOMPARE(declined->text, QStringLiteral("Opravdu chcete vrátit poslední uložení?"));
-        QVERIFY(declined->detail.contains(QStringLiteral("přidání")));
+        QCOMPARE(declined->text,
+            QStringLiteral("Opravdu chcete vrátit poslední uložení č. %1 (%2, přidání: auto - fáro)?")
+                .arg(before.front().number)
+                .arg(save_history::shownTime(before.front().time)));
+        QCOMPARE(declined->defaultButton, QStringLiteral("Ne"));
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
         checkDictionaryHolds(main, added);
 
         activate(main);
         std::shared_ptr<SeenBox> confirmed = answerNextBox(QStringLiteral("Ano"));
-        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(confirmed->shown);
         checkDictionaryHolds(main, kFixture);
         const std::vector<HistoryEntry> saves = main.dictionary().folder().history();
@@ -214,7 +239,7 @@ private slots:
         // The undo is a save of its own: undoing it brings the pair back.
         activate(main);
         confirmed = answerNextBox(QStringLiteral("Ano"));
-        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(confirmed->shown);
         checkDictionaryHolds(main, added);
     }
@@ -247,7 +272,7 @@ private slots:
         ProgramWindows &windows = openProgram();
         TForm1 &main = windows.mainWindow();
         std::shared_ptr<SeenBox> box = answerNextBox(QStringLiteral("OK"));
-        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Historie uložení"));
         QCOMPARE(box->text, QStringLiteral("Není co vrátit: historie zatím nemá žádné uložení."));
@@ -288,7 +313,7 @@ private slots:
         QTRY_VERIFY(opened->data() != nullptr);
         QCOMPARE(static_cast<QDialog *>(*opened), &windows.historyWindow());
         QCOMPARE(*actions,
-            QStringList({ "Historie uložení...\tCtrl+Shift+H", "Vrátit poslední uložení\tCtrl+Z" }));
+            QStringList({ "Historie uložení...\tCtrl+Shift+H", "Vrátit poslední uložení\tCtrl+Alt+Z" }));
     }
 
     void mergeFromTheAboutWindowTakesTheChosenSide_data()

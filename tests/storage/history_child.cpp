@@ -58,7 +58,8 @@ int main(int argc, char **argv)
         ok = saved(folder.commit(history_dictionaries::changed(pairs), CommitBase::unconditional(),
             CommitRequest { SaveSource::Edit, std::nullopt, std::nullopt }));
     } else if (mode == "undo") {
-        ok = saved(folder.undo());
+        const std::vector<HistoryEntry> entries = folder.history();
+        ok = saved(folder.undo(entries.empty() ? 0 : entries.front().number));
     } else if (mode == "merge") {
         ok = saved(commitVersionMerge(folder, prepareVersionMerge(folder, QStringLiteral("new"))));
     } else if (mode == "saveloop") {
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
             const std::vector<HistoryEntry> entries = folder.history();
             if (entries.empty())
                 continue;
-            ok = saved(round % 2 ? folder.undo() : folder.restore(entries.back().number));
+            const qint64 newest = entries.front().number;
+            ok = saved(round % 2 ? folder.undo(newest) : folder.restore(entries.back().number, newest));
         }
     }
     std::fputs("done\n", stdout);

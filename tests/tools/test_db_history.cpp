@@ -169,8 +169,24 @@ private slots:
         const QJsonObject secondJson = QJsonDocument::fromJson(
             tool({ QStringLiteral("history"), QStringLiteral("2"), QStringLiteral("--json") }).out)
                                            .object();
+        // Pairs as lookup --json gives them: objects, not "czech|rudlec" strings.
+        auto pair = [](const char *czech, const char *rudlec) {
+            return QJsonObject { { QStringLiteral("czech"), QString::fromUtf8(czech) },
+                { QStringLiteral("rudlec"), QString::fromUtf8(rudlec) } };
+        };
+        QCOMPARE(secondJson.value(QStringLiteral("number")).toInt(), 2);
+        QCOMPARE(secondJson.value(QStringLiteral("addedPairs")).toArray(),
+            (QJsonArray { pair("myš", "píp"), pair("kůň", "ihaha") }));
         QCOMPARE(secondJson.value(QStringLiteral("deletedPairs")).toArray(),
-            QJsonArray { QStringLiteral("kočka|mňau") });
+            (QJsonArray { pair("kočka", "mňau") }));
+        const QJsonObject edit { { QStringLiteral("old"), pair("dům", "bouda") },
+            { QStringLiteral("new"), pair("dům", "chýše") } };
+        QCOMPARE(secondJson.value(QStringLiteral("editedPairs")).toArray(), QJsonArray { edit });
+        const QJsonObject repairJson = QJsonDocument::fromJson(
+            tool({ QStringLiteral("history"), QStringLiteral("3"), QStringLiteral("--json") }).out)
+                                           .object();
+        QCOMPARE(repairJson.value(QStringLiteral("addedPairs")).toArray(), QJsonArray());
+        QCOMPARE(repairJson.value(QStringLiteral("editedPairs")).toArray(), QJsonArray());
     }
 
     // restore N puts back both files exactly as save N left them, whatever came after.

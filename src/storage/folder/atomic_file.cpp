@@ -621,7 +621,8 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
 
 PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
     const std::function<void()> &beforeReplace, const LockWait &wait,
-    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
+    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal,
+    const std::function<void()> &afterReplace)
 {
     if (files.empty())
         return {};
@@ -684,5 +685,7 @@ PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QBy
     }
     if (outcome.state == PendingReplacement::State::Blocked)
         outcome = rollForwardLocked(directory);
+    if (outcome.state == PendingReplacement::State::Finished && afterReplace)
+        afterReplace();
     return outcome;
 }
