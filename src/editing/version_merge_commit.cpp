@@ -85,6 +85,7 @@ CommitOutcome commitVersionMerge(
     CommitRequest request;
     request.source = SaveSource::Merge;
     request.mergedVersion = prepared.newForwardFile;
+    request.newDate = prepared.newUpdateDate;
     return folder.commit(prepared.merge.mergedLines(), CommitBase::forwardFile(prepared.basedOn), request,
         DictionaryFolder::Files::Both, wait);
 }

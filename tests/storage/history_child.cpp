@@ -4,7 +4,8 @@
 // saveloop (ROUNDS saves of the old and the changed dictionary in turn), restoreloop (ROUNDS restores of
 // the oldest listed save, and undos, in turn). With STOP_AT (0 for none) it stops itself (SIGSTOP) just
 // before the STOP_AT-th file operation of the dictionary files or the history, counted together, after
-// saying "stopped"; it says "done" when it finished without coming there.
+// saying "stopped"; it says "done" when it finished without coming there. STOP_AT -1 stops it just
+// before csdat.vrn is renamed into place: the journal is down, the folder's lock held.
 #include <csignal>
 #include <cstdio>
 
@@ -20,9 +21,12 @@ namespace {
 int operations = 0;
 int stopAt = 0;
 
-bool countOperation(FileOperation, const QString &)
+bool countOperation(FileOperation operation, const QString &path)
 {
-    if (++operations == stopAt) {
+    const bool journalDown = stopAt < 0 && operation == FileOperation::Rename
+        && (path == QStringLiteral("csdat.vrn") || path.endsWith(QStringLiteral("/csdat.vrn")));
+    if (++operations == stopAt || journalDown) {
+        stopAt = 0;
         std::fputs("stopped\n", stdout);
         std::fflush(stdout);
         std::raise(SIGSTOP);
@@ -48,7 +52,7 @@ int main(int argc, char **argv)
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
     stopAt = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
     const int rounds = argc > 4 ? QByteArray(argv[4]).toInt() : 1;
-    if (stopAt > 0) {
+    if (stopAt != 0) {
         setFaultInjector(countOperation);
         setHistoryFaultInjector(countOperation);
     }
