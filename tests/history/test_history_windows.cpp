@@ -22,8 +22,11 @@
 #include "editing/version_merge_commit.h"
 #include "history/save_history_actions.h"
 #include "history/version_merge_window.h"
+#include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_folder.h"
+#include "storage/folder/save_history.h"
 #include "support/file_bytes.h"
+#include "support/stopped_saver.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
@@ -242,6 +245,84 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(confirmed->shown);
         checkDictionaryHolds(main, added);
+    }
+
+    // Every wait for another program's save shows the box that lets the user give it up: here the
+    // undo's first reading of the history, beside a saver stopped with its journal down.
+    void undoBesideAStoppedSaverShowsTheWaitBox()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        const QByteArray forwardBefore = fileBytes(QStringLiteral("csdat.vrn"));
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
+        activate(main);
+        QList<SeenBox> seen;
+        {
+            BoxRecorder boxes(QStringLiteral("Zrušit"));
+            QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+            QTRY_VERIFY(!boxes.boxes().isEmpty());
+            seen = boxes.boxes();
+        }
+        QCOMPARE(seen.front().text,
+            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
+        QVERIFY(seen.front().buttons.contains(QStringLiteral("Zrušit")));
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
+        QVERIFY(saver.finish());
+    }
+
+    // An undo acts on the save the user was asked about: when another program saves while the undo
+    // waits for it, the window asks again, naming the new save, and undoes nothing meanwhile.
+    void undoAsksAgainWhenAnotherProgramSavedMeanwhile()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), false));
+        auto seen = std::make_shared<std::vector<SeenBox>>();
+        auto answerer = std::make_shared<modal_detail::Answerer>();
+        StoppedSaver *other = &saver;
+        answerer->answers = { modal_detail::clickButton(QStringLiteral("Ano")),
+            // The wait box closes by itself once the other program's save is done.
+            [other](QMessageBox *) { other->resume(); }, modal_detail::clickButton(QStringLiteral("Ne")) };
+        answerer->record = [seen](const SeenBox &box) { seen->push_back(box); };
+        modal_detail::start(answerer);
+        activate(main);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(seen->size(), size_t(3));
+        QVERIFY2(seen->at(0).text.startsWith(QStringLiteral("Opravdu chcete vrátit poslední uložení č. 1 (")),
+            qPrintable(seen->at(0).text));
+        QVERIFY(seen->at(1).text.startsWith(QStringLiteral("Databázi právě ukládá jiný program")));
+        QVERIFY2(seen->at(2).text.startsWith(
+                     QStringLiteral("Mezitím slovník uložil jiný program. Posledním uložením je teď č. 2 (")),
+            qPrintable(seen->at(2).text));
+        QVERIFY(saver.finish());
+        const std::vector<HistoryEntry> saves = main.dictionary().folder().history();
+        QCOMPARE(saves.front().number, 2);
+        QCOMPARE(saves.front().source, SaveSource::Edit);
+    }
+
+    // When the history cannot hold the entry even once cut down, the window says why and offers to
+    // save without recording it; "Ne" is its default. (The disk is made full by the history's fault
+    // hook here; the tool's tests fill a real tmpfs.)
+    void fullDiskOffersToSaveWithoutHistory()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        setHistoryFaultInjector(
+            [](FileOperation operation, const QString &) { return operation == FileOperation::Write; },
+            ENOSPC);
+        auto seen = answerBoxesInTurn({ QStringLiteral("Ano"), QStringLiteral("Ano"), QStringLiteral("OK") });
+        activate(main);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(seen->size(), size_t(3));
+        setHistoryFaultInjector({});
+        QVERIFY2(seen->at(1).text.startsWith(QStringLiteral("Na disku není místo pro záznam tohoto uložení")),
+            qPrintable(seen->at(1).text));
+        QCOMPARE(seen->at(1).defaultButton, QStringLiteral("Ne"));
+        QVERIFY(seen->at(1).detail.contains(QStringLiteral("Historii uložení nelze zapsat")));
+        checkDictionaryHolds(main, {});
+        QCOMPARE(main.dictionary().folder().history().size(), size_t(1));
     }
 
     void versionsTheHistoryNoLongerKeepsCannotBeRestored()

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "db_tool.h"
+#include "support/stopped_saver.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -53,43 +54,6 @@ QStringList lines(const QByteArray &out)
 {
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-
-// Another program saving the dictionary in folder (the history tests' child), stopped with SIGSTOP:
-// at its first file operation (the folder's lock held, nothing written yet), or with journalDown just
-// before its new csdat.vrn is renamed into place (the journal down, the lock held).
-class StoppedSaver
-{
-public:
-    bool start(const QString &folder, bool journalDown)
-    {
-        m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(HISTORY_CHILD),
-            { QStringLiteral("save"), QStringLiteral("2000"),
-                journalDown ? QStringLiteral("-1") : QStringLiteral("1") });
-        if (!m_process.waitForStarted())
-            return false;
-        QByteArray said;
-        while (!said.contains("stopped") && m_process.waitForReadyRead(30000))
-            said += m_process.readAllStandardOutput();
-        return said.contains("stopped");
-    }
-    // Lets it finish its save; true when it did.
-    bool finish()
-    {
-        ::kill(pid_t(m_process.processId()), SIGCONT);
-        return m_process.waitForFinished(60000) && m_process.exitCode() == 0;
-    }
-    ~StoppedSaver()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-};
 
 // A small tmpfs of its own, unmounted when it goes.
 class SmallDisk
@@ -565,7 +529,7 @@ private slots:
         QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
         TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
         StoppedSaver saver;
-        QVERIFY(saver.start(m_folder->path(), false));
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), false));
         QProcess undo;
         undo.setWorkingDirectory(m_folder->path());
         undo.setReadChannel(QProcess::StandardError);
@@ -593,7 +557,7 @@ private slots:
         QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
         TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
         StoppedSaver saver;
-        QVERIFY(saver.start(m_folder->path(), true));
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
         QElapsedTimer clock;
         clock.start();
         const ToolRun undo
