@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -17,6 +19,10 @@ public:
     bool start(const QString &child, const QString &folder, bool journalDown)
     {
         m_process.setWorkingDirectory(folder);
+        // A process group of its own: a stopped process in the test's group would get SIGHUP and
+        // SIGCONT from the kernel whenever another process leaving makes that group orphaned (as
+        // under ctest), and die holding nothing.
+        m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_process.start(child,
             { QStringLiteral("save"), QStringLiteral("2000"),
                 journalDown ? QStringLiteral("-1") : QStringLiteral("1") });

@@ -849,11 +849,22 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
                 baseHolder = r.entry.number;
         }
     }
-    auto dropFiles = [&](qint64 n) {
+    // keepAfter: the newest entry's "after" files stay until the new entry's "before" files are
+    // linked to them.
+    auto dropFiles = [&](qint64 n, bool keepAfter) {
         for (const QString &kind : keptKinds()) {
-            if (!(n == baseHolder && kind == QStringLiteral("base.csdat.vrn")))
-                removeFile(filePath(n, kind));
+            if (n == baseHolder && kind == QStringLiteral("base.csdat.vrn"))
+                continue;
+            if (keepAfter && kind.startsWith(QStringLiteral("after.")))
+                continue;
+            removeFile(filePath(n, kind));
         }
+    };
+    const qint64 newestNumber = newest ? newest->entry.number : 0;
+    bool dropNewestOld = false;
+    auto dropOld = [&](qint64 n) {
+        dropFiles(n, n == newestNumber);
+        dropNewestOld = dropNewestOld || n == newestNumber;
     };
     auto keptBytes = [&]() {
         std::set<std::pair<dev_t, ino_t>> seen;
@@ -873,9 +884,9 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         + (asNewestLeft ? 0 : oldForward.bytes.size() + oldReverse.bytes.size());
     const size_t keepOld = size_t(std::max(1, input.bound.versions) - 1);
     for (size_t i = 0; i + keepOld < all.size(); ++i)
-        dropFiles(all[i].entry.number);
+        dropOld(all[i].entry.number);
     for (size_t i = 0; i < all.size() && keptBytes() + newBytes > input.bound.bytes; ++i)
-        dropFiles(all[i].entry.number);
+        dropOld(all[i].entry.number);
 
     std::vector<QString> created;
     auto write = [&]() {
@@ -914,26 +925,34 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         keepCopy(QString(), path(QStringLiteral("record")), historyRecordText(record));
         syncFolder(m_directory);
     };
+    auto noRoom = [] { return errno == ENOSPC || errno == EDQUOT; };
     try {
         try {
             write();
         } catch (const StorageError &) {
-            // No room, most likely: the history is cut down to the new entry and tried once more.
+            if (!noRoom())
+                throw;
+            // No room: the history is cut down to the new entry and tried once more.
             for (const QString &kept : created)
                 removeFile(kept);
             created.clear();
             for (const HistoryRecord &r : all)
-                dropFiles(r.entry.number);
+                dropFiles(r.entry.number, r.entry.number == newestNumber);
             write();
         }
     } catch (const StorageError &error) {
+        const bool full = noRoom();
         for (const QString &kept : created)
             removeFile(kept);
         // A history that cannot be written for want of room or a failing disk stops the save: the
-        // version it replaces would be lost with no record of it, unless the user says to save it
-        // without one.
-        throw HistoryUnwritable(error.message(), error.path(), historyFailure(error));
+        // version it replaces would be lost with no record of it. On a full disk the user may make
+        // the save all the same without recording it.
+        if (full)
+            throw HistoryUnwritable(error.message(), error.path(), historyFailure(error));
+        throw StorageError(error.message(), error.path(), historyFailure(error));
     }
+    if (dropNewestOld)
+        dropFiles(newestNumber, false);
 
     all.push_back(record);
     // Records beyond the limit go with everything of theirs.
