@@ -280,13 +280,12 @@ private slots:
         StoppedSaver saver;
         QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), false));
         auto seen = std::make_shared<std::vector<SeenBox>>();
-        auto answerer = std::make_shared<modal_detail::Answerer>();
+        auto record = [seen](const SeenBox &box) { seen->push_back(box); };
         StoppedSaver *other = &saver;
-        answerer->answers = { modal_detail::clickButton(QStringLiteral("Ano")),
-            // The wait box closes by itself once the other program's save is done.
-            [other](QMessageBox *) { other->resume(); }, modal_detail::clickButton(QStringLiteral("Ne")) };
-        answerer->record = [seen](const SeenBox &box) { seen->push_back(box); };
-        modal_detail::start(answerer);
+        modal_detail::expectBox(modal_detail::clickButton(QStringLiteral("Ano")), record);
+        // The wait box closes by itself once the other program's save is done.
+        modal_detail::expectBox([other](QMessageBox *) { other->resume(); }, record);
+        modal_detail::expectBox(modal_detail::clickButton(QStringLiteral("Ne")), record);
         activate(main);
         QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(seen->size(), size_t(3));
@@ -372,20 +371,12 @@ private slots:
         ProgramWindows &windows = openProgram();
         TForm1 &main = windows.mainWindow();
         auto actions = std::make_shared<QStringList>();
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [actions, poll] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu) {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
+        useNextMenu([actions](QMenu *menu) {
             for (QAction *action : menu->actions())
                 *actions << action->text() + QLatin1Char('\t') + action->shortcut().toString();
             menu->setActiveAction(menu->actions().value(0));
             QTest::keyClick(menu, Qt::Key_Return);
-            *poll = nullptr;
-        };
-        QTimer::singleShot(0, *poll);
+        });
         auto opened = rejectNextDialog();
         // What a right click on the bar sends it.
         QContextMenuEvent click(

@@ -19,10 +19,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "storage/files/file_io.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
+#include "storage/text/line_hash.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 
@@ -51,53 +53,6 @@ const QStringList &allKinds()
     return kinds;
 }
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-std::optional<struct stat> lstatOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
-// The bytes of a regular file of the history: a link is never followed and a FIFO never waited on, and
-// a file larger than maxSize is refused. None on any problem.
-std::optional<QByteArray> readPlainFile(const QString &path, qsizetype maxSize)
-{
-    const int fd
-        = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st;
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize) {
-        QByteArray buffer;
-        buffer.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        bool failed = false;
-        while (done < buffer.size()) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            done += n;
-        }
-        if (!failed) {
-            buffer.truncate(done);
-            bytes = std::move(buffer);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
 FaultHook &historyFaults()
 {
     static FaultHook faults;
@@ -109,68 +64,17 @@ bool historyFault(FileOperation operation, const QString &path)
     return historyFaults().fails(operation, path);
 }
 
-[[noreturn]] void failOn(const QString &what, const QString &path, int error, const QString &czech)
-{
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
-        QStringLiteral("%1 (%2): %3.").arg(czech, QDir::toNativeSeparators(path), reason));
-}
-
 // Writes bytes to path whole: a new file of its own beside it, synced, then renamed over it.
 void writeHistoryFile(const QString &path, const QByteArray &bytes)
 {
     replaceFileWhole(path, bytes, historyFaults());
 }
 
-void removeFile(const QString &path)
-{
-    ::unlink(native(path).constData());
-}
-
-void syncFolder(const QString &directory)
-{
-    const int fd = ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-QString joinedPath(const QString &folder, const QString &name)
-{
-    if (folder == QStringLiteral("."))
-        return name;
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// The Czech word of a forward line: its text before the first "|".
+// The Czech word of a forward line: its text before the first "|", all of a line without one.
 QByteArrayView czechOf(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    return bar < 0 ? line : line.first(bar);
-}
-
-quint64 lineHash(QByteArrayView line, quint64 seed)
-{
-    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
-    quint64 h = seed ^ (quint64(line.size()) * kMultiplier);
-    const char *p = line.data();
-    qsizetype n = line.size();
-    while (n >= 8) {
-        quint64 k;
-        std::memcpy(&k, p, 8);
-        h = (h ^ (k * 0xff51afd7ed558ccdull));
-        h = ((h << 31) | (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        p += 8;
-        n -= 8;
-    }
-    quint64 k = 0;
-    std::memcpy(&k, p, size_t(n));
-    h ^= k * 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 29;
-    return h;
+    const PairHalves halves = SplitPairLine(line);
+    return halves.hasBar ? halves.left : line;
 }
 
 } // namespace
@@ -465,7 +369,7 @@ namespace {
 // The history folder when it is one: a real directory, no link to one.
 bool isHistoryFolder(const QString &directory)
 {
-    const std::optional<struct stat> st = lstatOf(directory);
+    const std::optional<struct stat> st = statWithoutFollowing(directory);
     return st && S_ISDIR(st->st_mode);
 }
 
@@ -475,7 +379,7 @@ std::vector<HistoryRecord> HistoryStore::allRecords(QString *problem) const
 {
     std::vector<HistoryRecord> records;
     if (!isHistoryFolder(m_directory)) {
-        if (problem && lstatOf(m_directory))
+        if (problem && statWithoutFollowing(m_directory))
             *problem = QStringLiteral("%1 is no directory").arg(m_directory);
         return records;
     }
@@ -486,7 +390,7 @@ std::vector<HistoryRecord> HistoryStore::allRecords(QString *problem) const
         const QRegularExpressionMatch match = recordName.match(name);
         if (!match.hasMatch())
             continue;
-        const std::optional<QByteArray> text = readPlainFile(joinedPath(m_directory, name), kMaxRecordSize);
+        const std::optional<QByteArray> text = readRegularFile(joinedPath(m_directory, name), kMaxRecordSize);
         std::optional<HistoryRecord> record = text ? parseHistoryRecord(*text) : std::nullopt;
         if (!record || record->entry.number != match.captured(1).toLongLong()) {
             ignored.append(name);
@@ -506,7 +410,7 @@ namespace {
 // The inode of a regular file at path, 0 when there is none.
 quint64 inodeOf(const QString &path)
 {
-    const std::optional<struct stat> st = lstatOf(path);
+    const std::optional<struct stat> st = statWithoutFollowing(path);
     return st && S_ISREG(st->st_mode) ? quint64(st->st_ino) : 0;
 }
 
@@ -520,7 +424,7 @@ std::vector<qint64> HistoryStore::staleNumbers(const std::vector<HistoryRecord> 
     // done by whoever opens the folder next; once they are done, the live files are the record's new
     // files themselves (the same inodes). Anything else: the journal never went down.
     const HistoryRecord &newest = all.back();
-    if (lstatOf(pendingReplacementJournal(m_storage)))
+    if (statWithoutFollowing(pendingReplacementJournal(m_storage)))
         return {};
     const bool forwardNew = newest.pendingForwardInode == 0
         || inodeOf(joinedPath(m_storage, kForwardDictionaryFile)) == newest.pendingForwardInode;
@@ -557,7 +461,7 @@ bool HistoryStore::looksKept(qint64 number, const QString &kind, const KeptFileI
 {
     if (identity.size < 0)
         return true;
-    const std::optional<struct stat> st = lstatOf(filePath(number, kind));
+    const std::optional<struct stat> st = statWithoutFollowing(filePath(number, kind));
     return st && S_ISREG(st->st_mode) && st->st_size == identity.size;
 }
 
@@ -566,7 +470,7 @@ std::optional<QByteArray> HistoryStore::readKept(
 {
     if (identity.size < 0)
         return std::nullopt;
-    std::optional<QByteArray> bytes = readPlainFile(filePath(number, kind), kMaxDictionaryTextSize);
+    std::optional<QByteArray> bytes = readRegularFile(filePath(number, kind), kMaxDictionaryTextSize);
     if (!bytes || identityOf(*bytes) != identity)
         return std::nullopt;
     return bytes;
@@ -598,12 +502,12 @@ QByteArray changesText(const SaveChanges &changes)
 // cleared (a directory with something in it), and the name is then left alone.
 bool clearName(const QString &path)
 {
-    const std::optional<struct stat> st = lstatOf(path);
+    const std::optional<struct stat> st = statWithoutFollowing(path);
     if (!st || S_ISREG(st->st_mode))
         return true;
     if (S_ISDIR(st->st_mode))
-        return ::rmdir(native(path).constData()) == 0;
-    return ::unlink(native(path).constData()) == 0;
+        return ::rmdir(nativePath(path).constData()) == 0;
+    return ::unlink(nativePath(path).constData()) == 0;
 }
 
 QString temporaryBeside(const QString &path)
@@ -617,20 +521,20 @@ QString temporaryBeside(const QString &path)
 // file system has them; false, with nothing left, where it has not.
 bool cloneFile(const QString &source, const QString &target)
 {
-    const int from = ::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int from = ::open(nativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0)
         return false;
     const QString temporary = temporaryBeside(target);
     const int to
-        = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        = ::open(nativePath(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     bool ok = to >= 0 && ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
     if (to >= 0)
         ok = ::close(to) == 0 && ok;
     ::close(from);
-    if (ok && ::rename(native(temporary).constData(), native(target).constData()) == 0)
+    if (ok && ::rename(nativePath(temporary).constData(), nativePath(target).constData()) == 0)
         return true;
     if (to >= 0)
-        ::unlink(native(temporary).constData());
+        ::unlink(nativePath(temporary).constData());
     return false;
 }
 
@@ -640,9 +544,11 @@ bool cloneFile(const QString &source, const QString &target)
 void keepCopy(const QString &source, const QString &kept, const QByteArray &bytes)
 {
     if (!clearName(kept))
-        failOn(QStringLiteral("Cannot clear"), kept, ENOTEMPTY, QStringLiteral("Soubor nelze uchovat"));
+        failOnFile(QStringLiteral("Cannot clear"), kept, ENOTEMPTY,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
     if (historyFault(FileOperation::Write, kept))
-        failOn(QStringLiteral("Cannot keep"), kept, errno, QStringLiteral("Soubor nelze uchovat"));
+        failOnFile(QStringLiteral("Cannot keep"), kept, errno,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
     if (!source.isEmpty() && cloneFile(source, kept))
         return;
     writeHistoryFile(kept, bytes);
@@ -653,11 +559,13 @@ void keepCopy(const QString &source, const QString &kept, const QByteArray &byte
 void keepLinked(const QString &own, const QString &kept, const QByteArray &bytes)
 {
     if (!clearName(kept))
-        failOn(QStringLiteral("Cannot clear"), kept, ENOTEMPTY, QStringLiteral("Soubor nelze uchovat"));
-    removeFile(kept);
+        failOnFile(QStringLiteral("Cannot clear"), kept, ENOTEMPTY,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
+    removeQuietly(kept);
     if (historyFault(FileOperation::Write, kept))
-        failOn(QStringLiteral("Cannot link"), kept, errno, QStringLiteral("Soubor nelze uchovat"));
-    if (!own.isEmpty() && ::link(native(own).constData(), native(kept).constData()) == 0)
+        failOnFile(QStringLiteral("Cannot link"), kept, errno,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
+    if (!own.isEmpty() && ::link(nativePath(own).constData(), nativePath(kept).constData()) == 0)
         return;
     writeHistoryFile(kept, bytes);
 }
@@ -680,9 +588,9 @@ struct LiveFile
 LiveFile liveFile(const QString &path)
 {
     LiveFile file;
-    if (!lstatOf(path))
+    if (!statWithoutFollowing(path))
         return file;
-    if (std::optional<QByteArray> bytes = readPlainFile(path, kMaxDictionaryTextSize)) {
+    if (std::optional<QByteArray> bytes = readRegularFile(path, kMaxDictionaryTextSize)) {
         file.exists = true;
         file.bytes = std::move(*bytes);
         file.identity = identityOf(file.bytes);
@@ -701,11 +609,11 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
 {
     // An unusable history folder (a link, a file, a folder that cannot be made) leaves the save
     // unrecorded but goes ahead: the history must never stand between the user and the dictionary.
-    const std::optional<struct stat> folder = lstatOf(m_directory);
+    const std::optional<struct stat> folder = statWithoutFollowing(m_directory);
     if (!folder) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (::mkdir(native(m_directory).constData(), 0777 & ~mask) != 0) {
+        if (::mkdir(nativePath(m_directory).constData(), 0777 & ~mask) != 0) {
             *problem = QStringLiteral("Historii uložení nelze založit (%1): %2; uložení se nezaznamenalo.")
                            .arg(QDir::toNativeSeparators(m_directory),
                                QString::fromLocal8Bit(std::strerror(errno)));
@@ -715,7 +623,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         *problem = QStringLiteral("Na místě historie uložení (%1) není složka; uložení se nezaznamenalo.")
                        .arg(QDir::toNativeSeparators(m_directory));
         return std::nullopt;
-    } else if (::access(native(m_directory).constData(), W_OK) != 0) {
+    } else if (::access(nativePath(m_directory).constData(), W_OK) != 0) {
         *problem = QStringLiteral("Do historie uložení (%1) nelze zapisovat; uložení se nezaznamenalo.")
                        .arg(QDir::toNativeSeparators(m_directory));
         return std::nullopt;
@@ -726,7 +634,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
     const std::vector<qint64> stale = staleNumbers(all);
     for (qint64 n : stale) {
         for (const QString &kind : allKinds())
-            removeFile(filePath(n, kind));
+            removeQuietly(filePath(n, kind));
     }
     all.resize(all.size() - stale.size());
     // A pending entry left is one whose renames were completed by whoever opened the folder after it.
@@ -753,14 +661,14 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
             continue;
         const QString path = dir.filePath(name);
         const qint64 n = match.captured(1).toLongLong();
-        const std::optional<struct stat> st = lstatOf(path);
+        const std::optional<struct stat> st = statWithoutFollowing(path);
         if (!st)
             continue;
         if (!S_ISREG(st->st_mode)) {
             if (!clearName(path))
                 occupied.insert(n);
         } else if (!match.captured(3).isEmpty() || !recorded.count(n)) {
-            removeFile(path);
+            removeQuietly(path);
         }
     }
     qint64 number = all.empty() ? 1 : all.back().entry.number + 1;
@@ -857,7 +765,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
                 continue;
             if (keepAfter && kind.startsWith(QStringLiteral("after.")))
                 continue;
-            removeFile(filePath(n, kind));
+            removeQuietly(filePath(n, kind));
         }
     };
     const qint64 newestNumber = newest ? newest->entry.number : 0;
@@ -871,7 +779,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         qint64 total = 0;
         for (const HistoryRecord &r : all) {
             for (const QString &kind : keptKinds() + QStringList { QStringLiteral("changes") }) {
-                const std::optional<struct stat> st = lstatOf(filePath(r.entry.number, kind));
+                const std::optional<struct stat> st = statWithoutFollowing(filePath(r.entry.number, kind));
                 if (st && S_ISREG(st->st_mode) && seen.insert({ st->st_dev, st->st_ino }).second)
                     total += st->st_size;
             }
@@ -923,7 +831,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         record.pendingForwardInode = input.newForwardPath.isEmpty() ? 0 : inodeOf(input.newForwardPath);
         record.pendingReverseInode = inodeOf(input.newReversePath);
         keepCopy(QString(), path(QStringLiteral("record")), historyRecordText(record));
-        syncFolder(m_directory);
+        syncDirectory(m_directory);
     };
     auto noRoom = [] { return errno == ENOSPC || errno == EDQUOT; };
     try {
@@ -934,7 +842,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
                 throw;
             // No room: the history is cut down to the new entry and tried once more.
             for (const QString &kept : created)
-                removeFile(kept);
+                removeQuietly(kept);
             created.clear();
             for (const HistoryRecord &r : all)
                 dropFiles(r.entry.number, r.entry.number == newestNumber);
@@ -943,7 +851,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
     } catch (const StorageError &error) {
         const bool full = noRoom();
         for (const QString &kept : created)
-            removeFile(kept);
+            removeQuietly(kept);
         // A history that cannot be written for want of room or a failing disk stops the save: the
         // version it replaces would be lost with no record of it. On a full disk the user may make
         // the save all the same without recording it.
@@ -960,7 +868,7 @@ std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QS
         if (all[i].entry.number == baseHolder)
             continue;
         for (const QString &kind : allKinds())
-            removeFile(filePath(all[i].entry.number, kind));
+            removeQuietly(filePath(all[i].entry.number, kind));
     }
     entry.restorable = true;
     entry.beforeKept = true;
@@ -1010,7 +918,7 @@ bool HistoryStore::readChanges(
         return true;
     }
     const std::optional<QByteArray> compressed
-        = readPlainFile(filePath(number, QStringLiteral("changes")), kMaxDictionaryTextSize);
+        = readRegularFile(filePath(number, QStringLiteral("changes")), kMaxDictionaryTextSize);
     if (!compressed)
         return gone();
     // Streamed through a small window: the lines go to sink as they come, checked against the
@@ -1097,7 +1005,7 @@ std::optional<ChangesAhead> changesAhead(const QString &forwardPath, const Dicti
     const std::optional<DictionaryFileVersion> version = statVersion(forwardPath);
     if (!version)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readPlainFile(forwardPath, kMaxDictionaryTextSize);
+    const std::optional<QByteArray> bytes = readRegularFile(forwardPath, kMaxDictionaryTextSize);
     if (!bytes || statVersion(forwardPath) != version)
         return std::nullopt;
     try {
