@@ -525,8 +525,8 @@ bool cloneFile(const QString &source, const QString &target)
     if (from < 0)
         return false;
     const QString temporary = temporaryBeside(target);
-    const int to
-        = ::open(nativePath(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int to = ::open(
+        nativePath(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     bool ok = to >= 0 && ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
     if (to >= 0)
         ok = ::close(to) == 0 && ok;
