@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QProxyStyle>
@@ -100,6 +101,17 @@ LockWait lockWaitWithBox(QWidget *parent)
         poll.start();
         modal_seam::exec(box);
         return got;
+    };
+}
+
+LockWait windowLockWait()
+{
+    const LockWait withBox = lockWaitWithBox(nullptr);
+    const LockWait none = pollingLockWait(0);
+    return [withBox, none](const std::function<bool()> &tryLock) {
+        const bool windowThread = QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread();
+        return windowThread ? withBox(tryLock) : none(tryLock);
     };
 }
 

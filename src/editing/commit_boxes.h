@@ -36,6 +36,12 @@ LockWait lockWaitWithBox(QWidget *parent);
 // naming the reason, whether to save without recording it; true for "Ano" (the default is "Ne").
 bool askSaveWithoutHistory(QWidget *parent, const CommitOutcome &outcome);
 
+// How the program's own folder waits while another program holds its lock: on the window thread with
+// the box of lockWaitWithBox (over no window), on any other thread not at all, since no box may open
+// there: a reading on a worker thread then goes on without the lock, as a reader that cannot have it
+// does, and the load reads again on the window thread, waiting with the box.
+LockWait windowLockWait();
+
 // Whether a save failed because the user gave up waiting for another program's save.
 bool gaveUpWaiting(const CommitOutcome &outcome);
 

@@ -18,6 +18,7 @@
 #include "about/recording_opener.h"
 #include "app/program_windows.h"
 #include "app/status_bar.h"
+#include "editing/commit_boxes.h"
 #include "editing/editing_test_support.h"
 #include "editing/version_merge_commit.h"
 #include "history/save_history_actions.h"
@@ -268,6 +269,28 @@ private slots:
             QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
         QVERIFY(seen.front().buttons.contains(QStringLiteral("Zrušit")));
         QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
+        QVERIFY(saver.finish());
+    }
+
+    // The start-up load beside a saver stopped with its journal down shows the wait box instead of
+    // leaving the user without a window; given up, it shows the pairs as that save commits them.
+    void startBesideAStoppedSaverShowsTheWaitBox()
+    {
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
+        DictionaryReadAhead ahead = readDictionaryAhead();
+        ahead.folder.setLockWait(commit_boxes::windowLockWait());
+        QList<SeenBox> seen;
+        {
+            BoxRecorder boxes(QStringLiteral("Zrušit"));
+            m_windows = std::make_unique<ProgramWindows>(&m_opener, std::move(ahead));
+            seen = boxes.boxes();
+        }
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.front().text,
+            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
+        QVERIFY(seen.front().buttons.contains(QStringLiteral("Zrušit")));
+        QCOMPARE(m_windows->mainWindow().forwardPairs().count(), 2000);
         QVERIFY(saver.finish());
     }
 
