@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -345,6 +346,29 @@ private slots:
         QVERIFY(seen->at(1).detail.contains(QStringLiteral("Historii uložení nelze zapsat")));
         checkDictionaryHolds(main, {});
         QCOMPARE(main.dictionary().folder().history().size(), size_t(1));
+    }
+
+    // Files another program wrote in place (as cp does) between two saves: the history window says so
+    // at the save that found them, and the version kept for the save before is still the one it left.
+    void saveAfterAnotherProgramsWriteSaysSo()
+    {
+        DictionaryFolder folder(QStringLiteral("."));
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(1)), CommitBase::unconditional()).saved());
+        const QByteArray secondForward = fileBytes(QStringLiteral("csdat.vrn"));
+        writeFolder(QStringLiteral("other"), { "jiný|program" });
+        QProcess cp;
+        cp.start(QStringLiteral("cp"),
+            { QStringLiteral("other/csdat.vrn"), QStringLiteral("other/ruddat.vrn"), QStringLiteral(".") });
+        QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(2)), CommitBase::unconditional()).saved());
+        ProgramWindows &windows = openProgram();
+        SaveHistoryWindow &history = windows.historyWindow();
+        history.show();
+        QCOMPARE(column(history.saveList, kSourceColumn),
+            QStringList({ "import, změněno jiným programem od uložení č. 2", "import", "import" }));
+        history.reject();
+        QVERIFY(folder.restore(2, 3).saved());
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), secondForward);
     }
 
     void versionsTheHistoryNoLongerKeepsCannotBeRestored()
