@@ -10,6 +10,7 @@
 #include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
+#include "editing/commit_boxes.h"
 #include "platform/desktop_opener.h"
 #include "storage/settings/settings.h"
 
@@ -66,6 +67,10 @@ int main(int argc, char *argv[])
     endDisplayStart();
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
+    // No wait for another program's save blocks the window without the box that says so.
+    readAhead.folder.setLockWait(commit_boxes::windowLockWait());
+    readAhead.folder.setVersionDate(
+        [] { return ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString()); });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busName = busNameForFolder(dictionary.folder, dictionary.userFolder);

@@ -313,10 +313,7 @@ void TForm1::addSaveHistory()
     auto *history = new QShortcut(save_history::historyKey(), this);
     history->setContext(Qt::WindowShortcut);
     connect(history, &QShortcut::activated, this, &TForm1::openSaveHistory);
-    // The lookup edits would take Ctrl+Z as the undo of their typing; in this window it undoes a save
-    // (after a question), which is worth far more than a typed word back.
-    for (SimpleComboBox *comboBox : { ComboBox1, ComboBox2 })
-        comboBox->lineEdit()->installEventFilter(this);
+    // Its key is one no text field uses: in the lookup edits Ctrl+Z undoes typing, as everywhere.
 
     // The mouse reaches both from the status bar, which no designed control sits on.
     StatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -331,17 +328,6 @@ void TForm1::addSaveHistory()
         back->setShortcutVisibleInContextMenu(true);
         modal_seam::exec(menu, StatusBar1->mapToGlobal(position));
     });
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride
-        && static_cast<QKeyEvent *>(event)->keyCombination() == save_history::undoKey()[0]) {
-        // Left to the window's shortcut rather than taken by the edit.
-        event->ignore();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::openSaveHistory()

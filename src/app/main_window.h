@@ -132,9 +132,9 @@ private:
     // The keys of the five buttons, which never take the focus themselves.
     void addFunctionKeys();
     void addLookupHistory();
-    // Ctrl+Z and Ctrl+Shift+H, and the status bar's menu that offers both to the mouse.
+    // The undo of the last save and the history's keys, and the status bar's menu that offers both to
+    // the mouse.
     void addSaveHistory();
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormCreate();
     void FormClose();
     void StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect);

@@ -2,8 +2,14 @@
 
 DictionaryReadAhead readDictionaryAhead()
 {
-    // The program's dictionary is the one in the folder it was started in.
-    return DictionaryReadAhead::start(DictionaryFolder::workingDirectory());
+    // The program's dictionary is the one in the folder it was started in. The reads ahead never wait
+    // for another program's save: no box can say so before the application is made, so they read
+    // what they can without the lock, and the load reads again with the folder's own wait.
+    DictionaryFolder folder = DictionaryFolder::workingDirectory();
+    folder.setLockWait(pollingLockWait(0));
+    DictionaryReadAhead ahead = DictionaryReadAhead::start(folder);
+    ahead.folder.setLockWait({});
+    return ahead;
 }
 
 ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)
