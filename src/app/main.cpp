@@ -9,6 +9,9 @@
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "platform/desktop_opener.h"
+#include "popup/popup_lookup.h"
+#include "popup/popup_service.h"
+#include "popup/shortcut_portal.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
 
@@ -69,6 +72,10 @@ int main(int argc, char *argv[])
         }
         QDir::setCurrent(folder);
     }
+    if (options.bindShortcut)
+        return runShortcutCommand(argv[0]);
+    if (options.selection)
+        return runSelectionCommand(argv[0], busNameForFolder(folder, userFolder));
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
     // Qt gets no arguments of the program's: none of them is meant for it.
@@ -87,6 +94,9 @@ int main(int argc, char *argv[])
     ProgramWindows windows(&desktop, std::move(readAhead));
     DesktopService service(windows.mainWindow(), bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
+    DictionaryPopupLookup popupLookup(windows.dictionary());
+    PopupService popups(service, popupLookup);
+    popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.
     if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))
