@@ -70,6 +70,10 @@ PopupService::PopupService(DesktopService &service, PopupLookup &lookup, QObject
     , m_lookup(lookup)
     , m_bus(QString())
 {
+    // The desktop entry's action, as a desktop calls it on a D-Bus activatable entry.
+    service.addAction(kSelectionAction, [this](const QVariantMap &platformData) {
+        QTimer::singleShot(0, this, [this, platformData] { showSelection(platformData); });
+    });
 }
 
 PopupService::~PopupService()

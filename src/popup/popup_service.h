@@ -12,6 +12,8 @@ class PopupLookup;
 
 inline const QString kPopupPath = QStringLiteral("/cz/velkoran/vuvedida/Popup");
 inline const QString kPopupInterface = QStringLiteral("cz.velkoran.vuvedida.Popup");
+// The desktop entry's action that shows the popup (org.freedesktop.Application.ActivateAction).
+inline const QString kSelectionAction = QStringLiteral("selection");
 
 // The look-up popup of the copy that holds the dictionary: `vuvedida --selection` asks it over the
 // session bus (ShowSelection on kPopupInterface) to read the selection and show what it means. The popup

@@ -178,6 +178,17 @@ def main():
     close_with_escape()
     print("PASS: nothing selected")
 
+    # The menu entry's action, as a desktop calls it on the D-Bus activatable entry.
+    terminal = select_in_terminal("kost")
+    atspi.xdotool("mousemove", "--sync", str(POINTER[0]), str(POINTER[1]))
+    run("gdbus", "call", "--session", "--dest", "cz.velkoran.vuvedida", "--object-path", "/cz/velkoran/vuvedida",
+        "--method", "org.freedesktop.Application.ActivateAction", "selection", "[]", "{}", stdout=subprocess.DEVNULL)
+    found = atspi.wait_for("the popup of the menu entry's action", showing_popup)
+    expect_popup(found, "kost", {CZECH: ["kost - hnát"]})
+    close_with_escape()
+    terminal.close()
+    print("PASS: the desktop entry's action")
+
     # Enter opens the main window on the word, in the pane of its side.
     terminal = select_in_terminal("hafan")
     found = popup_from_command(selection, folder)
