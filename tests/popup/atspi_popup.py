@@ -178,6 +178,14 @@ def main():
     close_with_escape()
     print("PASS: nothing selected")
 
+    # A click on another window takes the focus away, which closes the popup.
+    terminal = select_in_terminal("pes")
+    expect_popup(popup_from_command(selection, folder), "pes", {CZECH: ["pes - hafan", "pesan - čokl"]})
+    atspi.xdotool("mousemove", "--window", terminal.window, "100", "20", "click", "1")
+    atspi.wait_for("the popup closed by a click outside", lambda: showing_popup() is None)
+    terminal.close()
+    print("PASS: a click outside closes the popup")
+
     # The menu entry's action, as a desktop calls it on the D-Bus activatable entry.
     terminal = select_in_terminal("kost")
     atspi.xdotool("mousemove", "--sync", str(POINTER[0]), str(POINTER[1]))
