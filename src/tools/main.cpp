@@ -16,7 +16,7 @@ namespace {
 QList<Command> allCommands()
 {
     return transferCommands() + consistencyCommands() + statisticsCommands() + lookupCommands()
-        + historyCommands();
+        + historyCommands() + mergeCommands();
 }
 
 QList<CommandDescription> descriptionsOf(const QList<Command> &commands)

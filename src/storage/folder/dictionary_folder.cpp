@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "storage/files/file_io.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
 #include "storage/text/storage_error.h"
@@ -57,17 +58,6 @@ LinkEnd splitPath(const QByteArray &path)
     return { slash <= 0 ? QByteArray("/") : path.first(slash), path.sliced(slash + 1) };
 }
 
-// A file of folder. The working directory's files go by their bare names, as the messages about them
-// always named them.
-QString joined(const QString &folder, const QString &name)
-{
-    if (folder == QStringLiteral("."))
-        return name;
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 } // namespace
 
 QString CommitOutcome::reason() const
@@ -92,7 +82,7 @@ DictionaryFolder::DictionaryFolder(const QString &path)
 
 QString DictionaryFolder::filePath(const QString &name) const
 {
-    return joined(m_path, name);
+    return joinedPath(m_path, name);
 }
 
 QString DictionaryFolder::forwardPath() const
@@ -189,12 +179,12 @@ PendingReplacement DictionaryFolder::finishInterruptedCommit() const
 
 std::optional<DictionaryFileVersion> DictionaryFolder::forwardVersion() const
 {
-    return dictionaryFileVersion(joined(readingPath(*this), kForwardDictionaryFile), m_lockWait);
+    return dictionaryFileVersion(joinedPath(readingPath(*this), kForwardDictionaryFile), m_lockWait);
 }
 
 std::optional<DictionaryFileVersion> DictionaryFolder::reverseVersion() const
 {
-    return dictionaryFileVersion(joined(readingPath(*this), kReverseDictionaryFile), m_lockWait);
+    return dictionaryFileVersion(joinedPath(readingPath(*this), kReverseDictionaryFile), m_lockWait);
 }
 
 DictionaryPairVersions DictionaryFolder::versions() const
@@ -205,13 +195,13 @@ DictionaryPairVersions DictionaryFolder::versions() const
 VersionedDictionaryText DictionaryFolder::readForward(const WrittenDictionaryFile *written) const
 {
     return readVersionedDictionaryText(
-        joined(readingPath(*this), kForwardDictionaryFile), written, m_lockWait);
+        joinedPath(readingPath(*this), kForwardDictionaryFile), written, m_lockWait);
 }
 
 VersionedDictionaryText DictionaryFolder::readReverse(const WrittenDictionaryFile *written) const
 {
     return readVersionedDictionaryText(
-        joined(readingPath(*this), kReverseDictionaryFile), written, m_lockWait);
+        joinedPath(readingPath(*this), kReverseDictionaryFile), written, m_lockWait);
 }
 
 std::unique_ptr<FolderLock> DictionaryFolder::lockForReading() const
@@ -234,8 +224,8 @@ DictionaryFolder::CompressedPair DictionaryFolder::readCompressedPair() const
     CompressedPair pair;
     // No commit can come between the two reads.
     const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
-    pair.forward = readNamingFile(joined(directory, kForwardDictionaryFile));
-    pair.reverse = readNamingFile(joined(directory, kReverseDictionaryFile));
+    pair.forward = readNamingFile(joinedPath(directory, kForwardDictionaryFile));
+    pair.reverse = readNamingFile(joinedPath(directory, kReverseDictionaryFile));
     return pair;
 }
 
@@ -248,8 +238,8 @@ DictionaryPairTexts DictionaryFolder::readPair() const
     QByteArray reverse;
     {
         const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
-        const QString forwardFile = joined(directory, kForwardDictionaryFile);
-        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        const QString forwardFile = joinedPath(directory, kForwardDictionaryFile);
+        const QString reverseFile = joinedPath(directory, kReverseDictionaryFile);
         // While a journal is pending the bytes read may be its new files, which no version names.
         const bool pending = QFile::exists(pendingReplacementJournal(directory));
         forward = readNamingFile(forwardFile);
@@ -305,7 +295,7 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
             // What the save changes is worked out from the old file meanwhile, on a thread of its own:
             // the compression takes longer, so the history costs the save next to nothing.
             if (!request.changes) {
-                const QString forwardFile = joined(storagePath(), kForwardDictionaryFile);
+                const QString forwardFile = joinedPath(storagePath(), kForwardDictionaryFile);
                 ahead = std::async(std::launch::async,
                     [forwardFile, &forwardLines] { return changesAhead(forwardFile, forwardLines); });
             }
@@ -334,8 +324,8 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
     CommitOutcome outcome;
     try {
         const QString directory = storagePath();
-        const QString forwardFile = joined(directory, kForwardDictionaryFile);
-        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        const QString forwardFile = joinedPath(directory, kForwardDictionaryFile);
+        const QString reverseFile = joinedPath(directory, kReverseDictionaryFile);
         outcome.written = std::move(written);
         std::vector<std::pair<QString, QByteArray>> replaced;
         outcome.written.reverse.path = reverseFile;
