@@ -39,6 +39,7 @@ public:
 
     // Every question restarts the wait of a hidden copy.
     void noteQuestion();
+    std::chrono::milliseconds idleTime() const { return m_idle.intervalAsDuration(); }
 
     // An action of org.freedesktop.Application without a parameter that another part of the program
     // answers (a desktop entry's action, which a D-Bus activatable entry calls by its name).

@@ -129,7 +129,13 @@ void PopupService::showSelection(const QVariantMap &platformData)
         else
             m_service.showWord(word, side == PopupLookup::Side::Rudlec);
     });
-    connect(popup, &LookupPopup::closed, this, [this, popup] {
+    // A hidden copy leaves after a while without questions; not while its popup is being read.
+    auto *keepAlive = new QTimer(popup);
+    keepAlive->setInterval(m_service.idleTime() / 4);
+    connect(keepAlive, &QTimer::timeout, this, [this] { m_service.noteQuestion(); });
+    keepAlive->start();
+    connect(popup, &LookupPopup::closed, this, [this, popup, keepAlive] {
+        keepAlive->stop();
         m_service.noteQuestion();
         if (m_popup == popup)
             emit popupClosed(m_openedWindow);
