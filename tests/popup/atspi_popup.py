@@ -148,6 +148,7 @@ def main():
         atspi.fail("the copy started for the popup shows its main window")
     close_with_escape()
     terminal.close()
+    print("PASS: the popup with the program not running, from the copy the bus starts")
 
     # The copy runs now: each selection goes to it.
     cases = [
@@ -233,6 +234,16 @@ def main():
         itself.wait(timeout=10)
     terminal.close()
     print("PASS: the command shows the popup itself where no copy can be asked")
+
+    # Without the portal the command says how to bind the popup by hand (where no real portal could be
+    # started by the bus).
+    if not os.path.exists("/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service"):
+        alone = subprocess.run([program, "--bind-shortcut"], cwd=folder, timeout=atspi.STEP_DEADLINE,
+                               capture_output=True, text=True)
+        atspi.expect("exit code of vuvedida --bind-shortcut without a portal", alone.returncode, 1, None)
+        if "vuvedida --selection" not in alone.stderr or "Ctrl+Alt+L" not in alone.stderr:
+            atspi.fail(f"vuvedida --bind-shortcut without a portal says: {alone.stderr!r}")
+        print("PASS: without the portal, how to bind the command by hand")
 
     # The desktop's portal binds the shortcut the program asks for; a press shows the popup.
     portal = subprocess.Popen([sys.executable, standin], stdout=subprocess.PIPE, text=True)
