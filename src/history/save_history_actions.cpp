@@ -11,6 +11,7 @@
 #include "editing/version_merge_commit.h"
 #include "history/version_merge_window.h"
 #include "platform/busy_cursor.h"
+#include "platform/modal_seam.h"
 #include "storage/folder/dictionary_folder.h"
 #include "widgets/message_boxes.h"
 
@@ -24,7 +25,7 @@ void showInformation(QWidget *parent, const QString &text, const QString &detail
 {
     QMessageBox box(QMessageBox::Information, kHistoryTitle, text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 // Asks question, with what the save will do under it; true for "Ano".
@@ -32,7 +33,7 @@ bool confirm(QWidget *parent, const QString &question, const QString &detail)
 {
     commit_boxes::ConfirmationBox box(question, false, parent);
     box.setInformativeText(detail);
-    return box.exec() == QMessageBox::Yes;
+    return modal_seam::exec(box) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -154,16 +155,7 @@ bool restoreSave(MainDictionary &dictionary, const HistoryEntry &entry, QWidget 
 
 bool mergeFromFolder(MainDictionary &dictionary, const QString &folder, QWidget *parent)
 {
-    std::optional<PreparedVersionMerge> prepared;
-    try {
-        BusyCursor busy;
-        prepared.emplace(prepareVersionMerge(dictionary.folder(), folder));
-    } catch (const std::exception &error) {
-        messages::showErrorBox(parent, messages::kSaveFailed, messages::failureDetail(error, folder));
-        return false;
-    }
-    VersionMergeWindow window(&dictionary, folder, std::move(*prepared), parent);
-    return window.exec() == QDialog::Accepted;
+    return VersionMergeWindow::mergeFromFolder(dictionary, folder, parent);
 }
 
 } // namespace save_history

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/application.h"
+#include "app/display_start.h"
 #include "app/program_windows.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
@@ -179,7 +180,9 @@ int runSelectionCommand(char *programName, const QString &busName)
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { programName, nullptr };
+    beginDisplayStart();
     Application application(qtArgc, qtArgv);
+    endDisplayStart();
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Only the user's own dictionary has a service file that lets the bus start the program.
     const bool startable = busName == kApplicationId;

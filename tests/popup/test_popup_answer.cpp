@@ -3,9 +3,9 @@
 
 #include <QTest>
 
-#include "app/dictionary_fixture.h"
 #include "dictionary/loaded_dictionary.h"
 #include "popup/popup_answer.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 
 namespace {

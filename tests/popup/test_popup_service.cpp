@@ -10,12 +10,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "desktop/desktop_service.h"
 #include "dictionary/loaded_dictionary.h"
 #include "popup/popup_lookup.h"
 #include "popup/popup_service.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/simple_combo_box.h"
