@@ -15,7 +15,7 @@ class ShortcutPortal : public QObject
     Q_OBJECT
 public:
     static const QString kShortcutId;
-    // The suggestion, in the notation of the XDG shortcuts specification.
+    // The suggestion, in the notation that the portal takes (XDG shortcuts).
     static const QString kPreferredTrigger;
     // The same, as the help page names it.
     static const QString kShownTrigger;
