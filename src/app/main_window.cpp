@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QShortcut>
@@ -123,6 +124,7 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     addLookupHistory();
     connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
     connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
+    connect(m_dictionary, &LoadedDictionary::filesFollowed, this, &TForm1::dictionaryFollowedFiles);
     addFunctionKeys();
     addSaveHistory();
     FormResize();
@@ -423,6 +425,38 @@ void TForm1::dictionaryLoaded(bool succeeded)
     StatusBar1->refresh();
 }
 
+void TForm1::dictionaryFollowedFiles()
+{
+    const struct
+    {
+        SimpleComboBox *comboBox;
+        DoRovuLabel *word;
+        DoRovuLabel *translation;
+        PaneSuggestions *suggestions;
+    } panes[] = { { ComboBox1, LabelCZ1, LabelRUD1, suggestions1 },
+        { ComboBox2, LabelRUD2, LabelCZ2, suggestions2 } };
+    for (const auto &pane : panes) {
+        // Suggestions listed from the pairs before stand for nothing now.
+        if (QListWidget *list = pane.suggestions->list())
+            list->close();
+        // What the user typed is the text before the completed rest, which a completion selects to
+        // the end; a word picked from the list is all selected and was typed as a whole.
+        const QLineEdit *edit = pane.comboBox->lineEdit();
+        const bool completedRest = edit->hasSelectedText() && edit->selectionStart() > 0
+            && edit->selectionEnd() == edit->text().size();
+        const QString typed = completedRest ? edit->text().left(edit->selectionStart()) : edit->text();
+        // The pair shown may be gone: the labels show the pair the text finds now, or none.
+        pane.word->clear();
+        pane.translation->clear();
+        if (typed.isEmpty())
+            pane.comboBox->clear();
+        else
+            pane.comboBox->enterText(typed);
+        pane.suggestions->refresh();
+    }
+    StatusBar1->refresh();
+}
+
 void TForm1::ComboBox1Change()
 {
     showResult(ComboBox1, forwardPairs(), LabelCZ1, LabelRUD1);
@@ -528,8 +562,11 @@ void TForm1::FormResize()
     // The suggestions take the free row between the lower result labels and the status bar.
     const int suggestionTop = g.labelRUD1.bottom() + 7;
     const int suggestionHeight = std::max(0, std::min(16, StatusBar1->y() - suggestionTop - 1));
-    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, g.labelRUD1.width(), suggestionHeight);
-    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, g.labelCZ2.width(), suggestionHeight);
+    // Each ends where the window's area does, so that what it says fits where it can be read.
+    const auto within
+        = [this](const QRect &label) { return std::min(label.width(), width() - label.left()); };
+    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, within(g.labelRUD1), suggestionHeight);
+    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, within(g.labelCZ2), suggestionHeight);
     StatusBar1->setPanelWidth(0, g.statusPanel0Width);
 }
 

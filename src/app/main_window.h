@@ -132,6 +132,8 @@ private:
     void savePlacement();
     void dictionaryCleared();
     void dictionaryLoaded(bool succeeded);
+    // Another program committed: each pane keeps its typed text and shows what it finds now.
+    void dictionaryFollowedFiles();
     void showResult(
         const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation);
     void openDialog(QDialog *dialog);

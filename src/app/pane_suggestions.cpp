@@ -1,5 +1,6 @@
 #include "app/pane_suggestions.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,14 +57,41 @@ bool PaneSuggestions::update(bool wait)
 void PaneSuggestions::refresh()
 {
     const bool ready = update(false);
-    if (!notFound()) {
+    m_saying = notFound();
+    // While the index is still being built the label says what it knows; the rest follows.
+    m_named = m_saying && ready ? suggestedWords().mid(0, kNamed) : QStringList();
+    say();
+}
+
+void PaneSuggestions::say()
+{
+    if (!m_saying) {
         m_label->clear();
+        m_label->setToolTip(QString());
+        m_label->setAccessibleName(QString());
         return;
     }
-    QStringList named = suggestedWords().mid(0, kNamed);
-    // While the index is still being built the label says what it knows; the rest follows.
-    m_label->setText(
-        !ready || named.isEmpty() ? kNotFound : kNotFound + QStringLiteral(". Možná: ") + named.join(u", "));
+    const QString lead = kNotFound + QStringLiteral(". Možná: ");
+    const QString full = m_named.isEmpty() ? kNotFound : lead + m_named.join(u", ");
+    // The line ends where the label does, after the last whole suggestion that fits there, so that no
+    // word is ever cut; the tooltip and a screen reader have them all.
+    const QFontMetrics metrics(m_label->font());
+    const int room = m_label->contentsRect().width();
+    const auto fits = [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; };
+    QString said = full;
+    if (!fits(full)) {
+        const QString more = QStringLiteral("…");
+        said = fits(lead + more) ? lead + more : kNotFound;
+        for (qsizetype named = 1; named < m_named.size(); ++named) {
+            const QString shorter = lead + m_named.first(named).join(u", ") + more;
+            if (!fits(shorter))
+                break;
+            said = shorter;
+        }
+    }
+    m_label->setText(said);
+    m_label->setToolTip(said == full ? QString() : full);
+    m_label->setAccessibleName(full);
 }
 
 QStringList PaneSuggestions::suggestedWords() const
@@ -139,6 +167,8 @@ void PaneSuggestions::closeList()
 
 bool PaneSuggestions::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_label && event->type() == QEvent::Resize)
+        say();
     if (watched == m_label && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         showList();

@@ -44,7 +44,8 @@ public:
     // The open list of suggestions, or null.
     QListWidget *list() const { return m_list; }
 
-    // The label's text for the text in the edit.
+    // The label's text for the text in the edit: "Nenalezeno" and the suggestions named, as many
+    // whole ones as the label's width holds, then "…".
     void refresh();
 
 protected:
@@ -54,6 +55,8 @@ private:
     // Works the suggestions out afresh (waiting for the index if asked); false while it is missing.
     bool update(bool wait);
     bool notFound() const;
+    // Puts what the label says for m_named into its width.
+    void say();
     void take(qsizetype item);
     void closeList();
 
@@ -63,5 +66,8 @@ private:
     IndexSource m_index;
     Completes m_completes;
     std::vector<SuggestionIndex::Suggestion> m_suggestions;
+    // Whether the label says "Nenalezeno", and the suggestions it names.
+    bool m_saying = false;
+    QStringList m_named;
     QListWidget *m_list = nullptr;
 };
