@@ -12,6 +12,9 @@
 #include "desktop/start_options.h"
 #include "editing/commit_boxes.h"
 #include "platform/desktop_opener.h"
+#include "popup/popup_lookup.h"
+#include "popup/popup_service.h"
+#include "popup/shortcut_portal.h"
 #include "storage/settings/settings.h"
 
 namespace {
@@ -57,6 +60,10 @@ int main(int argc, char *argv[])
     const DictionaryLocation dictionary = locateDictionary(executableDirectory(), options.service);
     if (!dictionary.isWorkingFolder)
         QDir::setCurrent(dictionary.folder);
+    if (options.bindShortcut)
+        return runShortcutCommand(argv[0]);
+    if (options.selection)
+        return runSelectionCommand(argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder));
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
     // Qt gets no arguments of the program's: none of them is meant for it.
@@ -82,6 +89,9 @@ int main(int argc, char *argv[])
     WindowOnDesktop window(windows.mainWindow());
     DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
+    DictionaryPopupLookup popupLookup(windows.dictionary());
+    PopupService popups(service, popupLookup);
+    popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.
     if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))

@@ -101,6 +101,10 @@ public slots:
     void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData)
     {
         m_service->noteQuestion();
+        if (const DesktopService::Action *action = m_service->action(name); action && parameter.isEmpty()) {
+            (*action)(platformData);
+            return;
+        }
         const bool reverse = name == kReverseLookupAction;
         QVariant word = parameter.value(0);
         if (word.userType() == qMetaTypeId<QDBusVariant>())

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -54,6 +56,17 @@ public:
 
     // Every question restarts the wait of a hidden copy.
     void noteQuestion();
+    std::chrono::milliseconds idleTime() const { return m_idle.intervalAsDuration(); }
+
+    // An action of org.freedesktop.Application without a parameter that another part of the program
+    // answers (a desktop entry's action, which a D-Bus activatable entry calls by its name).
+    using Action = std::function<void(const QVariantMap &platformData)>;
+    void addAction(const QString &name, Action action) { m_actions.insert(name, std::move(action)); }
+    const Action *action(const QString &name) const
+    {
+        const auto found = m_actions.constFind(name);
+        return found == m_actions.constEnd() ? nullptr : &*found;
+    }
 
     DictionaryCore &core() { return m_core; }
 
@@ -68,6 +81,7 @@ private:
     QString m_busName;
     QTimer m_idle;
     QList<QObject *> m_objects;
+    QHash<QString, Action> m_actions;
 };
 
 // Asks the copy that holds busName to do what options ask (come forward, show a word); true when it
