@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n
   at-spi2-core dbus dbus-x11 python3-pyatspi
   dbus-daemon dbus-bin libglib2.0-bin
+  openbox xterm xsel xclip
   util-linux
   libc-l10n
 )
@@ -21,7 +22,8 @@ fi
 
 missing=()
 for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+  # A package whose triggers another dpkg run has still to process is installed all the same.
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -Eq "install ok (installed|triggers-pending|triggers-awaited)"; then
     missing+=("$package")
   fi
 done

@@ -8,12 +8,17 @@
 #include <QFileInfo>
 
 #include "app/application.h"
+#include "app/display_start.h"
 #include "app/program_windows.h"
+#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
+#include "editing/commit_boxes.h"
 #include "platform/desktop_opener.h"
+#include "popup/popup_lookup.h"
+#include "popup/popup_service.h"
+#include "popup/shortcut_portal.h"
 #include "storage/settings/settings.h"
-#include "storage/text/storage_error.h"
 
 namespace {
 
@@ -72,44 +77,45 @@ int main(int argc, char *argv[])
                 .arg(ignored));
 
     // Which dictionary this start opens; a D-Bus activation always answers from the user's own.
-    const QString programFolder = executableDirectory();
-    const QString userFolder = userDictionaryFolder(programFolder);
-    // The working folder is looked at as ".", by its own bytes: its name need not be UTF-8, and a start
-    // in a folder that holds a dictionary stays there without going by that name.
-    const bool staysHere = !options.service && holdsDictionary(QStringLiteral("."));
-    const QString folder
-        = options.service ? userFolder : dictionaryFolder(QStringLiteral("."), programFolder);
-    if (!staysHere) {
-        if (folder == userFolder) {
-            try {
-                prepareUserDictionaryFolder(folder, programFolder);
-            } catch (const StorageError &) {
-                // The load that follows reports the folder and its files in its own box.
-            }
-        }
-        QDir::setCurrent(folder);
-    }
+    const DictionaryLocation dictionary = locateDictionary(executableDirectory(), options.service);
+    if (!dictionary.isWorkingFolder)
+        QDir::setCurrent(dictionary.folder);
     // Everything that reads the dictionary is handed its folder from here and never looks at the
     // working directory itself.
-    const QString dictionaryPath = staysHere ? startedFolder() : folder;
+    const QString dictionaryPath = dictionary.isWorkingFolder ? startedFolder() : dictionary.folder;
+    if (options.bindShortcut)
+        return runShortcutCommand(argv[0]);
+    if (options.selection)
+        return runSelectionCommand(
+            argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder), dictionaryPath);
 
     DictionaryReadAhead readAhead = readDictionaryAhead(dictionaryPath);
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };
+    beginDisplayStart();
     Application application(qtArgc, qtArgv);
+    endDisplayStart();
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
+    // No wait for another program's save blocks the window without the box that says so.
+    readAhead.folder.setLockWait(commit_boxes::windowLockWait());
+    readAhead.folder.setVersionDate(
+        [] { return ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString()); });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString busName = busNameForFolder(folder, userFolder);
+    const QString busName = busNameForFolder(dictionary.folder, dictionary.userFolder);
     if (handToRunningCopy(bus, busName, options))
         return 0;
 
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
-    DesktopService service(windows.mainWindow(), bus, options.service);
+    WindowOnDesktop window(windows.mainWindow());
+    DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
+    DictionaryPopupLookup popupLookup(windows.dictionary());
+    PopupService popups(service, popupLookup);
+    popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.
     if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))

@@ -1,12 +1,12 @@
-// history, undo, restore and merge: every save of the dictionary is kept, and any of them comes back.
+// history, undo and restore: every save of the dictionary is kept, and any of them comes back.
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "editing/version_merge_commit.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_line.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
@@ -15,7 +15,6 @@
 namespace {
 
 const QString kJson = QStringLiteral("--json");
-const QString kDryRun = QStringLiteral("--dry-run");
 
 // A save number as the user typed it: a positive decimal number.
 qint64 saveNumber(const QString &text, const QString &command)
@@ -34,7 +33,7 @@ QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
 
 QJsonObject entryJson(const HistoryEntry &entry)
 {
-    return QJsonObject {
+    QJsonObject object {
         { QStringLiteral("number"), entry.number },
         { QStringLiteral("time"), entry.isoTime() },
         { QStringLiteral("source"), saveSourceName(entry.source) },
@@ -44,6 +43,19 @@ QJsonObject entryJson(const HistoryEntry &entry)
         { QStringLiteral("pairs"), qint64(entry.pairs) },
         { QStringLiteral("restorable"), entry.restorable },
     };
+    if (entry.changedOutsideSince > 0)
+        object.insert(QStringLiteral("changedByOtherProgramSince"), entry.changedOutsideSince);
+    if (!entry.dateAfter.isEmpty())
+        object.insert(QStringLiteral("date"), entry.dateAfter);
+    return object;
+}
+
+// "changed by another program since save 3", for a save that found the files so.
+QString outsideText(const HistoryEntry &entry)
+{
+    return entry.changedOutsideSince > 0
+        ? QStringLiteral("changed by another program since save %1").arg(entry.changedOutsideSince)
+        : QString();
 }
 
 const HistoryEntry *entryNumbered(const std::vector<HistoryEntry> &entries, qint64 number)
@@ -58,6 +70,109 @@ const HistoryEntry *entryNumbered(const std::vector<HistoryEntry> &entries, qint
 QString decoded(QByteArrayView line)
 {
     return windows1250::decode(line);
+}
+
+// A forward line as the tool's JSON gives a pair everywhere: {"czech": ..., "rudlec": ...}.
+QJsonObject pairJson(QByteArrayView line)
+{
+    const PairHalves halves = SplitPairLine(line);
+    const QByteArrayView czech = halves.hasBar ? halves.left : line;
+    const QByteArrayView rudlec = halves.hasBar ? halves.right : QByteArrayView();
+    return QJsonObject { { QStringLiteral("czech"), decoded(czech) },
+        { QStringLiteral("rudlec"), decoded(rudlec) } };
+}
+
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The pairs one save changed, written as they are read (never all held at once): text lines, or one
+// JSON object whose arrays are written element by element.
+void streamChanges(const DictionaryFolder &folder, const HistoryEntry &entry, bool json)
+{
+    QString problem;
+    bool ok = true;
+    if (!json) {
+        writeOutput(
+            QStringLiteral("Save %1 (%2, %3): %4; %5 after it%6.\n")
+                .arg(entry.number)
+                .arg(saveSourceName(entry.source), entry.isoTime(),
+                    countsText(entry.added, entry.deleted, entry.edited), pairCount(entry.pairs),
+                    entry.changedOutsideSince > 0 ? QStringLiteral("; ") + outsideText(entry) : QString()));
+        QString old;
+        ok = folder.streamChangesOf(
+            entry.number,
+            [&old](char mark, QByteArrayView line) {
+                switch (mark) {
+                case '+':
+                    writeOutput(QStringLiteral("added: %1\n").arg(decoded(line)));
+                    break;
+                case '-':
+                    writeOutput(QStringLiteral("deleted: %1\n").arg(decoded(line)));
+                    break;
+                case '<':
+                    old = decoded(line);
+                    break;
+                default:
+                    writeOutput(QStringLiteral("edited: %1 -> %2\n").arg(old, decoded(line)));
+                    break;
+                }
+                return true;
+            },
+            &problem);
+    } else {
+        // The entry's fields, then the three arrays; a line's kind only ever follows those before it
+        // in the record, so each array is opened once.
+        QByteArray head = compactJson(entryJson(entry));
+        head.chop(1);
+        writeOutput(QByteArrayView(head));
+        // 0: no array yet, 1: addedPairs open, 2: deletedPairs, 3: editedPairs.
+        int open = 0;
+        bool first = true;
+        QByteArray old;
+        auto openUpTo = [&](int stage) {
+            static const QByteArrayView openings[]
+                = { ",\"addedPairs\":[", "],\"deletedPairs\":[", "],\"editedPairs\":[" };
+            while (open < stage) {
+                writeOutput(openings[open]);
+                ++open;
+                first = true;
+            }
+        };
+        ok = folder.streamChangesOf(
+            entry.number,
+            [&](char mark, QByteArrayView line) {
+                if (mark == '>') {
+                    const QJsonObject edit { { QStringLiteral("old"), pairJson(old) },
+                        { QStringLiteral("new"), pairJson(line) } };
+                    writeOutput(QByteArrayView(first ? "" : ","));
+                    writeOutput(QByteArrayView(compactJson(edit)));
+                    first = false;
+                    return true;
+                }
+                openUpTo(mark == '+' ? 1 : mark == '-' ? 2 : 3);
+                if (mark == '<') {
+                    old = line.toByteArray();
+                    return true;
+                }
+                writeOutput(QByteArrayView(first ? "" : ","));
+                writeOutput(QByteArrayView(compactJson(pairJson(line))));
+                first = false;
+                return true;
+            },
+            &problem);
+        if (ok) {
+            openUpTo(3);
+            writeOutput(QByteArrayView("]}\n"));
+        }
+    }
+    if (!ok) {
+        finishOutput();
+        throw ToolFailure { QStringLiteral("the pairs that save %1 changed are no longer recorded or are "
+                                           "damaged")
+                                .arg(entry.number) };
+    }
 }
 
 int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
@@ -86,7 +201,8 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
                            .arg(QStringLiteral("PAIRS"), 8)
                            .arg(QStringLiteral("RESTORABLE"));
         for (const HistoryEntry &entry : entries) {
-            text += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+            const QString outside = outsideText(entry);
+            text += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8%9\n")
                         .arg(entry.number, 6)
                         .arg(entry.isoTime(), -25)
                         .arg(saveSourceName(entry.source), -7)
@@ -94,7 +210,9 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
                         .arg(entry.deleted, 7)
                         .arg(entry.edited, 7)
                         .arg(entry.pairs, 8)
-                        .arg(entry.restorable ? QStringLiteral("yes") : QStringLiteral("no"));
+                        .arg(entry.restorable ? QStringLiteral("yes") : QStringLiteral("no"))
+                        .arg(outside.isEmpty() ? QString()
+                                               : QStringLiteral("  (") + outside + QLatin1Char(')'));
         }
         writeOutput(text);
         return kExitSuccess;
@@ -103,43 +221,27 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
     const HistoryEntry *entry = entryNumbered(entries, number);
     if (!entry)
         throw ToolFailure { QStringLiteral("there is no save %1 in the history").arg(number) };
-    QString problem;
-    const std::optional<SaveChanges> changes = folder.changesOf(number, &problem);
-    if (!changes)
-        throw ToolFailure {
-            QStringLiteral("the pairs that save %1 changed are no longer recorded").arg(number)
-        };
-    if (invocation.has(kJson)) {
-        QJsonObject object = entryJson(*entry);
-        auto lines = [](const DictionaryLines &from) {
-            QJsonArray array;
-            for (qsizetype i = 0; i < from.count(); ++i)
-                array.append(decoded(from.at(i)));
-            return array;
-        };
-        object.insert(QStringLiteral("addedPairs"), lines(changes->added));
-        object.insert(QStringLiteral("deletedPairs"), lines(changes->deleted));
-        QJsonArray edits;
-        for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
-            edits.append(QJsonObject { { QStringLiteral("old"), decoded(changes->editedOld.at(i)) },
-                { QStringLiteral("new"), decoded(changes->editedNew.at(i)) } });
-        object.insert(QStringLiteral("editedPairs"), edits);
-        writeOutput(QByteArrayView(QJsonDocument(object).toJson(QJsonDocument::Indented)));
-        return kExitSuccess;
-    }
-    QString text = QStringLiteral("Save %1 (%2, %3): %4; %5 after it.\n")
-                       .arg(entry->number)
-                       .arg(saveSourceName(entry->source), entry->isoTime(),
-                           countsText(entry->added, entry->deleted, entry->edited), pairCount(entry->pairs));
-    for (qsizetype i = 0; i < changes->added.count(); ++i)
-        text += QStringLiteral("added: %1\n").arg(decoded(changes->added.at(i)));
-    for (qsizetype i = 0; i < changes->deleted.count(); ++i)
-        text += QStringLiteral("deleted: %1\n").arg(decoded(changes->deleted.at(i)));
-    for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
-        text += QStringLiteral("edited: %1 -> %2\n")
-                    .arg(decoded(changes->editedOld.at(i)), decoded(changes->editedNew.at(i)));
-    writeOutput(text);
+    streamChanges(folder, *entry, invocation.has(kJson));
     return kExitSuccess;
+}
+
+// Writes the date of the version an undo or a restore brought back to data.ini.
+void putBackDate(const CommitOutcome &outcome)
+{
+    if (!outcome.saved() || !outcome.versionDate)
+        return;
+    try {
+        if (ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString())
+            == *outcome.versionDate)
+            return;
+        WriteTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), *outcome.versionDate);
+        writeOutput(QStringLiteral("Database date set back to %1 in %2.\n")
+                        .arg(*outcome.versionDate, SettingsPath()));
+    } catch (const StorageError &error) {
+        finishOutput();
+        printError(QStringLiteral("the database date %1 could not be written to %2: %3")
+                       .arg(*outcome.versionDate, SettingsPath(), error.message()));
+    }
 }
 
 // What an undo, a restore or a merge did, for its report; throws ToolFailure when it did not save.
@@ -179,6 +281,22 @@ void reportSave(const CommitOutcome &outcome, const QString &done)
                             .arg(forwardName, reverseName, commitFailureText(outcome)) };
 }
 
+// The refusal of an undo or a restore asked about save expected, when another program saved meanwhile.
+[[noreturn]] void refuseNewer(const DictionaryFolder &folder, qint64 expected, const QString &what)
+{
+    const std::vector<HistoryEntry> now = folder.history();
+    const QString newest = now.empty() ? QStringLiteral("no save is listed any more")
+                                       : QStringLiteral("save %1 (%2) is now the newest")
+                                             .arg(now.front().number)
+                                             .arg(saveSourceName(now.front().source));
+    throw ToolFailure { QStringLiteral(
+        "%1: another program saved the dictionary since save %2 was the newest, "
+        "and %3; nothing was written (run the command again to act on it)")
+                            .arg(what)
+                            .arg(expected)
+                            .arg(newest) };
+}
+
 int runUndo(const Invocation &, const DictionaryFolder &folder)
 {
     finishPendingIn(folder);
@@ -190,10 +308,14 @@ int runUndo(const Invocation &, const DictionaryFolder &folder)
         throw ToolFailure { QStringLiteral(
             "cannot undo save %1: the files as they were before it are no longer kept")
                                 .arg(newest.number) };
-    reportSave(folder.undo(),
+    const CommitOutcome outcome = folder.undo(newest.number);
+    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
+        refuseNewer(folder, newest.number, QStringLiteral("cannot undo save %1").arg(newest.number));
+    reportSave(outcome,
         QStringLiteral("Undid save %1 (%2): the dictionary is as it was before it")
             .arg(newest.number)
             .arg(saveSourceName(newest.source)));
+    putBackDate(outcome);
     return kExitSuccess;
 }
 
@@ -209,48 +331,15 @@ int runRestore(const Invocation &invocation, const DictionaryFolder &folder)
         throw ToolFailure {
             QStringLiteral("cannot restore save %1: its files are no longer kept in the history").arg(number)
         };
-    reportSave(folder.restore(number),
+    const qint64 newest = entries.front().number;
+    const CommitOutcome outcome = folder.restore(number, newest);
+    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
+        refuseNewer(folder, newest, QStringLiteral("cannot restore save %1").arg(number));
+    reportSave(outcome,
         QStringLiteral("Restored the dictionary as it was right after save %1 (%2)")
             .arg(number)
             .arg(saveSourceName(entry->source)));
-    return kExitSuccess;
-}
-
-int runMerge(const Invocation &invocation, const DictionaryFolder &folder)
-{
-    const QString &directory = invocation.arguments.at(0);
-    finishPendingIn(folder);
-    std::optional<PreparedVersionMerge> prepared;
-    try {
-        prepared.emplace(prepareVersionMerge(folder, directory));
-    } catch (const StorageError &error) {
-        throw ToolFailure {
-            QStringLiteral("cannot merge %1: %2; nothing was written").arg(directory, error.message())
-        };
-    }
-    writeOutput(prepared->merge.summaryText());
-    if (invocation.has(kDryRun)) {
-        writeOutput(QStringLiteral("Dry run: nothing was written.\n"));
-        return kExitSuccess;
-    }
-    const CommitOutcome outcome = commitVersionMerge(folder, *prepared);
-    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
-        throw ToolFailure { QStringLiteral(
-            "cannot merge %1: the dictionary was changed by another program while "
-            "the new version was being merged; both files are unchanged")
-                                .arg(directory) };
-    reportSave(outcome, QStringLiteral("Merged the new version from %1").arg(directory));
-    if (prepared->newUpdateDate) {
-        try {
-            WriteTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), *prepared->newUpdateDate);
-            writeOutput(QStringLiteral("Database date set to %1 in %2.\n")
-                            .arg(*prepared->newUpdateDate, SettingsPath()));
-        } catch (const StorageError &error) {
-            finishOutput();
-            printError(QStringLiteral("the database date %1 could not be written to %2: %3")
-                           .arg(*prepared->newUpdateDate, SettingsPath(), error.message()));
-        }
-    }
+    putBackDate(outcome);
     return kExitSuccess;
 }
 
@@ -296,24 +385,5 @@ QList<Command> historyCommands()
         1,
         1,
     };
-    CommandDescription mergeCommand {
-        QStringLiteral("merge"),
-        QStringLiteral("DIR"),
-        QStringLiteral("merge a new version of the database with the changes made here"),
-        QStringLiteral(
-            "Merges the new version in DIR (its csdat.vrn; a folder without one is an empty\n"
-            "dictionary) with the dictionary in the current directory, three ways against the version\n"
-            "merged last (the base): the changes made here stay, and the new version's changes are\n"
-            "taken. A word that both changed differently is a conflict, settled by the pairs made\n"
-            "here and listed. Without a base nothing is lost: every pair here stays, the new\n"
-            "version's pairs are added, and those it lacks are listed as kept. Prints the summary\n"
-            "(counts, then each conflict), then writes the result as one save, which can be undone,\n"
-            "and keeps the new version as the next base. The [Date] Update of DIR's data.ini, when\n"
-            "present, becomes the database date in the data.ini the program reads."),
-        { { kDryRun, QStringLiteral("print the summary only; write nothing") } },
-        1,
-        1,
-    };
-    return { { historyCommand, runHistory }, { undoCommand, runUndo }, { restoreCommand, runRestore },
-        { mergeCommand, runMerge } };
+    return { { historyCommand, runHistory }, { undoCommand, runUndo }, { restoreCommand, runRestore } };
 }

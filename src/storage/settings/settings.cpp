@@ -249,6 +249,24 @@ void prepareUserDictionaryFolder(const QString &folder, const QString &executabl
         QFile::link(QDir::cleanPath(shippedHelp), help);
 }
 
+DictionaryLocation locateDictionary(const QString &executableDirectory, bool userOwnOnly)
+{
+    DictionaryLocation location;
+    location.userFolder = userDictionaryFolder(executableDirectory);
+    location.isWorkingFolder = !userOwnOnly && holdsDictionary(QStringLiteral("."));
+    if (location.isWorkingFolder) {
+        location.folder = QDir::cleanPath(QFileInfo(QStringLiteral(".")).absoluteFilePath());
+        return location;
+    }
+    location.folder = location.userFolder;
+    try {
+        prepareUserDictionaryFolder(location.folder, executableDirectory);
+    } catch (const StorageError &) {
+        // The read of the dictionary that follows reports the folder and its files.
+    }
+    return location;
+}
+
 QString SettingsPath()
 {
     QString directory = programFolder();
