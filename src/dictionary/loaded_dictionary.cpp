@@ -295,11 +295,11 @@ void LoadedDictionary::finishIndex(Direction &direction)
     try {
         direction.index.rebuild(direction.pairs);
         suggestPendingDirections();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
         // once the handler that asked for the index has returned.
         // A load that came in between has replaced the pairs the index was for, and stands.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         QMetaObject::invokeMethod(
             this,
             [this, &direction, loads = m_loads] {
@@ -408,7 +408,7 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
     ++m_loads;
-    m_loadFailure = nullptr;
+    m_loadFailure.reset();
     PairsPreparation reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
     std::unique_ptr<FolderLock> lock;
@@ -439,9 +439,9 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
             appendPrepared(m_reverse, *reverse);
             break;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         dropWork(m_readAhead.forward);
         dropWork(reverseRead);
         indexPendingDirections();

@@ -43,11 +43,12 @@ bool Descriptor::close()
     return ::close(std::exchange(m_fd, -1)) == 0;
 }
 
-void failOnFile(const QString &what, const QString &path, int error, const QString &czech)
+void failOnFile(
+    const QString &what, const QString &path, int error, const QString &czech, StorageFailure::Kind kind)
 {
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
-        QStringLiteral("%1: %2.").arg(czech, reason));
+    throw StorageError(StorageFailure { kind, QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
+        QStringLiteral("%1: %2.").arg(czech, reason), reason });
 }
 
 std::optional<struct stat> statWithoutFollowing(const QString &path)
@@ -90,25 +91,40 @@ void removeQuietly(const QString &path)
     ::unlink(nativePath(path).constData());
 }
 
+namespace {
+
+[[noreturn]] void failAsTooLarge(const QString &path)
+{
+    throw StorageError(
+        StorageFailure { StorageFailure::Kind::TooLarge, QStringLiteral("%1 is too large").arg(path), path,
+            QStringLiteral("Soubor je příliš velký."), QString() });
+}
+
+} // namespace
+
 QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
 {
+    using Kind = StorageFailure::Kind;
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (anyKind ? 0 : O_NONBLOCK);
     const Descriptor fd(::open(nativePath(path).constData(), flags));
     if (!fd.isOpen())
-        failOnFile(QStringLiteral("Cannot open"), path, errno, QStringLiteral("Soubor nelze otevřít"));
+        failOnFile(
+            QStringLiteral("Cannot open"), path, errno, QStringLiteral("Soubor nelze otevřít"), Kind::Open);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        failOnFile(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
+        failOnFile(
+            QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"), Kind::Read);
     if (S_ISDIR(st.st_mode))
-        failOnFile(QStringLiteral("Cannot read"), path, EISDIR, QStringLiteral("Soubor nelze přečíst"));
-    if (!S_ISREG(st.st_mode) && !anyKind)
-        throw StorageError(QStringLiteral("Cannot read %1: it is %2, not a regular file")
-                               .arg(path, fileKindName(st.st_mode)),
-            path, QStringLiteral("Není to obyčejný soubor."));
+        failOnFile(
+            QStringLiteral("Cannot read"), path, EISDIR, QStringLiteral("Soubor nelze přečíst"), Kind::Read);
+    if (!S_ISREG(st.st_mode) && !anyKind) {
+        const QString cause = QStringLiteral("it is %1, not a regular file").arg(fileKindName(st.st_mode));
+        throw StorageError(StorageFailure { Kind::Read, QStringLiteral("Cannot read %1: %2").arg(path, cause),
+            path, QStringLiteral("Není to obyčejný soubor."), cause });
+    }
     if (st.st_size > maxSize)
-        throw StorageError(
-            QStringLiteral("%1 is too large").arg(path), path, QStringLiteral("Soubor je příliš velký."));
+        failAsTooLarge(path);
     QByteArray bytes;
     // One byte more than the file holds lets the read that finds its end land in the buffer, so a
     // file read whole is never copied into a larger one just to learn that nothing follows.
@@ -118,8 +134,7 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
     for (;;) {
         if (done == bytes.size()) {
             if (done > maxSize)
-                throw StorageError(QStringLiteral("%1 is too large").arg(path), path,
-                    QStringLiteral("Soubor je příliš velký."));
+                failAsTooLarge(path);
             // The file grew since it was measured, or is a stream of unknown size: read on, the
             // buffer doubling so that a long stream is not copied once per step.
             bytes.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 2, 64 * 1024), maxSize + 1));
@@ -128,7 +143,8 @@ QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            failOnFile(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
+            failOnFile(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"),
+                Kind::Read);
         if (n == 0)
             break;
         done += n;

@@ -52,8 +52,9 @@ private:
 };
 
 // Throws the StorageError of a failed file operation: "what path: reason" for logs and the tool, and
-// for the user czech followed by the system's reason in the user's language.
-[[noreturn]] void failOnFile(const QString &what, const QString &path, int error, const QString &czech);
+// for the user czech followed by the system's reason in the user's language. kind says what failed.
+[[noreturn]] void failOnFile(const QString &what, const QString &path, int error, const QString &czech,
+    StorageFailure::Kind kind = StorageFailure::Kind::Other);
 
 // The status of path itself (a link is not followed); none when there is nothing at path.
 std::optional<struct stat> statWithoutFollowing(const QString &path);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -167,11 +168,24 @@ Locking lockDescriptor(int fd, FolderLock::Mode mode, bool wait)
     return errno == EWOULDBLOCK ? Locking::Busy : Locking::Failed;
 }
 
+// The threads that wait in the kernel for a folder's lock. A wait that was given up may go on until the
+// other program lets the lock go, so these are not the application's pool, which is waited for when
+// the application ends: the pool is never destroyed, and a thread still waiting ends with the process.
+QThreadPool *lockWaitThreads()
+{
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(256);
+        return pool;
+    }();
+    return threads;
+}
+
 // Takes the lock on fd, waiting as wait says while another holds it. The wait itself happens in the
-// kernel, on a thread of its own that blocks in flock on a duplicate of fd (the lock belongs to the
-// open file, which both share), so that this process queues for the lock as any blocked waiter does
-// while wait looks on. Throws LockNotHad when the wait gave up; the thread then lets the lock go the
-// moment it gets it.
+// kernel, on a thread of lockWaitThreads that blocks in flock on a duplicate of fd (the lock belongs to
+// the open file, which both share), so that this process queues for the lock as any blocked waiter
+// does while wait looks on. Throws LockNotHad when the wait gave up; the thread then lets the lock go
+// the moment it gets it.
 bool lockWaiting(int fd, FolderLock::Mode mode, const LockWait &wait, const QString &directory)
 {
     if (!wait)
@@ -184,14 +198,15 @@ bool lockWaiting(int fd, FolderLock::Mode mode, const LockWait &wait, const QStr
         return lockDescriptor(fd, mode, true) == Locking::Got;
     enum : int { Waiting, Got, Failed, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    std::thread([duplicate, mode, state] {
-        const Locking locking = lockDescriptor(duplicate, mode, true);
+    // Nobody waits for the thread: state tells what it found.
+    static_cast<void>(QtConcurrent::run(lockWaitThreads(), [duplicate, mode, state] {
+        const Descriptor waiting(duplicate);
+        const Locking locking = lockDescriptor(waiting.get(), mode, true);
         int expected = Waiting;
         if (!state->compare_exchange_strong(expected, locking == Locking::Got ? Got : Failed)
             && locking == Locking::Got)
-            ::flock(duplicate, LOCK_UN);
-        ::close(duplicate);
-    }).detach();
+            ::flock(waiting.get(), LOCK_UN);
+    }));
     const bool waited = wait([&state] { return state->load() != Waiting; });
     int expected = Waiting;
     if (!waited && state->compare_exchange_strong(expected, GivenUp))
@@ -249,8 +264,9 @@ FolderLock::FolderLock(const QString &directory, Mode mode, const LockWait &wait
         || !lockWaiting(fd.get(), mode, wait, directory)) {
         if (mode == Mode::Shared)
             return;
-        throw StorageError(QStringLiteral("Cannot lock %1").arg(directory), directory,
-            QStringLiteral("Složku nelze zamknout pro zápis."));
+        throw StorageError(
+            StorageFailure { StorageFailure::Kind::Lock, QStringLiteral("Cannot lock %1").arg(directory),
+                directory, QStringLiteral("Složku nelze zamknout pro zápis."), QString() });
     }
     m_fd = fd.release();
 }
@@ -344,12 +360,12 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
     return readWholeFile(path, maxSize);
 }
 
-PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace, const LockWait &wait,
-    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
+std::optional<PendingReplacement> replaceFilesTogether(
+    const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace,
+    const LockWait &wait, const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
 {
     if (files.empty())
-        return {};
+        return PendingReplacement {};
     const QString directory = directoryOf(files.front().first);
     for (const auto &file : files) {
         if (directoryOf(file.first) != directory)
@@ -369,8 +385,8 @@ PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QBy
         throw StorageError(earlier.detail, directory,
             QStringLiteral("Dřívější uložení slovníku v této složce nelze dokončit."));
     removeLeftovers(directory);
-    if (beforeReplace)
-        beforeReplace();
+    if (beforeReplace && !beforeReplace())
+        return std::nullopt;
 
     std::vector<QString> written;
     try {

@@ -24,10 +24,14 @@ using LockWait = std::function<bool(const std::function<bool()> &tryLock)>;
 LockWait pollingLockWait(qint64 limitMs, std::function<void()> onWaiting = {});
 
 // Thrown when the lock was not had because its wait gave up: another program holds it.
+// Its failure is of the kind LockGivenUp.
 class LockNotHad : public StorageError
 {
 public:
-    using StorageError::StorageError;
+    LockNotHad(const QString &message, const QString &path, const QString &reason)
+        : StorageError(StorageFailure { StorageFailure::Kind::LockGivenUp, message, path, reason, QString() })
+    {
+    }
 };
 
 // A lock across processes on a dictionary folder: an advisory flock on the folder itself (on a lock
@@ -69,8 +73,9 @@ struct PendingReplacement
 // take their new content or none does, also across a crash or a kill: under the folder's exclusive lock
 // the new files are written under names of their own and synced, then a journal naming them is put
 // down, then they are renamed over their targets. beforeReplace, when given, runs under the lock before
-// anything is written and may throw to refuse the replacement (a caller checks there that the files are
-// still the version it worked from). Throws StorageError when nothing changed. Returns Finished when
+// anything is written and returns false to refuse the replacement (a caller checks there that the files
+// are still the version it worked from); nothing is written then, and none is returned. Throws
+// StorageError when nothing changed for another reason. Returns Finished when
 // the files were replaced, and Blocked (with its detail) when the journal is down but a rename failed,
 // also when tried again: the replacement is committed all the same, and whoever opens the folder next
 // completes it (until then, readCommittedFile already reads the new content). A journal that could not
@@ -79,8 +84,9 @@ struct PendingReplacement
 // beforeJournal, when given, runs under the lock once every new file is written and synced, just before
 // the journal goes down, with the paths of the new files in the order of files (the history keeps them
 // there). It may throw to refuse the replacement: the new files are then removed and nothing changed.
-PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace = {}, const LockWait &wait = {},
+std::optional<PendingReplacement> replaceFilesTogether(
+    const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace = {},
+    const LockWait &wait = {},
     const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal = {});
 
 // Completes a replacement that was interrupted after its journal was put down. A journal may name

@@ -22,6 +22,7 @@
 #include "storage/folder/dictionary_file.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
+#include "storage/text/line_hash.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 
@@ -67,34 +68,11 @@ void writeHistoryFile(const QString &path, const QByteArray &bytes)
     replaceFileWhole(path, bytes, historyFaults());
 }
 
-// The Czech word of a forward line: its text before the first "|".
+// The Czech word of a forward line: its text before the first "|", all of a line without one.
 QByteArrayView czechOf(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    return bar < 0 ? line : line.first(bar);
-}
-
-quint64 lineHash(QByteArrayView line, quint64 seed)
-{
-    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
-    quint64 h = seed ^ (quint64(line.size()) * kMultiplier);
-    const char *p = line.data();
-    qsizetype n = line.size();
-    while (n >= 8) {
-        quint64 k;
-        std::memcpy(&k, p, 8);
-        h = (h ^ (k * 0xff51afd7ed558ccdull));
-        h = ((h << 31) | (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        p += 8;
-        n -= 8;
-    }
-    quint64 k = 0;
-    std::memcpy(&k, p, size_t(n));
-    h ^= k * 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 29;
-    return h;
+    const PairHalves halves = SplitPairLine(line);
+    return halves.hasBar ? halves.left : line;
 }
 
 } // namespace

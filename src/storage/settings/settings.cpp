@@ -134,8 +134,9 @@ public:
         if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             const int error = m_fd < 0 ? errno : EINVAL;
             release();
-            throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
-                systemReason(error));
+            throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
+                QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                systemReason(error), systemReason(error) });
         }
         // A write takes milliseconds. A copy stopped or hung while it holds the lock must not freeze
         // this one for good: after a while the write fails and says why.
@@ -144,9 +145,11 @@ public:
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
                 const int error = errno;
                 release();
-                throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
+                    QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                     error == EWOULDBLOCK ? QStringLiteral("Soubor právě zapisuje jiný program.")
-                                         : systemReason(error));
+                                         : systemReason(error),
+                    systemReason(error) });
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
