@@ -155,16 +155,7 @@ bool restoreSave(MainDictionary &dictionary, const HistoryEntry &entry, QWidget 
 
 bool mergeFromFolder(MainDictionary &dictionary, const QString &folder, QWidget *parent)
 {
-    std::optional<PreparedVersionMerge> prepared;
-    try {
-        BusyCursor busy;
-        prepared.emplace(prepareVersionMerge(dictionary.folder(), folder));
-    } catch (const std::exception &error) {
-        messages::showErrorBox(parent, messages::kSaveFailed, messages::failureDetail(error, folder));
-        return false;
-    }
-    VersionMergeWindow window(&dictionary, folder, std::move(*prepared), parent);
-    return modal_seam::exec(window) == QDialog::Accepted;
+    return VersionMergeWindow::mergeFromFolder(dictionary, folder, parent);
 }
 
 } // namespace save_history

@@ -377,7 +377,7 @@ private slots:
         std::shared_ptr<SeenBox> failure = answerNextBox(QStringLiteral("OK"));
         click(about.mergeButton);
         QTRY_VERIFY(failure->shown);
-        QCOMPARE(failure->text, messages::kSaveFailed);
+        QCOMPARE(failure->text, QStringLiteral("Tuto složku nelze sloučit jako novou verzi databáze."));
         QVERIFY(failure->detail.contains(QStringLiteral("csdat.vrn")));
         checkDictionaryHolds(windows.mainWindow(), kFixture);
     }

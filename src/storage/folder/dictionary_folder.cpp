@@ -210,6 +210,25 @@ DictionaryFolder::CompressedPair DictionaryFolder::readCompressedPair() const
     return pair;
 }
 
+DictionaryFolder::CompressedFile DictionaryFolder::readCompressedForward() const
+{
+    const QString directory = readingPath(*this);
+    finishPendingReplacement(directory, m_lockWait);
+    const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
+    const QString file = joinedPath(directory, kForwardDictionaryFile);
+    CompressedFile result;
+    for (int read = 0; read < 3; ++read) {
+        const std::optional<DictionaryFileVersion> before = statVersion(file);
+        result.bytes = readNamingFile(file);
+        const std::optional<DictionaryFileVersion> after = statVersion(file);
+        if (before && before == after) {
+            result.version = after;
+            break;
+        }
+    }
+    return result;
+}
+
 DictionaryPairTexts DictionaryFolder::readPair() const
 {
     const QString directory = readingPath(*this);
@@ -512,13 +531,19 @@ CommitOutcome DictionaryFolder::commitKept(
 
 std::optional<DictionaryLines> DictionaryFolder::mergeBase() const
 {
+    // The base is the one that belongs to the version now in the folder: followed back from the newest
+    // save through the versions each save came from. A merge brought its own base; an undo or a restore
+    // brought back an earlier version (known by its files: the newest earlier save whose files after
+    // it, or before it, are these), whose base is then the one; any other save changed the version
+    // before it. The files as they were before the first save ever recorded are the database as the
+    // user got it: the base of a first merge, when they are still kept.
     const HistoryStore store(readingPath(*this));
     const std::vector<HistoryRecord> records = store.records();
-    for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (!it->entry.merge)
-            continue;
-        const std::optional<QByteArray> bytes
-            = store.readKept(it->entry.number, QStringLiteral("base.csdat.vrn"), it->base);
+    const auto readBase = [&store](qint64 number, const QString &kind,
+                              const KeptFileIdentity &identity) -> std::optional<DictionaryLines> {
+        if (identity.size <= 0)
+            return std::nullopt;
+        const std::optional<QByteArray> bytes = store.readKept(number, kind, identity);
         if (!bytes)
             return std::nullopt;
         try {
@@ -526,6 +551,45 @@ std::optional<DictionaryLines> DictionaryFolder::mergeBase() const
         } catch (const StorageError &) {
             return std::nullopt;
         }
+    };
+    // at: the version after records[at - 1] (or before records[at] when before is set); a walk takes at
+    // most one step back per record, so it ends.
+    qsizetype at = qsizetype(records.size()) - 1;
+    bool before = false;
+    while (at >= 0) {
+        const HistoryRecord &record = records[size_t(at)];
+        if (before) {
+            if (at == 0) {
+                if (record.entry.number != 1)
+                    return std::nullopt;
+                return readBase(
+                    record.entry.number, QStringLiteral("before.csdat.vrn"), record.beforeForward);
+            }
+            --at;
+            before = false;
+            continue;
+        }
+        if (record.entry.merge)
+            return readBase(record.entry.number, QStringLiteral("base.csdat.vrn"), record.base);
+        if (record.entry.source == SaveSource::Undo || record.entry.source == SaveSource::Restore) {
+            qsizetype found = -1;
+            bool foundBefore = false;
+            for (qsizetype earlier = at - 1; earlier >= 0 && found < 0; --earlier) {
+                const HistoryRecord &other = records[size_t(earlier)];
+                if (other.afterForward == record.afterForward) {
+                    found = earlier;
+                } else if (other.beforeForward == record.afterForward) {
+                    found = earlier;
+                    foundBefore = true;
+                }
+            }
+            if (found < 0)
+                return std::nullopt;
+            at = found;
+            before = foundBefore;
+            continue;
+        }
+        before = true;
     }
     return std::nullopt;
 }

@@ -145,6 +145,15 @@ public:
         QByteArray reverse;
     };
     CompressedPair readCompressedPair() const;
+    // The compressed bytes of the forward file alone, read under the folder's shared lock, with the
+    // version of the file (none when it kept changing while it was read, as a file written in place
+    // does). Throws StorageError naming the file.
+    struct CompressedFile
+    {
+        QByteArray bytes;
+        std::optional<DictionaryFileVersion> version;
+    };
+    CompressedFile readCompressedForward() const;
     // Both texts of one commit. Throws StorageError.
     DictionaryPairTexts readPair() const;
 
