@@ -197,7 +197,7 @@ int runSelectionCommand(char *programName, const QString &busName, const QString
     WindowOnDesktop window(windows.mainWindow());
     DesktopService service(windows.core(), &window, bus, true);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
-    DictionaryPopupLookup lookup(windows.dictionary());
+    DictionaryPopupLookup lookup(windows.core().lookup());
     PopupService popups(service, lookup);
     popups.registerOn(bus);
     const bool published = bus.isConnected() && service.publish(busName);

@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "app/window_on_desktop.h"
+#include "core/dictionary_core.h"
 #include "desktop/desktop_service.h"
 #include "dictionary/loaded_dictionary.h"
 #include "popup/popup_lookup.h"
@@ -35,7 +36,7 @@ private slots:
         m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
         m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(),
             QDBusConnection(QString()), true, std::chrono::milliseconds(400));
-        m_lookup = std::make_unique<DictionaryPopupLookup>(*m_dictionary);
+        m_lookup = std::make_unique<DictionaryPopupLookup>(m_window->core().lookup());
         m_popups = std::make_unique<PopupService>(*m_service, *m_lookup);
     }
 
