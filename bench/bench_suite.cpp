@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -1002,8 +1003,18 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--write-dictionary") == 0) {
         // The measured dictionary of a given size, for a profile or a peer program to read.
         QCoreApplication app(argc, argv);
-        bench::writeDictionaryFiles(
-            QString::fromLocal8Bit(argv[3]), bench::generatePairLines(std::atoi(argv[2])));
+        const QString folder = QString::fromLocal8Bit(argv[3]);
+        const int count = std::atoi(argv[2]);
+        if (count <= 0) {
+            std::fprintf(
+                stderr, "bench_suite: --write-dictionary needs a number of pairs above 0, not %s\n", argv[2]);
+            return 2;
+        }
+        if (!QFileInfo(folder).isDir()) {
+            std::fprintf(stderr, "bench_suite: %s is not a folder; make it first\n", argv[3]);
+            return 2;
+        }
+        bench::writeDictionaryFiles(folder, bench::generatePairLines(count));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
