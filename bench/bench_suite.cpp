@@ -371,12 +371,13 @@ QString exportedPairs(Fixture &f)
     return text;
 }
 
-// The two texts that the import writes, compressed one after the other: its floor, in seconds.
+// The two texts that the import writes (the pairs sorted as a save sorts them), compressed one after
+// the other: its floor, in seconds.
 double importFloorSeconds(Fixture &f)
 {
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+    benchmark::DoNotOptimize(compressText(f.sortedForwardText, 9));
     benchmark::DoNotOptimize(compressText(f.reverseText, 9));
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -414,11 +415,12 @@ void Import(benchmark::State &state)
     }
     if (floors > 0)
         importFloors()[pairs] = floorSeconds / floors;
-    // What the floor compresses is what the import wrote: the files of the fixture, byte for byte.
-    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
-        if (readWholeFile(target.filePath(name)) != readWholeFile(f.dir.filePath(name)))
-            state.SkipWithError("the import wrote other files than the measured dictionary's");
-    }
+    // What the floor compresses is what the import wrote: the sorted pairs and the fixture's reverse
+    // file, byte for byte.
+    if (decompressText(readWholeFile(target.filePath(kForwardDictionaryFile))) != f.sortedForwardText
+        || readWholeFile(target.filePath(kReverseDictionaryFile))
+            != readWholeFile(f.dir.filePath(kReverseDictionaryFile)))
+        state.SkipWithError("the import wrote other files than the measured dictionary's");
 }
 
 // The floor measured beside the import, or on its own when the import was not run.

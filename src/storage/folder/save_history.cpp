@@ -731,6 +731,10 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             = oldFile(forwardFile, QStringLiteral("after.csdat.vrn"), &HistoryRecord::afterForward);
         OldFile oldReverse
             = oldFile(reverseFile, QStringLiteral("after.ruddat.vrn"), &HistoryRecord::afterReverse);
+        // Whether the changes worked out ahead are those of the file here, asked before it is kept: a
+        // file kept as a hard link has its status change time moved on by the link.
+        const bool aheadHolds
+            = input.changesAhead && oldForward.exists && statVersion(forwardFile) == input.changesAheadOf;
         if (oldForward.exists) {
             record.beforeForward = oldForward.identity;
             keep(forwardFile, QStringLiteral("before.csdat.vrn"), [&] { return oldForward.read(); });
@@ -761,8 +765,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         // What changed in the forward lines (a reverse file rewritten alone changes no pair).
         SaveChanges worked;
         const SaveChanges *changes = input.changes;
-        if (!changes && input.changesAhead && oldForward.exists
-            && statVersion(forwardFile) == input.changesAheadOf)
+        if (!changes && aheadHolds)
             changes = input.changesAhead;
         if (!changes && !oldForward.exists && !input.newForwardPath.isEmpty() && input.newLines) {
             // Nothing was there before: every line is added, and the kept forward file holds them.
