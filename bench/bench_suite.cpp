@@ -38,6 +38,7 @@
 #include "storage/settings/settings.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/line_collation.h"
+#include "storage/text/line_hash.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
@@ -523,10 +524,8 @@ void CommitWithoutHistory(benchmark::State &state)
         state.ResumeTiming();
         const WrittenDictionaryPair written = compressDictionaryPair(lines);
         replaceFilesTogether(
-            { { forward, written.forward.compressed }, { reverse, written.reverse.compressed } }, [&] {
-                if (statVersion(forward) != version)
-                    throw StorageError("changed meanwhile");
-            });
+            { { forward, written.forward.compressed }, { reverse, written.reverse.compressed } },
+            [&] { return statVersion(forward) == version; });
     }
 }
 
@@ -744,7 +743,7 @@ void MergeNewVersionFloor(benchmark::State &state)
         quint64 combined = 0;
         for (const DictionaryLines *lines : { &inputs.base, &inputs.user, &inputs.fresh }) {
             for (qsizetype row = 0; row < lines->count(); ++row)
-                combined ^= mergeLineHash(lines->at(row), 0x9E3779B97F4A7C15ull);
+                combined ^= lineHash(lines->at(row), 0x9E3779B97F4A7C15ull);
         }
         benchmark::DoNotOptimize(combined);
     }

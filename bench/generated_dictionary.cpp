@@ -87,7 +87,7 @@ void writeDictionaryFiles(const QString &directory, const DictionaryLines &forwa
     const CommitOutcome outcome
         = DictionaryFolder(directory).commit(forwardLines, CommitBase::unconditional());
     if (!outcome.saved())
-        std::rethrow_exception(outcome.failure);
+        throw StorageError(outcome.failure);
 }
 
 } // namespace bench

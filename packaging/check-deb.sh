@@ -9,21 +9,86 @@
 # on a session bus of theirs, the installed D-Bus service answers GNOME Shell's search with the
 # program not running, and `vuvedida WORD` from "/" reaches that copy. Nothing under /usr may change
 # meanwhile. The package is removed at the end.
-# Needs root (it installs a package and makes two users); skipped otherwise.
+#
+# All of it happens in a throwaway root: the script runs again in a mount namespace of its own in
+# which /usr, /etc and /var are overlays whose changes go to a memory file system. The package, the
+# two users, dpkg's database and apt's logs exist only there and are gone when the script ends; the
+# machine it runs on keeps its own packages (an installed vuvedida-vizadoz included, which the
+# throwaway root removes for itself first) and its own users.
+# Needs root (mount namespaces and overlays); skipped with the reason otherwise.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 skip=77
 if [[ $(id -u) -ne 0 ]]; then
-  echo "SKIP: installing the package needs root"
+  echo "SKIP: the throwaway root for installing the package needs root"
   exit $skip
 fi
+
+if [[ -z ${VUVEDIDA_THROWAWAY_ROOT:-} ]]; then
+  command -v unshare >/dev/null || { echo "SKIP: no unshare(1) to make a throwaway root with"; exit $skip; }
+  # The overlays show the machine's own /usr, /etc and /var beneath; a package installed or removed
+  # on the machine meanwhile would change them under the check. The machine's package manager waits
+  # for its lock (the one apt and dpkg take) while the check runs.
+  coproc dpkg_lock {
+    python3 -c '
+import fcntl, sys, time
+lock = open("/var/lib/dpkg/lock-frontend", "a")
+deadline = time.monotonic() + 600
+while True:
+    try:
+        fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        break
+    except OSError:
+        if time.monotonic() > deadline:
+            print("busy", flush=True)
+            sys.exit(0)
+        time.sleep(0.5)
+print("held", flush=True)
+sys.stdin.read()
+'
+  }
+  read -r held <&"${dpkg_lock[0]}" || held=
+  if [[ $held != held ]]; then
+    echo "SKIP: the package manager of this machine has been busy for 10 minutes"
+    exit $skip
+  fi
+  changes=$(mktemp -d)
+  set +e
+  # The check itself keeps no end of the lock's pipe open, so that the lock goes with this script.
+  eval 'VUVEDIDA_THROWAWAY_ROOT=$changes unshare --mount --propagation private bash "$0" "$@"' \
+    "${dpkg_lock[0]}<&- ${dpkg_lock[1]}>&-"
+  code=$?
+  set -e
+  rmdir "$changes" 2>/dev/null || rm -rf "$changes"
+  exec {dpkg_lock[1]}>&-
+  wait "$dpkg_lock_PID" 2>/dev/null || true
+  exit $code
+fi
+
+# In the namespace: the overlays, or a skip that says why there are none.
+changes=$VUVEDIDA_THROWAWAY_ROOT
+if ! mount -t tmpfs -o mode=0700 vuvedida-throwaway "$changes" 2>"$changes.err"; then
+  echo "SKIP: no throwaway root here (a memory file system cannot be mounted: $(head -n 1 "$changes.err"))"
+  rm -f "$changes.err"
+  exit $skip
+fi
+rm -f "$changes.err"
+for top in usr etc var; do
+  mkdir -p "$changes/upper/$top" "$changes/work/$top"
+  if ! error=$(mount -t overlay overlay -o "lowerdir=/$top,upperdir=$changes/upper/$top,workdir=$changes/work/$top" "/$top" 2>&1); then
+    echo "SKIP: no throwaway root here (no overlay on /$top: $error)"
+    exit $skip
+  fi
+done
+
 for tool in apt-get dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool setpriv useradd python3 dbus-daemon gdbus; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (run scripts/setup-deps.sh)"; exit 1; }
 done
 if dpkg-query -W -f='${Status}' vuvedida-vizadoz 2>/dev/null | grep -q "install ok installed"; then
-  echo "vuvedida-vizadoz is installed already; this check installs and removes it itself"
-  exit 1
+  echo "== vuvedida-vizadoz is installed on this machine: removing it in the throwaway root only"
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=600 vuvedida-vizadoz >/dev/null \
+    || { echo "the installed package cannot be removed in the throwaway root"; exit 1; }
 fi
 
 scratch=$(mktemp -d)

@@ -9,11 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/files/file_io.h"
 #include "storage/settings/settings.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/storage_error.h"
@@ -46,26 +45,6 @@ bool isKeepable(const LookupEntry &entry)
 {
     return isDictionaryText(entry.word) && isDictionaryText(entry.translation);
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A symbolic link, a FIFO or a device where the history belongs is none of the program's; it goes, so
 // that the new history takes its place (the link goes, never what it points to). A folder stays.
@@ -135,24 +114,10 @@ std::optional<QList<LookupEntry>> parseLookupHistory(QByteArrayView text, qsizet
 
 std::optional<QList<LookupEntry>> readLookupHistory(const QString &path, qsizetype limit)
 {
-    const Descriptor fd(::open(
-        QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0)
-        return errno == ENOENT ? std::optional(QList<LookupEntry>()) : std::nullopt;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LookupHistory::kMaxFileSize)
-        return std::nullopt;
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
-    return parseLookupHistory(bytes, limit);
+    const std::optional<QByteArray> bytes = readRegularFile(path, LookupHistory::kMaxFileSize);
+    if (!bytes)
+        return statWithoutFollowing(path) ? std::nullopt : std::optional(QList<LookupEntry>());
+    return parseLookupHistory(*bytes, limit);
 }
 
 qsizetype findLookupEntry(const PairList &pairs, const LookupEntry &entry)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/lookup_history_dialog.h"
+#include "platform/modal_seam.h"
 #include "storage/text/pair_list.h"
 #include "widgets/simple_combo_box.h"
 #include "widgets/uniform_list_view.h"
@@ -213,7 +214,7 @@ void LookupHistoryKeeper::showHistoryList()
     for (const LookupEntry &entry : entries)
         lines.append(entry.word + QStringLiteral(" - ") + entry.translation);
     LookupHistoryDialog dialog(paneTitle(pane.pane), lines, m_window);
-    dialog.exec();
+    modal_seam::exec(dialog);
     const int row = dialog.pickedRow();
     if (row < 0 || row >= entries.size())
         return;

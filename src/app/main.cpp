@@ -5,12 +5,12 @@
 #include <QFileInfo>
 
 #include "app/application.h"
+#include "app/display_start.h"
 #include "app/program_windows.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "platform/desktop_opener.h"
 #include "storage/settings/settings.h"
-#include "storage/text/storage_error.h"
 
 namespace {
 
@@ -52,34 +52,22 @@ int main(int argc, char *argv[])
                 .arg(ignored));
 
     // Which dictionary this start opens; a D-Bus activation always answers from the user's own.
-    const QString programFolder = executableDirectory();
-    const QString userFolder = userDictionaryFolder(programFolder);
-    // The working folder is looked at as ".", by its own bytes: its name need not be UTF-8, and a start
-    // in a folder that holds a dictionary stays there without going by that name.
-    const bool staysHere = !options.service && holdsDictionary(QStringLiteral("."));
-    const QString folder
-        = options.service ? userFolder : dictionaryFolder(QStringLiteral("."), programFolder);
-    if (!staysHere) {
-        if (folder == userFolder) {
-            try {
-                prepareUserDictionaryFolder(folder, programFolder);
-            } catch (const StorageError &) {
-                // The load that follows reports the folder and its files in its own box.
-            }
-        }
-        QDir::setCurrent(folder);
-    }
+    const DictionaryLocation dictionary = locateDictionary(executableDirectory(), options.service);
+    if (!dictionary.isWorkingFolder)
+        QDir::setCurrent(dictionary.folder);
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };
+    beginDisplayStart();
     Application application(qtArgc, qtArgv);
+    endDisplayStart();
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString busName = busNameForFolder(folder, userFolder);
+    const QString busName = busNameForFolder(dictionary.folder, dictionary.userFolder);
     if (handToRunningCopy(bus, busName, options))
         return 0;
 

@@ -24,6 +24,7 @@
 #include "app/pane_suggestions.h"
 #include "app/status_bar.h"
 #include "history/save_history_actions.h"
+#include "platform/modal_seam.h"
 #include "storage/settings/maker_settings.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
@@ -89,7 +90,7 @@ QListView *makeHiddenList(QWidget *parent, const char *name, QAbstractItemModel 
 // under it), the main window once it is shown, and no window while the program starts.
 QWidget *boxParent(QWidget *mainWindow)
 {
-    if (QWidget *modal = QApplication::activeModalWidget())
+    if (QWidget *modal = modal_seam::openWindow())
         return modal;
     return mainWindow->isVisible() ? mainWindow : nullptr;
 }
@@ -339,7 +340,7 @@ void TForm1::addSaveHistory()
         QAction *back = menu.addAction(save_history::undoActionText(), this, &TForm1::undoLastSave);
         back->setShortcut(save_history::undoKey());
         back->setShortcutVisibleInContextMenu(true);
-        menu.exec(StatusBar1->mapToGlobal(position));
+        modal_seam::exec(menu, StatusBar1->mapToGlobal(position));
     });
 }
 
@@ -414,12 +415,8 @@ void TForm1::dictionaryLoaded(bool succeeded)
     if (!succeeded) {
         // The box names the file and the reason the dictionary gave for the failure.
         QString detail;
-        try {
-            if (const std::exception_ptr failure = m_dictionary->loadFailure())
-                std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            detail = messages::loadFailureDetail(error, m_dictionary->folder().path());
-        }
+        if (const std::optional<StorageFailure> &failure = m_dictionary->loadFailure())
+            detail = messages::loadFailureDetail(*failure, m_dictionary->folder().path());
         messages::showErrorBox(boxParent(this), messages::kLoadFailed, detail);
         return;
     }
@@ -449,7 +446,7 @@ void TForm1::showResult(
 void TForm1::openDialog(QDialog *dialog)
 {
     if (dialog)
-        dialog->exec();
+        modal_seam::exec(*dialog);
 }
 
 void TForm1::LbSpeedButton1Click()

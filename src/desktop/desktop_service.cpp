@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "desktop/desktop_search.h"
+#include "platform/modal_seam.h"
 
 // One match of KRunner's Match: id, text, icon name, type, relevance, properties.
 struct RunnerMatch
@@ -287,7 +288,7 @@ DesktopService::DesktopService(TForm1 &window, QDBusConnection bus, bool hiddenS
     m_idle.setInterval(idleTime);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         // A window shown meanwhile, or a box still open, keeps the program.
-        if (!m_window.isVisible() && !QApplication::activeModalWidget())
+        if (!m_window.isVisible() && !modal_seam::openWindow())
             emit idleTimeElapsed();
     });
     if (hiddenStart)

@@ -248,8 +248,12 @@ void LoadedDictionary::suggestPendingDirections()
     using Promise = QPromise<std::shared_ptr<SuggestionIndex>>;
     std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
     for (Direction *direction : { &m_forward, &m_reverse }) {
-        if (!direction->suggestionsPending || direction->suggesting
-            || (direction->indexing && !direction->indexing->isFinished()))
+        // Only over a completion index that is there: one still being built, or one whose thread
+        // found no memory for it (finishIndex builds it again, and starts the suggestions then), would
+        // have the suggestions compete with it for the same memory.
+        const bool indexMissing = direction->indexing
+            && (!direction->indexing->isFinished() || direction->indexing->resultCount() == 0);
+        if (!direction->suggestionsPending || direction->suggesting || indexMissing)
             continue;
         auto promise = std::make_shared<Promise>();
         direction->suggesting = promise->future();
@@ -290,11 +294,12 @@ void LoadedDictionary::finishIndex(Direction &direction)
     }
     try {
         direction.index.rebuild(direction.pairs);
-    } catch (const std::exception &) {
+        suggestPendingDirections();
+    } catch (const std::exception &error) {
         // As for any load that runs out of memory: the direction is emptied and the failure reported,
         // once the handler that asked for the index has returned.
         // A load that came in between has replaced the pairs the index was for, and stands.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         QMetaObject::invokeMethod(
             this,
             [this, &direction, loads = m_loads] {
@@ -403,7 +408,7 @@ void LoadedDictionary::reloadAfterCommit(const WrittenDictionaryPair &written)
 bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
     ++m_loads;
-    m_loadFailure = nullptr;
+    m_loadFailure.reset();
     PairsPreparation reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
     std::unique_ptr<FolderLock> lock;
@@ -434,9 +439,9 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
             appendPrepared(m_reverse, *reverse);
             break;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // StorageError for a missing, unreadable or damaged file; bad_alloc for one too big to hold.
-        m_loadFailure = std::current_exception();
+        m_loadFailure = StorageFailure::of(error);
         dropWork(m_readAhead.forward);
         dropWork(reverseRead);
         indexPendingDirections();

@@ -87,8 +87,8 @@ public:
     PairWordsModel *reverseTranslations() { return &m_reverse.right; }
 
     FileVersions loadedVersions() const { return { m_forward.version, m_reverse.version }; }
-    // Why the last load failed (null after a load that succeeded), for the box that reports it.
-    std::exception_ptr loadFailure() const { return m_loadFailure; }
+    // Why the last load failed (none after a load that succeeded), for the box that reports it.
+    const std::optional<StorageFailure> &loadFailure() const { return m_loadFailure; }
 
     // Empties both directions, then emits cleared().
     void ClearDictionary() override;
@@ -170,7 +170,7 @@ private:
     // The last completion index being built, whose end lets the suggestions be built.
     QFutureWatcher<std::shared_ptr<CompletionIndex>> m_indexingWatcher;
     DictionaryReadAhead m_readAhead;
-    std::exception_ptr m_loadFailure;
+    std::optional<StorageFailure> m_loadFailure;
     // How many loads have begun, so that a failure found later is reported for its own load only.
     quint64 m_loads = 0;
     std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;

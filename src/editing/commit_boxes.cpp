@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/modal_seam.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/text/storage_error.h"
 #include "widgets/message_boxes.h"
@@ -66,7 +67,7 @@ void ConfirmationBox::showEvent(QShowEvent *event)
 bool confirmSave(QWidget *parent, const QString &question)
 {
     ConfirmationBox box(question, false, parent);
-    return box.exec() == QMessageBox::Yes;
+    return modal_seam::exec(box) == QMessageBox::Yes;
 }
 
 LockWait lockWaitWithBox(QWidget *parent)
@@ -97,32 +98,22 @@ LockWait lockWaitWithBox(QWidget *parent)
             }
         });
         poll.start();
-        box.exec();
+        modal_seam::exec(box);
         return got;
     };
 }
 
 bool gaveUpWaiting(const CommitOutcome &outcome)
 {
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const LockNotHad &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return outcome.state == CommitOutcome::State::Failed
+        && outcome.failure.kind == StorageFailure::Kind::LockGivenUp;
 }
 
 QString failureDetailOf(const CommitOutcome &outcome, const QString &location)
 {
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const std::exception &error) {
-        return messages::failureDetail(error, location);
-    }
-    return QString();
+    if (outcome.state != CommitOutcome::State::Failed)
+        return QString();
+    return messages::failureDetail(outcome.failure, location);
 }
 
 void reportFailedSave(QWidget *parent, const CommitOutcome &outcome, const QString &location)

@@ -16,6 +16,7 @@
 #include "editing/text_input.h"
 #include "editing/working_list_commit.h"
 #include "platform/busy_cursor.h"
+#include "platform/modal_seam.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
@@ -115,7 +116,7 @@ void showMergedCommitBox(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.exec();
+    modal_seam::exec(box);
 }
 
 } // namespace
@@ -312,7 +313,7 @@ void EditingDialog::ConfirmChanges()
     int answer = QMessageBox::Cancel;
     {
         commit_boxes::ConfirmationBox box(QStringLiteral("Opravdu chcete uložit změny?"), true, this);
-        answer = box.exec();
+        answer = modal_seam::exec(box);
     }
     switch (answer) {
     case QMessageBox::Yes:

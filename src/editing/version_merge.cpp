@@ -10,6 +10,8 @@
 
 #include "storage/text/huge_pages.h"
 #include "storage/text/line_collation.h"
+#include "storage/text/line_hash.h"
+#include "storage/text/pair_line.h"
 #include "storage/text/side_by_side.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
@@ -18,54 +20,21 @@ namespace {
 
 enum Source { kBase = 0, kUser = 1, kNew = 2 };
 
-inline quint64 mix(quint64 a, quint64 b)
-{
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return quint64(product) ^ quint64(product >> 64);
-}
-
-inline quint64 load64(const char *p)
-{
-    quint64 value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 // The Czech word of a line, as the lookup panes cut it.
 inline QByteArrayView czechWord(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    return line.first(bar < 0 ? 0 : bar);
+    return SplitPairLine(line).left;
 }
 
 QString shownPair(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    if (bar < 0)
+    const PairHalves halves = SplitPairLine(line);
+    if (!halves.hasBar)
         return windows1250::decode(line);
-    return windows1250::decode(line.first(bar)) + QStringLiteral(" - ")
-        + windows1250::decode(line.sliced(bar + 1));
+    return windows1250::decode(halves.left) + QStringLiteral(" - ") + windows1250::decode(halves.right);
 }
 
 } // namespace
-
-quint64 mergeLineHash(QByteArrayView line, quint64 seed)
-{
-    const char *p = line.data();
-    qsizetype left = line.size();
-    quint64 h = seed ^ (quint64(left) * 0x9E3779B97F4A7C15ull);
-    while (left >= 8) {
-        h = mix(h ^ load64(p), 0xBF58476D1CE4E5B9ull);
-        p += 8;
-        left -= 8;
-    }
-    if (left > 0) {
-        quint64 tail = 0;
-        std::memcpy(&tail, p, size_t(left));
-        h = mix(h ^ tail, 0x94D049BB133111EBull);
-    }
-    return mix(h, 0x2545F4914F6CDD1Dull);
-}
 
 // A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
 // lie (in the input that had it first), a part of the hash to tell most strangers apart without
@@ -154,7 +123,7 @@ private:
         for (size_t index = 0; index < old.size(); ++index) {
             if (old[index].tag == 0)
                 continue;
-            const quint64 hash = mergeLineHash(old[index].line(), m_seed);
+            const quint64 hash = lineHash(old[index].line(), m_seed);
             size_t at = hash & m_mask;
             while (m_slots[at].tag != 0)
                 at = (at + 1) & m_mask;
@@ -186,7 +155,7 @@ std::vector<quint64> hashRows(const DictionaryLines &lines, quint64 seed)
     for (qsizetype row = 0; row < count; ++row) {
         if (row + kAhead < count)
             lines.prefetchLine(row + kAhead);
-        hashes[size_t(row)] = mergeLineHash(lines.at(row), seed);
+        hashes[size_t(row)] = lineHash(lines.at(row), seed);
     }
     return hashes;
 }
@@ -382,13 +351,13 @@ void VersionMerge::collectConflicts(
     constexpr size_t kWordBits = size_t(1) << 20;
     std::vector<quint64> wordBits(kWordBits / 64, 0);
     for (const QByteArrayView word : conflicted) {
-        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        const size_t bit = lineHash(word, m_seed) & (kWordBits - 1);
         wordBits[bit / 64] |= quint64(1) << (bit % 64);
     }
     for (qsizetype row = 0; row < m_base->count(); ++row) {
         const QByteArrayView line = m_base->at(row);
         const QByteArrayView word = czechWord(line);
-        const size_t bit = mergeLineHash(word, m_seed) & (kWordBits - 1);
+        const size_t bit = lineHash(word, m_seed) & (kWordBits - 1);
         if (!(wordBits[bit / 64] & (quint64(1) << (bit % 64))))
             continue;
         if (const quint32 number = numbers.value(word, 0)) {

@@ -135,7 +135,3 @@ private:
     std::vector<Side> m_sides;
     DictionaryLines m_keptNotInNew;
 };
-
-// The hash the merge files each line by. A seed chosen afresh for every merge keeps a crafted version
-// from piling its lines onto a few places of the table.
-quint64 mergeLineHash(QByteArrayView line, quint64 seed);

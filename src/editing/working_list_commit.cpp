@@ -59,10 +59,8 @@ WorkingListCommit commitWorkingList(const DictionaryFolder &folder, const Workin
             }
             for (qsizetype row = 0; row < memoPairs.count(); ++row)
                 redone->apply({ std::nullopt, memoPairs.at(row).toByteArray() });
-        } catch (const std::exception &) {
-            result.outcome = {};
-            result.outcome.state = CommitOutcome::State::Failed;
-            result.outcome.failure = std::current_exception();
+        } catch (const std::exception &error) {
+            result.outcome = CommitOutcome::failed(error);
             break;
         }
     }

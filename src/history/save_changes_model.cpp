@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "storage/text/pair_line.h"
 #include "storage/text/windows1250.h"
 
 void SaveChangesModel::setChanges(SaveChanges changes)
@@ -38,9 +39,8 @@ QVariant SaveChangesModel::data(const QModelIndex &index, int role) const
 
 QString SaveChangesModel::shownPair(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    if (bar < 0)
+    const PairHalves halves = SplitPairLine(line);
+    if (!halves.hasBar)
         return windows1250::decode(line);
-    return windows1250::decode(line.first(bar)) + QStringLiteral(" - ")
-        + windows1250::decode(line.sliced(bar + 1));
+    return windows1250::decode(halves.left) + QStringLiteral(" - ") + windows1250::decode(halves.right);
 }

@@ -11,6 +11,7 @@
 #include "editing/version_merge_commit.h"
 #include "history/version_merge_window.h"
 #include "platform/busy_cursor.h"
+#include "platform/modal_seam.h"
 #include "storage/folder/dictionary_folder.h"
 #include "widgets/message_boxes.h"
 
@@ -24,7 +25,7 @@ void showInformation(QWidget *parent, const QString &text, const QString &detail
 {
     QMessageBox box(QMessageBox::Information, kHistoryTitle, text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 // Asks question, with what the save will do under it; true for "Ano".
@@ -32,7 +33,7 @@ bool confirm(QWidget *parent, const QString &question, const QString &detail)
 {
     commit_boxes::ConfirmationBox box(question, false, parent);
     box.setInformativeText(detail);
-    return box.exec() == QMessageBox::Yes;
+    return modal_seam::exec(box) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -163,7 +164,7 @@ bool mergeFromFolder(MainDictionary &dictionary, const QString &folder, QWidget 
         return false;
     }
     VersionMergeWindow window(&dictionary, folder, std::move(*prepared), parent);
-    return window.exec() == QDialog::Accepted;
+    return modal_seam::exec(window) == QDialog::Accepted;
 }
 
 } // namespace save_history

@@ -15,6 +15,7 @@
 #include "history/save_changes_model.h"
 #include "history/save_history_actions.h"
 #include "platform/busy_cursor.h"
+#include "platform/modal_seam.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
 #include "widgets/look.h"
@@ -208,7 +209,7 @@ void VersionMergeWindow::mergeNow()
                 QStringLiteral("Slovník byl sloučen, ale datum nové verze databáze se nepodařilo zapsat."),
                 QMessageBox::Ok, this);
             box.setInformativeText(messages::failureDetail(error));
-            box.exec();
+            modal_seam::exec(box);
         }
     }
     accept();

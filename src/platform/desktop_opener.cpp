@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/modal_seam.h"
+
 bool SystemDesktopOpener::openUrl(const QString &url)
 {
     return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
@@ -23,7 +25,7 @@ void showCannotOpen(QWidget *parent, const QString &text, const QString &detail)
         QMessageBox::Warning, QStringLiteral("Vuvedida Vizadoz 3.0"), text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "dictionary/main_dictionary.h"
+#include "platform/modal_seam.h"
 #include "search/substring_search.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
@@ -57,7 +58,7 @@ void showTooShortBox(QWidget *parent)
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
         QStringLiteral("Musíte zadat minimálně 2 znaky!"), QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.exec();
+    modal_seam::exec(box);
 }
 
 } // namespace

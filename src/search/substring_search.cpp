@@ -215,8 +215,9 @@ void findInPairs(const PairList &pairs, const PairSpans &spans, QByteArrayView n
         // Inside the line, and not across its first "|" (further ones belong to the Rudlec word).
         bool inside = offset >= lineStart && offset + length <= lineEnd;
         if (inside) {
-            const qsizetype bar = line.indexOf('|');
-            inside = bar < 0 || offset + length <= lineStart + bar || offset > lineStart + bar;
+            const PairHalves halves = SplitPairLine(line);
+            const qsizetype bar = halves.left.size();
+            inside = !halves.hasBar || offset + length <= lineStart + bar || offset > lineStart + bar;
         }
         if (inside) {
             found.push_back(pair);

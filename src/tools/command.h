@@ -19,4 +19,5 @@ QList<Command> transferCommands(); // export, import
 QList<Command> consistencyCommands(); // check, repair
 QList<Command> statisticsCommands(); // stats
 QList<Command> lookupCommands(); // lookup, search
-QList<Command> historyCommands(); // history, undo, restore, merge
+QList<Command> historyCommands(); // history, undo, restore
+QList<Command> mergeCommands(); // merge

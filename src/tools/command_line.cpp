@@ -51,6 +51,26 @@ void takeTimeout(const QStringList &words, qsizetype &index, Invocation &invocat
     invocation.timeoutMs = qint64(seconds * 1000);
 }
 
+const QString kFolder = QStringLiteral("--folder");
+
+// --folder is taken anywhere on the line, as --locale is.
+bool isFolderOption(const QString &word)
+{
+    return word == kFolder || word.startsWith(kFolder + QLatin1Char('='));
+}
+
+void takeFolder(const QStringList &words, qsizetype &index, Invocation &invocation)
+{
+    const QString &word = words.at(index);
+    invocation.folder.clear();
+    if (word != kFolder)
+        invocation.folder = word.mid(kFolder.size() + 1);
+    else if (index + 1 < words.size())
+        invocation.folder = words.at(++index);
+    if (invocation.folder.isEmpty())
+        throw UsageError { QStringLiteral("--folder needs the folder of a dictionary"), QString() };
+}
+
 bool isOption(const QString &word)
 {
     // A lone "-" is an argument: it names standard input.
@@ -94,6 +114,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
                 takeLocale(words, i, invocation);
             } else if (isTimeoutOption(word)) {
                 takeTimeout(words, i, invocation);
+            } else if (isFolderOption(word)) {
+                takeFolder(words, i, invocation);
             } else if (command && !helpCommand) {
                 const qsizetype equals = word.indexOf(QLatin1Char('='));
                 const QString name = equals < 0 ? word : word.left(equals);
@@ -152,10 +174,13 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
 QString toolHelp(const QList<CommandDescription> &commands)
 {
     QString text = QStringLiteral(
-        "Usage: vuvedida-db [--locale NAME] [--timeout SECONDS] COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "Usage: vuvedida-db [--folder DIR] [--locale NAME] [--timeout SECONDS] COMMAND [OPTIONS]\n"
+        "                   [ARGUMENTS]\n"
         "\n"
         "Looks after the dictionary files of Vuvedida Vizadoz 3.0: csdat.vrn (Czech to Rudlec) and\n"
-        "ruddat.vrn (Rudlec to Czech), found in the current directory.\n"
+        "ruddat.vrn (Rudlec to Czech), found where the program finds them: in the current\n"
+        "directory when it holds them, otherwise in the user's own dictionary folder, the one the\n"
+        "program opens (said on standard error); --folder names another.\n"
         "\n"
         "Commands:\n");
     for (const CommandDescription &command : commands) {
@@ -169,6 +194,7 @@ QString toolHelp(const QList<CommandDescription> &commands)
     text += QStringLiteral(
         "\n"
         "Options:\n"
+        "  --folder DIR        work on the dictionary in DIR\n"
         "  --locale NAME       order lines by the collation of this locale (for example cs_CZ)\n"
         "                      instead of the Czech order\n"
         "  --timeout SECONDS   give up after waiting this long while another program saves the\n"
@@ -196,6 +222,8 @@ QString commandHelp(const CommandDescription &command)
             = option.value.isEmpty() ? option.name : option.name + QLatin1Char(' ') + option.value;
         text += QStringLiteral("  ") + padded(name, 18) + option.text + QLatin1Char('\n');
     }
+    text += QStringLiteral("  ") + padded(QStringLiteral("--folder DIR"), 18)
+        + QStringLiteral("work on the dictionary in DIR\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
         + QStringLiteral("order lines by this locale instead of Czech\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("--timeout SECONDS"), 18)

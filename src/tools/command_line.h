@@ -35,6 +35,7 @@ struct Invocation
     QStringList arguments;
     QStringList flags; // the command's own options, as given
     QMap<QString, QString> values; // the values of the options that take one, by option name
+    QString folder; // --folder DIR; empty for the program's own rule
     QString locale; // --locale NAME; empty for the Czech order
     qint64 timeoutMs = -1; // --timeout SECONDS: how long to wait for another program's save; -1 without end
     bool help = false;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include "storage/folder/dictionary_folder.h"
@@ -16,7 +18,7 @@ namespace {
 QList<Command> allCommands()
 {
     return transferCommands() + consistencyCommands() + statisticsCommands() + lookupCommands()
-        + historyCommands();
+        + historyCommands() + mergeCommands();
 }
 
 QList<CommandDescription> descriptionsOf(const QList<Command> &commands)
@@ -49,6 +51,35 @@ void useLocale(const QString &name, const QString &command)
     setDictionaryCollationLocale(locale);
 }
 
+// The dictionary a command works on: the folder --folder names, or the one the program itself opens
+// when started here (the current directory when it holds a dictionary, otherwise the user's own).
+// import is the one command that makes a dictionary: in a current directory without one it makes it
+// there, where a maintainer builds a new dictionary. Any other folder than the current directory is
+// named on standard error, so that nobody changes a dictionary he did not mean.
+DictionaryFolder commandFolder(const Invocation &invocation)
+{
+    if (invocation.folder.isEmpty() && invocation.command == QStringLiteral("import"))
+        return DictionaryFolder::workingDirectory();
+    if (invocation.folder.isEmpty()) {
+        const DictionaryLocation location = locateDictionary(QCoreApplication::applicationDirPath(), false);
+        if (location.isWorkingFolder)
+            return DictionaryFolder::workingDirectory();
+        printErrorText(QStringLiteral("vuvedida-db: no dictionary in the current directory; using %1\n")
+                           .arg(QDir::toNativeSeparators(location.folder)));
+        return DictionaryFolder(location.folder);
+    }
+    const QFileInfo named(invocation.folder);
+    if (!named.isDir())
+        throw ToolFailure { QStringLiteral("cannot use the folder %1: %2")
+                                .arg(QDir::toNativeSeparators(invocation.folder),
+                                    named.exists() ? QStringLiteral("not a folder")
+                                                   : QStringLiteral("no such folder")) };
+    if (named.canonicalFilePath() != QDir::current().canonicalPath())
+        printErrorText(QStringLiteral("vuvedida-db: using %1\n")
+                           .arg(QDir::toNativeSeparators(QDir::cleanPath(named.absoluteFilePath()))));
+    return DictionaryFolder(invocation.folder);
+}
+
 int run(const QStringList &words)
 {
     const QList<Command> commands = allCommands();
@@ -62,8 +93,7 @@ int run(const QStringList &words)
             writeOutput(QStringLiteral("vuvedida-db %1\n").arg(QCoreApplication::applicationVersion()));
         } else {
             useLocale(invocation.locale, invocation.command);
-            // The tool works on the dictionary in the folder it was started in.
-            DictionaryFolder folder = DictionaryFolder::workingDirectory();
+            DictionaryFolder folder = commandFolder(invocation);
             folder.setLockWait(toolLockWait(invocation.timeoutMs));
             folder.setHistoryBound(ReadHistoryBound());
             const int code = command->run(invocation, folder);

@@ -87,9 +87,27 @@ QByteArray ankiGuid(QByteArrayView line, qsizetype repeat)
 
 QByteArray pairsAsAnki(const PairList &pairs)
 {
+    // How Anki's text import (rslib, import_export/text/csv) reads this header:
+    // - "#separator:tab" and "#html:false" fix the separator and keep the words as plain text (Anki
+    //   escapes <, >, &, quotes itself, so "<b>" arrives as the characters, not as markup).
+    // - No "#columns:" line. With column names, Anki maps the note type's fields to the columns by name
+    //   (a field gets the column whose label equals its name, exactly), and the Basic type's fields are
+    //   "Front" and "Back" only in English: in any other UI language they are named otherwise. Without
+    //   names every label is empty, and Anki maps by position instead: the first field gets the first
+    //   column that is not a meta column, the second field the next one. The GUID column is a meta
+    //   column, so the first field (Front) gets the Czech word and the second (Back) the Rudlec one,
+    //   whatever the language.
+    // - "#guid column:3" makes the third column the note's id, and a meta column.
+    // - Anki takes a tags column of its own only when a column follows the highest mapped field's; the
+    //   last column here is the GUID, so no column becomes the tags.
+    // - No "#notetype:": a name would again differ by language; the import uses the note type the user
+    //   picks (the current one by default).
+    // Rows are read as CSV with "#" as the comment mark at the start of a row, so a first field that
+    // begins with "#" is quoted. Only the file's first line may be an old "tags:" line, and here that is
+    // always the header, so a word beginning with "tags:" stays a word. A pair with an empty Czech word
+    // keeps its row; Anki lists such a note among those with an empty first field.
     QByteArray out = "#separator:tab\n"
                      "#html:false\n"
-                     "#columns:Česky\tRudlecky\tGUID\n"
                      "#guid column:3\n";
     QHash<QByteArrayView, qsizetype> seen;
     for (qsizetype row = 0; row < pairs.count(); ++row) {

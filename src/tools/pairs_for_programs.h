@@ -17,7 +17,9 @@ class PairList;
 QByteArray pairsAsJson(const PairList &pairs, const std::vector<qsizetype> &rows, bool czechOnRight);
 
 // The pairs of csdat.vrn as Anki's tab-separated import: the header lines (#separator:tab, #html:false,
-// #columns:Czech<TAB>Rudlec<TAB>GUID, #guid column:3), then one row per pair line, in file order, UTF-8.
+// #guid column:3, and no column names, so that Anki maps the columns to the note's fields by position:
+// Front the Czech word, Back the Rudlec one, in every language of Anki), then one row per pair line
+// (Czech, Rudlec, GUID), in file order, UTF-8.
 // The GUID of a row comes from its pair line alone, so a later export of the same pairs gives the same
 // notes the same GUIDs, and Anki updates them instead of adding them again; equal pair lines, which
 // would be one note, get the second and further ones numbered. A field holding the separator, a quote or

@@ -19,16 +19,16 @@
 namespace {
 
 // The storage words its errors for a log ("Cannot open csdat.vrn: No such file or directory"); the
-// tool already names the file, so the repeated part is left out.
+// tool already names the file, so where the error is about that file the system's cause alone is said.
 QString reasonOf(const StorageError &error, const QString &path)
 {
-    const QString message = error.message();
-    for (const char *verb : { "Cannot open ", "Cannot read ", "Cannot lock " }) {
-        const QString prefix = QLatin1String(verb) + path + QStringLiteral(": ");
-        if (message.startsWith(prefix))
-            return message.mid(prefix.size());
-    }
-    return message;
+    const StorageFailure &failure = error.failure();
+    using Kind = StorageFailure::Kind;
+    const bool ofThisFile
+        = failure.kind == Kind::Open || failure.kind == Kind::Read || failure.kind == Kind::Lock;
+    if (ofThisFile && failure.path == path && !failure.cause.isEmpty())
+        return failure.cause;
+    return failure.message;
 }
 
 } // namespace
@@ -102,7 +102,7 @@ QByteArray readInput(const QString &path)
     try {
         return readWholeFile(path, kMaxInputSize, true);
     } catch (const StorageError &error) {
-        if (error.message() == QStringLiteral("%1 is too large").arg(path))
+        if (error.kind() == StorageFailure::Kind::TooLarge)
             throw ToolFailure { tooLarge };
         throw ToolFailure { QStringLiteral("cannot read %1: %2").arg(path, reasonOf(error, path)) };
     }
@@ -225,19 +225,9 @@ DictionaryPairText readDictionaryPair(const DictionaryFolder &folder)
 
 QString commitFailureText(const CommitOutcome &outcome)
 {
-    try {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-    } catch (const StorageError &error) {
-        // The tool speaks as its other messages do: the message names the file and the cause (the
-        // reason beside it is the Czech one for the program's boxes).
-        return error.message();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("out of memory");
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-    return outcome.detail;
+    // The tool speaks as its other messages do: the message names the file and the cause (the reason
+    // beside it is the Czech one for the program's boxes).
+    return outcome.state == CommitOutcome::State::Failed ? outcome.failure.message : outcome.detail;
 }
 
 QString quotedLine(QByteArrayView line)

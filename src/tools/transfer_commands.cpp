@@ -181,10 +181,12 @@ QList<Command> transferCommands()
             "pairs with an empty word or translation are left out.\n"
             "\n"
             "With --format anki, FILE is written (replaced whole) with the pairs of csdat.vrn as Anki's\n"
-            "text import: the header lines #separator:tab, #html:false, #columns and #guid column,\n"
-            "then one row per pair line, Czech, Rudlec and a GUID made from the pair line itself, in\n"
-            "UTF-8. Importing a later export updates the notes imported before instead of adding\n"
-            "them again; a pair changed since gets a note of its own."),
+            "text import: the header lines #separator:tab, #html:false and #guid column:3, then one\n"
+            "row per pair line, Czech, Rudlec and a GUID made from the pair line itself, in UTF-8.\n"
+            "The columns have no names, so Anki fills the note's fields by position in any of its\n"
+            "languages: Front the Czech word, Back the Rudlec one, no tags. Importing a later export\n"
+            "updates the notes imported before instead of adding them again; a pair changed since\n"
+            "gets a note of its own."),
         { { kTsv, QStringLiteral("print the two words of a pair separated by a tab") },
             { kRaw, QStringLiteral("print the decompressed text exactly as stored (windows-1250, CR LF)") },
             { kFormat,

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/modal_seam.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/text/storage_error.h"
 
@@ -18,22 +19,13 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &detail)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
-QString failureDetail(const std::exception &error, const QString &location)
+QString failureDetail(const StorageFailure &failure, const QString &location)
 {
-    QString path = location;
-    QString reason;
-    if (const auto *storage = dynamic_cast<const StorageError *>(&error)) {
-        if (!storage->path().isEmpty())
-            path = storage->path();
-        reason = storage->reason().isEmpty() ? storage->message() : storage->reason();
-    } else if (dynamic_cast<const std::bad_alloc *>(&error)) {
-        reason = QStringLiteral("Nedostatek paměti.");
-    } else {
-        reason = QString::fromLocal8Bit(error.what());
-    }
+    const QString path = failure.path.isEmpty() ? location : failure.path;
+    const QString reason = failure.shownReason();
     QStringList lines;
     if (!path.isEmpty())
         lines << QStringLiteral("Umístění: ")
@@ -43,11 +35,15 @@ QString failureDetail(const std::exception &error, const QString &location)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString loadFailureDetail(const std::exception &error, const QString &location)
+QString failureDetail(const std::exception &error, const QString &location)
 {
-    QString detail = failureDetail(error, location);
-    const auto *storage = dynamic_cast<const StorageError *>(&error);
-    if (storage && QFileInfo(storage->path()).fileName() == DictionaryFolder::reverseFileName())
+    return failureDetail(StorageFailure::of(error), location);
+}
+
+QString loadFailureDetail(const StorageFailure &failure, const QString &location)
+{
+    QString detail = failureDetail(failure, location);
+    if (QFileInfo(failure.path).fileName() == DictionaryFolder::reverseFileName())
         detail += QStringLiteral("\nSoubor %1 znovu vytvoří ze souboru %2 příkaz vuvedida-db repair "
                                  "spuštěný v této složce.")
                       .arg(DictionaryFolder::reverseFileName(), DictionaryFolder::forwardFileName());
@@ -67,7 +63,7 @@ void showEscapedError(const QString &message, const QString &detail)
         QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(detail);
-    box.exec();
+    modal_seam::exec(box);
 }
 
 } // namespace messages

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+struct StorageFailure;
 
 // The program's fixed message texts and its standard boxes. In the texts, a line break separates the
 // lines of a box.
@@ -27,11 +28,12 @@ void showEscapedError(const QString &message, const QString &detail = QString())
 
 // What a failure box adds to its fixed text, in Czech: the file or folder (the error's own path, or
 // location when the error names none) and the reason as the system gives it.
+QString failureDetail(const StorageFailure &failure, const QString &location = QString());
 QString failureDetail(const std::exception &error, const QString &location = QString());
 
 // failureDetail for a dictionary that could not be loaded; where the reverse file is the one that
 // failed, it adds that `vuvedida-db repair` makes it again from the forward file.
-QString loadFailureDetail(const std::exception &error, const QString &location = QString());
+QString loadFailureDetail(const StorageFailure &failure, const QString &location = QString());
 
 // A full stop is appended when the last character comes after "." in character order (a letter or a
 // digit, for instance), not when it is ".", "!", a blank or another character up to ".".

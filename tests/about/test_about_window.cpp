@@ -256,15 +256,13 @@ private slots:
         m_opener->opens = false;
 
         // Read before the box is answered.
-        QString selectable;
-        QTimer::singleShot(0, [&selectable] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-                if (detail && (detail->textInteractionFlags() & Qt::TextSelectableByMouse))
-                    selectable = detail->text();
-            }
+        auto selectable = std::make_shared<QString>();
+        const auto seen = answerNextBoxBy([selectable](QMessageBox *box) {
+            auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+            if (detail && (detail->textInteractionFlags() & Qt::TextSelectableByMouse))
+                *selectable = detail->text();
+            modal_detail::clickButton(QStringLiteral("OK"))(box);
         });
-        const auto seen = answerNextBox(QStringLiteral("OK"));
         QTest::mouseClick(m_form->findChild<QWidget *>(clicked), Qt::LeftButton);
 
         QVERIFY(seen->shown);
@@ -273,7 +271,7 @@ private slots:
         QCOMPARE(seen->text, text);
         QCOMPARE(seen->detail.split(QLatin1Char('\n')).last(), named);
         // The address or path can be selected and copied from the box.
-        QVERIFY2(selectable.endsWith(named), qPrintable(selectable));
+        QVERIFY2(selectable->endsWith(named), qPrintable(*selectable));
     }
 
     void linkLabelsOpenTheMakersAddresses()

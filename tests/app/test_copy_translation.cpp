@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "dictionary/loaded_dictionary.h"
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"

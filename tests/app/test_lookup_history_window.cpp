@@ -17,7 +17,7 @@
 #include "app/lookup_history_keeper.h"
 #include "app/main_window.h"
 #include "dictionary/loaded_dictionary.h"
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
@@ -204,10 +204,7 @@ private slots:
 
         QStringList shownLines;
         QString shownCaption;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<LookupHistoryDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        useNextWindow<LookupHistoryDialog>([&](LookupHistoryDialog *dialog) {
             for (int row = 0; row < dialog->list->count(); ++row)
                 shownLines << dialog->list->item(row)->text();
             shownCaption = dialog->caption->text();
@@ -230,10 +227,7 @@ private slots:
         focusPane(edit2());
         QString caption;
         bool showEnabled = true;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<LookupHistoryDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        useNextWindow<LookupHistoryDialog>([&](LookupHistoryDialog *dialog) {
             caption = dialog->caption->text();
             showEnabled = dialog->showButton->isEnabled();
             QTest::keyClick(dialog->list, Qt::Key_Escape);

@@ -8,7 +8,7 @@
 #include <QToolTip>
 
 #include "app/main_window.h"
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"

@@ -16,10 +16,10 @@
 
 #include "app/main_window.h"
 #include "app/status_bar.h"
-#include "dictionary_fixture.h"
 #include "storage/settings/settings.h"
 #include "storage/text/zlib_codec.h"
 #include "support/damaged_streams.h"
+#include "support/dictionary_fixture.h"
 #include "support/failing_allocations.h"
 #include "support/file_bytes.h"
 #include "support/main_window_geometry.h"

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "app/pane_suggestions.h"
 #include "dictionary/loaded_dictionary.h"
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"

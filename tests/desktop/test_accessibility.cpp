@@ -13,7 +13,6 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "editing/add_dialog.h"
@@ -22,6 +21,7 @@
 #include "history/save_history_window.h"
 #include "search/search_dialog.h"
 #include "storage/settings/maker_settings.h"
+#include "support/dictionary_fixture.h"
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/as_url_label.h"

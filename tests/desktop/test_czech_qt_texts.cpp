@@ -9,11 +9,11 @@
 #include <QTranslator>
 
 #include "app/application.h"
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "editing/add_dialog.h"
 #include "editing/text_input.h"
 #include "search/search_dialog.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/simple_combo_box.h"
 

@@ -14,7 +14,6 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
@@ -22,6 +21,7 @@
 #include "editing/text_input.h"
 #include "history/save_history_window.h"
 #include "search/search_dialog.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"
 #include "widgets/simple_combo_box.h"

@@ -14,13 +14,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "desktop/desktop_search.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "dictionary/loaded_dictionary.h"
 #include "storage/settings/settings.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/simple_combo_box.h"

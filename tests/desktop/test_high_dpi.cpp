@@ -13,12 +13,12 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
 #include "editing/edit_dialog.h"
 #include "search/search_dialog.h"
+#include "support/dictionary_fixture.h"
 #include "support/main_window_geometry.h"
 #include "support/test_folder.h"
 #include "widgets/lb_speed_button.h"

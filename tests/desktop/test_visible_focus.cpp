@@ -11,7 +11,6 @@
 
 #include "about/about_window.h"
 #include "about/recording_opener.h"
-#include "app/dictionary_fixture.h"
 #include "app/main_window.h"
 #include "dictionary/loaded_dictionary.h"
 #include "editing/add_dialog.h"
@@ -19,6 +18,7 @@
 #include "editing/edit_dialog.h"
 #include "history/save_history_window.h"
 #include "search/search_dialog.h"
+#include "support/dictionary_fixture.h"
 #include "support/test_folder.h"
 #include "widgets/simple_combo_box.h"
 

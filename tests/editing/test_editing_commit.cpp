@@ -236,7 +236,7 @@ private slots:
             return true;
         };
         auto cancelled = takeModalWindow(leave);
-        dialog->exec();
+        modal_seam::exec(*dialog);
         QVERIFY(*cancelled);
         QCOMPARE(boxes->at(0).text, messages::kLoadFailed);
         QVERIFY(dialog->isHidden());
@@ -331,10 +331,8 @@ private slots:
         else
             writeBytes(kForwardDictionaryFile, damaged::bombPastTheLimit());
 
-        auto boxes = answerBoxesInTurn({ "OK" }, failure ? 10000 : 0);
+        auto boxes = answerBoxesInTurn({ "OK" });
         open();
-        // Lets the answering poll run out at once when no box is expected.
-        QCoreApplication::processEvents();
         if (failure) {
             QCOMPARE(boxes->size(), size_t(1));
             QCOMPARE(boxes->at(0).title, QStringLiteral("Error"));
@@ -575,7 +573,7 @@ private slots:
         open();
         m_dialog.dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_dialog.dialog.get()));
-        auto boxes = answerBoxesInTurn({ "Storno" }, 0);
+        auto boxes = answerBoxesInTurn({ "Storno" });
         QTest::keyClick(m_dialog.list, Qt::Key_S, Qt::ControlModifier);
         QCoreApplication::processEvents();
         QVERIFY(boxes->empty());
@@ -611,21 +609,14 @@ private slots:
         QVERIFY(said.contains("stopped"));
 
         std::shared_ptr<std::vector<SeenBox>> boxes;
-        QTimer release;
         QString waitBox;
         if (waitedFor) {
             boxes = answerBoxesInTurn({ "Ano" });
-            // The other program goes away while the box is up.
-            release.setInterval(20);
-            connect(&release, &QTimer::timeout, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (!box || !box->text().contains(QStringLiteral("právě ukládá jiný program")))
-                    return;
+            // The other program goes away while the box is up; the box is left to close itself.
+            answerNextBoxBy([&waitBox, pid = pid_t(holder.processId())](QMessageBox *box) {
                 waitBox = box->text();
-                release.stop();
-                ::kill(pid_t(holder.processId()), SIGKILL);
+                ::kill(pid, SIGKILL);
             });
-            release.start();
         } else {
             boxes = answerBoxesInTurn({ "Ano", "Zrušit" });
         }

@@ -266,20 +266,12 @@ private slots:
         ProgramWindows &windows = openProgram();
         TForm1 &main = windows.mainWindow();
         auto actions = std::make_shared<QStringList>();
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [actions, poll] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu) {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
+        useNextMenu([actions](QMenu *menu) {
             for (QAction *action : menu->actions())
                 *actions << action->text() + QLatin1Char('\t') + action->shortcut().toString();
             menu->setActiveAction(menu->actions().value(0));
             QTest::keyClick(menu, Qt::Key_Return);
-            *poll = nullptr;
-        };
-        QTimer::singleShot(0, *poll);
+        });
         auto opened = rejectNextDialog();
         // What a right click on the bar sends it.
         QContextMenuEvent click(

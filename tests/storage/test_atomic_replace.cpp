@@ -1,10 +1,11 @@
-#include <future>
 #include <optional>
 #include <set>
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
@@ -185,7 +186,7 @@ private slots:
                 return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                     && ++renames <= 2;
             });
-            QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "b|2" }));
+            QCOMPARE(commitDictionaryPair({ "b|2" }).state, CommitOutcome::State::CompletedOnNextOpen);
             setFaultInjector({});
         }
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
@@ -206,15 +207,16 @@ private slots:
                     return op == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"))
                         && ++renames <= 2;
                 });
-                QVERIFY_THROWS_EXCEPTION(StorageError, writeDictionaryPair({ "slovo|" + word }));
+                QCOMPARE(commitDictionaryPair({ "slovo|" + word }).state,
+                    CommitOutcome::State::CompletedOnNextOpen);
                 setFaultInjector({});
             }
             QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
-            auto reverse
-                = std::async(std::launch::async, [] { return readDictionaryText(kReverseDictionaryFile); });
+            QFuture<QByteArray> reverse
+                = QtConcurrent::run([] { return readDictionaryText(kReverseDictionaryFile); });
             const QByteArray forward = readDictionaryText(kForwardDictionaryFile);
             QCOMPARE(forward, "slovo|" + word + "\r\n");
-            QCOMPARE(reverse.get(), word + "|slovo\r\n");
+            QCOMPARE(reverse.result(), word + "|slovo\r\n");
             QVERIFY(!QFile::exists(pendingReplacementJournal(m_folder->path())));
         }
     }

@@ -194,7 +194,7 @@ private slots:
             });
         QCOMPARE(gaveUp.state, CommitOutcome::State::Failed);
         QCOMPARE(looks, 1);
-        QVERIFY_THROWS_EXCEPTION(LockNotHad, std::rethrow_exception(gaveUp.failure));
+        QCOMPARE(gaveUp.failure.kind, StorageFailure::Kind::LockGivenUp);
         QCOMPARE(ReadDictionaryFile(folder.forwardPath()).toList(), kOldLines.toList());
 
         ::kill(pid_t(holder.processId()), SIGCONT);

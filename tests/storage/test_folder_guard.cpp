@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, readOnly);
         writeDictionaryPair(kOldLines);
         failDictionaryRenames();
-        QVERIFY_THROWS_EXCEPTION(CommitCompletedLater, writeDictionaryPair(kNewLines));
+        QCOMPARE(commitDictionaryPair(kNewLines).state, CommitOutcome::State::CompletedOnNextOpen);
         setFaultInjector({});
         QVERIFY(QFile::exists(pendingReplacementJournal(m_folder->path())));
         if (readOnly == "file")

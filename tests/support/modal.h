@@ -7,14 +7,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
+
+#include "platform/modal_seam.h"
+
+// A test answers the program's modal boxes, windows and menus through the program's one seam for them
+// (platform/modal_seam.h): it says beforehand how the next ones are answered, and the seam hands each
+// one over from inside the loop that runs it. Nothing here looks for a window.
 
 // What the user saw of a modal message box: title, text, icon and the button texts.
 struct SeenBox
@@ -55,24 +61,6 @@ inline QList<BoxAnswer> clickButtons(const QStringList &captions)
     return answers;
 }
 
-// The one answerer behind answerNextBox, answerNextBoxBy, answerBoxesInTurn and BoxRecorder: it looks
-// for a modal message box from inside the event loop that shows it, records what the box shows, and
-// answers it with the next answer.
-struct Answerer
-{
-    QList<BoxAnswer> answers;
-    bool repeatLastAnswer = false; // keep answering every further box with the last answer
-    int timeoutMs = 10000; // how long to wait for a box, unless the last answer repeats
-    std::function<void(const SeenBox &)> record;
-
-    bool stopped = false;
-    // Whether the looking has ended: no timer of it is pending, so nothing of it is left behind.
-    bool finished = false;
-    QPointer<QMessageBox> answered;
-    bool anyAnswered = false;
-    QElapsedTimer clock;
-};
-
 inline SeenBox seenBox(QMessageBox *box)
 {
     SeenBox seen;
@@ -92,113 +80,124 @@ inline SeenBox seenBox(QMessageBox *box)
     return seen;
 }
 
-// The answerers that may still be looking, for stopAnswering().
-inline std::vector<std::weak_ptr<Answerer>> &liveAnswerers()
+// One way the test means to answer what opens next: take is handed each window the seam hands over
+// and returns whether it took it (a message box, a given window, a menu). An expectation belongs to the
+// test function (and data row) that set it; one left over from another is dropped, unused.
+struct Expectation
 {
-    static std::vector<std::weak_ptr<Answerer>> live;
-    return live;
+    std::function<bool(QWidget &)> take;
+    bool repeats = false; // takes every further window it can, until it is withdrawn
+    QByteArray owner;
+    bool answering = false;
+};
+
+inline QByteArray currentTest()
+{
+    return QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
 }
 
-inline void start(const std::shared_ptr<Answerer> &answerer, int firstDelayMs = 0)
+inline std::vector<std::shared_ptr<Expectation>> &expectations()
 {
-    liveAnswerers().push_back(answerer);
-    answerer->clock.start();
-    auto poll = std::make_shared<std::function<void()>>();
-    // Each timer runs a copy of the stored function; once no further look is due, the stored one is
-    // dropped, and with it the reference it holds to itself.
-    *poll = [answerer, poll]() {
-        if (answerer->stopped) {
-            answerer->finished = true;
-            *poll = nullptr;
-            return;
-        }
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        const bool fresh
-            = box && !(answerer->anyAnswered && answerer->answered && box == answerer->answered.data());
-        if (!fresh) {
-            if (answerer->repeatLastAnswer || answerer->clock.elapsed() < answerer->timeoutMs) {
-                QTimer::singleShot(answerer->repeatLastAnswer ? 5 : 10, *poll);
-            } else {
-                answerer->finished = true;
-                *poll = nullptr;
+    static std::vector<std::shared_ptr<Expectation>> pending;
+    return pending;
+}
+
+// The watcher the seam hands every opened window to: the first expectation that takes it answers it.
+// One that is answering a window is passed over for the windows its answer opens.
+inline void watch(QWidget &opened)
+{
+    std::vector<std::shared_ptr<Expectation>> &pending = expectations();
+    const QByteArray test = currentTest();
+    std::erase_if(pending, [&test](const std::shared_ptr<Expectation> &e) { return e->owner != test; });
+    // A copy, so that an answer may set further expectations (or withdraw some) while it runs.
+    const std::vector<std::shared_ptr<Expectation>> now = pending;
+    for (const std::shared_ptr<Expectation> &expectation : now) {
+        if (expectation->answering)
+            continue;
+        expectation->answering = true;
+        if (!expectation->repeats) {
+            // Used up once it has taken a window, before its answer opens the next one.
+            auto once = std::move(expectation->take);
+            expectation->take = [](QWidget &) { return false; };
+            const bool taken = once(opened);
+            if (taken) {
+                std::erase(pending, expectation);
+                return;
             }
+            expectation->take = std::move(once);
+            expectation->answering = false;
+            continue;
+        }
+        const bool taken = expectation->take(opened);
+        expectation->answering = false;
+        if (taken)
             return;
-        }
-        const SeenBox seen = seenBox(box);
-        answerer->record(seen);
-        answerer->answered = box;
-        answerer->anyAnswered = true;
-        const BoxAnswer answer
-            = answerer->repeatLastAnswer ? answerer->answers.constLast() : answerer->answers.takeFirst();
-        // The next look is due before the answer, which may show the next box from a loop of its own.
-        if (answerer->repeatLastAnswer || !answerer->answers.isEmpty()) {
-            QTimer::singleShot(0, *poll);
-        } else {
-            answerer->finished = true;
-            *poll = nullptr;
-        }
-        answer(box);
-    };
-    QTimer::singleShot(firstDelayMs, *poll);
+    }
+}
+
+inline std::shared_ptr<Expectation> expect(std::function<bool(QWidget &)> take, bool repeats = false)
+{
+    modal_seam::setWatcher(watch);
+    auto expectation
+        = std::make_shared<Expectation>(Expectation { std::move(take), repeats, currentTest(), false });
+    expectations().push_back(expectation);
+    return expectation;
+}
+
+inline void withdraw(const std::shared_ptr<Expectation> &expectation)
+{
+    std::erase(expectations(), expectation);
+}
+
+// Takes the next message box: records what it shows, then answers it.
+inline std::shared_ptr<Expectation> expectBox(
+    BoxAnswer answer, std::function<void(const SeenBox &)> record, bool repeats = false)
+{
+    return expect(
+        [answer = std::move(answer), record = std::move(record)](QWidget &opened) {
+            auto *box = qobject_cast<QMessageBox *>(&opened);
+            if (!box)
+                return false;
+            record(seenBox(box));
+            answer(box);
+            return true;
+        },
+        repeats);
 }
 
 } // namespace modal_detail
 
-// Stops every answerer that is still looking for a box and waits for its last look, so that none of
-// them, nor a timer of theirs, outlives the test function (a test's cleanup() calls it).
+// Withdraws every answer that is still waiting for its box (a test's cleanup() calls it), so that none
+// answers a box of a later test.
 inline void stopAnswering()
 {
-    std::vector<std::weak_ptr<modal_detail::Answerer>> &live = modal_detail::liveAnswerers();
-    for (const std::weak_ptr<modal_detail::Answerer> &weak : live) {
-        if (const std::shared_ptr<modal_detail::Answerer> answerer = weak.lock())
-            answerer->stopped = true;
-    }
-    const bool ended = QTest::qWaitFor(
-        [&live] {
-            for (const std::weak_ptr<modal_detail::Answerer> &weak : live) {
-                const std::shared_ptr<modal_detail::Answerer> answerer = weak.lock();
-                if (answerer && !answerer->finished)
-                    return false;
-            }
-            return true;
-        },
-        2000);
-    Q_UNUSED(ended);
-    live.clear();
+    modal_detail::expectations().clear();
 }
 
 // Answers the next modal message box with answer, such as a key pressed on it or its title bar's
 // close, as a user who clicks none of its buttons does. Returns a handle to read what was seen once
 // the box has been answered.
-inline std::shared_ptr<SeenBox> answerNextBoxBy(modal_detail::BoxAnswer answer, int timeoutMs = 10000)
+inline std::shared_ptr<SeenBox> answerNextBoxBy(modal_detail::BoxAnswer answer)
 {
     auto seen = std::make_shared<SeenBox>();
-    auto answerer = std::make_shared<modal_detail::Answerer>();
-    answerer->answers = { std::move(answer) };
-    answerer->timeoutMs = timeoutMs;
-    answerer->record = [seen](const SeenBox &box) { *seen = box; };
-    modal_detail::start(answerer);
+    modal_detail::expectBox(std::move(answer), [seen](const SeenBox &box) { *seen = box; });
     return seen;
 }
 
 // Clicks the button with caption buttonText on the next modal message box. Returns a handle to read
 // what was seen once the box has been answered.
-inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText, int timeoutMs = 10000)
+inline std::shared_ptr<SeenBox> answerNextBox(const QString &buttonText)
 {
-    return answerNextBoxBy(modal_detail::clickButton(buttonText), timeoutMs);
+    return answerNextBoxBy(modal_detail::clickButton(buttonText));
 }
 
 // Answers several modal boxes that come one after the other (a confirmation, then the failure box it
 // led to), each with its own button text. Returns the boxes seen so far, in the order they came.
-inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(
-    const QStringList &answers, int timeoutMs = 10000)
+inline std::shared_ptr<std::vector<SeenBox>> answerBoxesInTurn(const QStringList &answers)
 {
     auto seen = std::make_shared<std::vector<SeenBox>>();
-    auto answerer = std::make_shared<modal_detail::Answerer>();
-    answerer->answers = modal_detail::clickButtons(answers);
-    answerer->timeoutMs = timeoutMs;
-    answerer->record = [seen](const SeenBox &box) { seen->push_back(box); };
-    modal_detail::start(answerer);
+    for (const modal_detail::BoxAnswer &answer : modal_detail::clickButtons(answers))
+        modal_detail::expectBox(answer, [seen](const SeenBox &box) { seen->push_back(box); });
     return seen;
 }
 
@@ -208,72 +207,72 @@ class BoxRecorder
 {
 public:
     explicit BoxRecorder(const QString &buttonText)
-        : m_answerer(std::make_shared<modal_detail::Answerer>())
-        , m_boxes(std::make_shared<QList<SeenBox>>())
+        : m_boxes(std::make_shared<QList<SeenBox>>())
+        , m_expectation(modal_detail::expectBox(
+              modal_detail::clickButton(buttonText),
+              [boxes = m_boxes](const SeenBox &box) { boxes->append(box); }, true))
     {
-        m_answerer->answers = { modal_detail::clickButton(buttonText) };
-        m_answerer->repeatLastAnswer = true;
-        m_answerer->record = [boxes = m_boxes](const SeenBox &box) { boxes->append(box); };
-        modal_detail::start(m_answerer, 5);
     }
-    ~BoxRecorder()
-    {
-        // The looking ends at its next timer; waiting for it leaves no timer behind, which would hold
-        // the recorder's state past the end of a test program.
-        m_answerer->stopped = true;
-        const bool ended = QTest::qWaitFor([this] { return m_answerer->finished; }, 1000);
-        Q_UNUSED(ended);
-    }
+    ~BoxRecorder() { modal_detail::withdraw(m_expectation); }
     BoxRecorder(const BoxRecorder &) = delete;
     BoxRecorder &operator=(const BoxRecorder &) = delete;
 
     const QList<SeenBox> &boxes() const { return *m_boxes; }
 
 private:
-    std::shared_ptr<modal_detail::Answerer> m_answerer;
     std::shared_ptr<QList<SeenBox>> m_boxes;
+    std::shared_ptr<modal_detail::Expectation> m_expectation;
 };
 
-// Looks at the application's modal window (a message box or a window run with exec()) from inside
-// the event loop that runs it, every few milliseconds, until take takes it (returns true) or timeoutMs
-// has passed. Returns a handle that tells whether it was taken. What take holds must outlive the
-// looking: a shared pointer or a QPointer, never a local of the test.
-inline std::shared_ptr<bool> takeModalWindow(std::function<bool(QWidget *)> take, int timeoutMs = 10000)
+// Hands take each modal window (a message box or a window run modally) the program opens, from inside
+// the loop that runs it, until take takes one (returns true); a window is handed over again whenever a
+// box opened over it has closed. Returns a handle that tells whether it was taken. What take holds must
+// outlive the test's statement: a shared pointer or a QPointer, never a local of the test.
+inline std::shared_ptr<bool> takeModalWindow(std::function<bool(QWidget *)> take)
 {
     auto taken = std::make_shared<bool>(false);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [take = std::move(take), taken, clock, timeoutMs, poll]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && take(modal)) {
-            *taken = true;
-            *poll = nullptr;
-        } else if (clock->elapsed() < timeoutMs) {
-            QTimer::singleShot(10, *poll);
-        } else {
-            *poll = nullptr;
-        }
-    };
-    QTimer::singleShot(0, *poll);
+    modal_detail::expect([take = std::move(take), taken](QWidget &opened) {
+        if (qobject_cast<QMenu *>(&opened) || !take(&opened))
+            return false;
+        *taken = true;
+        return true;
+    });
     return taken;
 }
 
+// Hands the next modal window of type Window to use, from inside the loop that runs it.
+template <typename Window> std::shared_ptr<bool> useNextWindow(std::function<void(Window *)> use)
+{
+    return takeModalWindow([use = std::move(use)](QWidget *opened) {
+        auto *window = qobject_cast<Window *>(opened);
+        if (!window)
+            return false;
+        use(window);
+        return true;
+    });
+}
+
 // Rejects the next modal dialog, as Esc would, and returns a handle to the one it rejected.
-inline std::shared_ptr<QPointer<QDialog>> rejectNextDialog(int timeoutMs = 10000)
+inline std::shared_ptr<QPointer<QDialog>> rejectNextDialog()
 {
     auto rejected = std::make_shared<QPointer<QDialog>>();
-    takeModalWindow(
-        [rejected](QWidget *modal) {
-            auto *dialog = qobject_cast<QDialog *>(modal);
-            if (!dialog)
-                return false;
-            *rejected = dialog;
-            dialog->reject();
-            return true;
-        },
-        timeoutMs);
+    useNextWindow<QDialog>([rejected](QDialog *dialog) {
+        *rejected = dialog;
+        dialog->reject();
+    });
     return rejected;
+}
+
+// Hands the next pop-up menu to use once it is open, from inside the loop that runs it.
+inline void useNextMenu(std::function<void(QMenu *)> use)
+{
+    modal_detail::expect([use = std::move(use)](QWidget &opened) {
+        auto *menu = qobject_cast<QMenu *>(&opened);
+        if (!menu)
+            return false;
+        use(menu);
+        return true;
+    });
 }
 
 // Types text into widget one character at a time as key events, Czech letters included (keyClicks

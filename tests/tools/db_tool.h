@@ -12,7 +12,10 @@
 #include "support/file_bytes.h"
 
 // Runs the built vuvedida-db as a maintainer would: a separate process in a folder, with Czech as the
-// user's locale unless a test asks for another one.
+// user's locale unless a test asks for another one. The folder is named with --folder too: a folder
+// without a dictionary would otherwise send the tool to the user's own (for the tool of the build,
+// the build folder itself), and these tests are about the folder they made. test_db_folder_rule
+// runs the tool without it.
 struct ToolRun
 {
     int exitCode = -1;
@@ -38,7 +41,9 @@ inline ToolRun runTool(const QString &folder, const QStringList &arguments,
     environment.insert(QStringLiteral("LANG"), locale);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
-    process.start(program, arguments);
+    process.start(program,
+        program == toolPath() ? QStringList { QStringLiteral("--folder"), QStringLiteral(".") } + arguments
+                              : arguments);
     ToolRun run;
     if (!process.waitForStarted()) {
         run.err = "the tool did not start: " + process.errorString().toUtf8();

@@ -25,11 +25,9 @@ void commitUpToTheJournal()
     setFaultInjector([](FileOperation operation, const QString &path) {
         return operation == FileOperation::Rename && !path.endsWith(QLatin1String(".journal"));
     });
-    try {
-        writeDictionaryPair(kNewLines);
-    } catch (const CommitCompletedLater &) {
-    }
+    const CommitOutcome::State state = commitDictionaryPair(kNewLines).state;
     setFaultInjector({});
+    QCOMPARE(state, CommitOutcome::State::CompletedOnNextOpen);
 }
 
 } // namespace

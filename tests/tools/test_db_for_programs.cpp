@@ -1,6 +1,7 @@
 // vuvedida-db for other programs: lookup and search as JSON, read back by Qt's JSON parser and held
-// against the text the same command prints, and the export for Anki, read by a small reader of Anki's
-// text import written here from that format's rules.
+// against the text the same command prints, and the export for Anki, read by a small reader that
+// follows the rules of Anki's own text import (anki_text_import.h), first checked against cases of
+// Anki's own tests.
 
 #include <QHash>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "anki_text_import.h"
 #include "db_tool.h"
 
 namespace {
@@ -38,62 +40,6 @@ QStringList reverseOf(const QStringList &forward)
     return reverse;
 }
 
-struct AnkiFile
-{
-    QHash<QString, QString> headers; // "separator" -> "tab"
-    QList<QStringList> rows;
-};
-
-// Anki's text import: "#key:value" header lines at the top, then one note a line, fields separated by
-// tabs; a field in quotes may hold tabs and line ends, with "" for a quote inside.
-AnkiFile readAnki(const QByteArray &bytes)
-{
-    AnkiFile file;
-    const QString text = QString::fromUtf8(bytes);
-    qsizetype at = 0;
-    while (at < text.size() && text.at(at) == u'#') {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
-        const QString line = text.mid(at + 1, end - at - 1);
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        file.headers.insert(line.left(colon), line.mid(colon + 1));
-        at = end + 1;
-    }
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool inField = false;
-    for (; at < text.size(); ++at) {
-        const QChar c = text.at(at);
-        if (quoted) {
-            if (c == u'"' && at + 1 < text.size() && text.at(at + 1) == u'"') {
-                field += c;
-                ++at;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"' && !inField) {
-            quoted = true;
-            inField = true;
-        } else if (c == u'\t') {
-            row << field;
-            field.clear();
-            inField = false;
-        } else if (c == u'\n') {
-            row << field;
-            file.rows << row;
-            row.clear();
-            field.clear();
-            inField = false;
-        } else {
-            field += c;
-            inField = true;
-        }
-    }
-    return file;
-}
-
 QStringList jsonLines(const QByteArray &out, bool rudlecFirst, QString *error)
 {
     QJsonParseError parse;
@@ -114,6 +60,30 @@ QStringList jsonLines(const QByteArray &out, bool rudlecFirst, QString *error)
     return lines;
 }
 
+// The fields of Anki's Basic note type in two of its languages.
+const QStringList kEnglishFields { "Front", "Back" };
+const QStringList kGermanFields { "Vorderseite", "Rückseite" };
+
+// A note's fields as one line: "front|back", "-" for a field no column maps to.
+QString fieldsLine(const AnkiNote &note)
+{
+    QStringList fields;
+    for (const std::optional<QString> &field : note.fields)
+        fields << field.value_or(QStringLiteral("-"));
+    return fields.join(QLatin1Char('|'));
+}
+
+QString czechOf(const QString &line)
+{
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    return bar < 0 ? QString() : line.left(bar);
+}
+
+QString rudlecOf(const QString &line)
+{
+    return line.mid(line.indexOf(QLatin1Char('|')) + 1);
+}
+
 } // namespace
 
 class TestDbForPrograms : public QObject
@@ -129,12 +99,12 @@ private:
         QVERIFY(putDictionaryText(m_folder.filePath("ruddat.vrn"), dictionaryText(reverseOf(forward))));
     }
 
-    AnkiFile exportAnki(const QString &name)
+    QByteArray exportAnki(const QString &name)
     {
         const ToolRun run = runTool(m_folder.path(), { "export", "--format", "anki", name });
         if (run.exitCode != 0)
             qWarning("%s", qPrintable(run.errText()));
-        return readAnki(fileBytes(m_folder.filePath(name)));
+        return fileBytes(m_folder.filePath(name));
     }
 
 private slots:
@@ -213,45 +183,142 @@ private slots:
         QVERIFY(document.array().isEmpty());
     }
 
+    // The reader against what Anki's own tests of its text import expect (metadata.rs, import.rs), and
+    // against the header this tool wrote before, which Anki read as described there: the Rudlec word
+    // became the tags and Back stayed empty.
+    void ankiReaderReadsAsAnkiDoes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<int>>("fieldColumns");
+        QTest::addColumn<int>("tagsColumn");
+        QTest::addColumn<QStringList>("notes"); // fieldsLine of each note
+        QTest::addColumn<QStringList>("tagsOfFirst"); // "-" for no tags column
+
+        QTest::newRow("by position, deck column skipped")
+            << QByteArray("#deck column:1\nfoo,bar,baz\n") << QList<int> { 2, 3 } << 0
+            << QStringList { "bar|baz" } << QStringList { "-" };
+        QTest::newRow("by the given names")
+            << QByteArray("#columns:Back\tFront\nfoo,bar,baz\n") << QList<int> { 2, 1 } << 0
+            << QStringList { "bar|foo" } << QStringList { "-" };
+        QTest::newRow("escaped line break counts one column")
+            << QByteArray("\"foo|\nbar\"\tfoo\tbar\n") << QList<int> { 1, 2 } << 0
+            << QStringList { "foo|\nbar|foo" } << QStringList { "-" };
+        QTest::newRow("first line tags: is not a row")
+            << QByteArray("tags:foo\nfront,back\n") << QList<int> { 1, 2 } << 0
+            << QStringList { "front|back" } << QStringList { "-" };
+        QTest::newRow("lines with # are comments")
+            << QByteArray("#foo\nfront,back\n#bar\n") << QList<int> { 1, 2 } << 0
+            << QStringList { "front|back" } << QStringList { "-" };
+        QTest::newRow("without HTML, markup is escaped")
+            << QByteArray("#html:false\n<hr>\n") << QList<int> { 1, 0 } << 0 << QStringList { "&lt;hr&gt;|-" }
+            << QStringList { "-" };
+        QTest::newRow("HTML found in the first rows")
+            << QByteArray("#separator: \nfoo bar\nbaz<br>\n") << QList<int> { 1, 2 } << 0
+            << QStringList { "foo|bar", "baz<br>|-" } << QStringList { "-" };
+        QTest::newRow("tab given as the character")
+            << QByteArray("#separator:\t\na,b\tc\n") << QList<int> { 1, 2 } << 0 << QStringList { "a,b|c" }
+            << QStringList { "-" };
+        QTest::newRow("the old export's column names")
+            << QByteArray("#separator:tab\n#html:false\n#columns:Česky\tRudlecky\tGUID\n#guid column:3\n"
+                          "ahoj\tčauky mňauky\tvv01\n")
+            << QList<int> { 1, 0 } << 2 << QStringList { "ahoj|-" } << QStringList { "čauky", "mňauky" };
+    }
+
+    void ankiReaderReadsAsAnkiDoes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<int>, fieldColumns);
+        QFETCH(int, tagsColumn);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, tagsOfFirst);
+        const AnkiImport anki = importAnkiText(text, kEnglishFields);
+        QCOMPARE(anki.fieldColumns, fieldColumns);
+        QCOMPARE(anki.tagsColumn, tagsColumn);
+        QStringList read;
+        for (const AnkiNote &note : anki.notes)
+            read << fieldsLine(note);
+        QCOMPARE(read, notes);
+        QCOMPARE(anki.notes.first().tags.value_or(QStringList { "-" }), tagsOfFirst);
+    }
+
+    // Every pair line is one note: Front the Czech word, Back the Rudlec one, as the characters they
+    // are (Anki escapes them itself, the file is plain text), its GUID the note's id, no tags; in
+    // English and in another language of Anki, whose Basic fields have other names.
+    void ankiImportHoldsEveryPairLine_data()
+    {
+        QTest::addColumn<QStringList>("forward"); // empty: the demo dictionary of the build
+        QTest::addColumn<QStringList>("noteFields");
+        const QList<std::pair<QByteArray, QStringList>> languages { { "English", kEnglishFields },
+            { "German", kGermanFields } };
+        for (const auto &[language, fields] : languages) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::newRow(language + ": " + name); };
+            row("demo pairs") << QStringList() << fields;
+            row("every kind of word") << kForward << fields;
+            row("a tab") << QStringList { "tab\tslovo|s\ttabem", "kos|pták\t" } << fields;
+            row("a leading quote") << QStringList { "\"uvozovka|začátek", "slovo|\"citát\" konec" } << fields;
+            row("# at the start") << QStringList { "#hash|mřížka", "kos|#pták" } << fields;
+            row("tags: at the start") << QStringList { "tags: kočka pes|štítky", "kos|tags: pták" } << fields;
+            row("HTML-like text") << QStringList { "<b>tučně</b>|&amp; <br>", "a > b|'x' & \"y\"" } << fields;
+            row("an empty Czech word") << QStringList { "|prázdné", "bezčárový", "kos|pták" } << fields;
+        }
+    }
+
     void ankiImportHoldsEveryPairLine()
     {
-        const AnkiFile anki = exportAnki("slovicka.txt");
-        QCOMPARE(anki.headers.value("separator"), QStringLiteral("tab"));
-        QCOMPARE(anki.headers.value("html"), QStringLiteral("false"));
-        const QStringList columns = anki.headers.value("columns").split(QLatin1Char('\t'));
-        QCOMPARE(columns.size(), 3);
-        const int guidColumn = anki.headers.value("guid column").toInt();
-        QCOMPARE(guidColumn, 3);
-
-        QCOMPARE(anki.rows.size(), kForward.size());
-        QSet<QString> guids;
-        for (qsizetype i = 0; i < kForward.size(); ++i) {
-            const QStringList &row = anki.rows.at(i);
-            QCOMPARE(row.size(), columns.size());
-            const qsizetype bar = kForward.at(i).indexOf(QLatin1Char('|'));
-            const QString czech = bar < 0 ? QString() : kForward.at(i).left(bar);
-            const QString rudlec = kForward.at(i).mid(bar + 1);
-            QCOMPARE(row.at(0), czech);
-            QCOMPARE(row.at(1), rudlec);
-            guids.insert(row.at(guidColumn - 1));
+        QFETCH(QStringList, forward);
+        QFETCH(QStringList, noteFields);
+        if (forward.isEmpty()) {
+            const QString demo = QStringLiteral(VUVEDIDA_SAMPLE_DICTIONARY_DIR);
+            for (const char *name : { "csdat.vrn", "ruddat.vrn" }) {
+                QFile::remove(m_folder.filePath(name));
+                QVERIFY(QFile::copy(demo + "/" + name, m_folder.filePath(name)));
+            }
+            const ToolRun text = runTool(m_folder.path(), { "export", "csdat.vrn" });
+            EXPECT_EXIT(text, 0);
+            forward = text.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY(forward.size() > 100);
+        } else {
+            writeDictionary(forward);
         }
-        // The two equal lines are two notes all the same.
-        QCOMPARE(guids.size(), kForward.size());
+
+        const AnkiImport anki = importAnkiText(exportAnki("slovicka.txt"), noteFields);
+        QVERIFY(anki.forceDelimiter);
+        QVERIFY(anki.forceIsHtml);
+        QVERIFY(!anki.isHtml);
+        QVERIFY(anki.globalTags.isEmpty());
+        QCOMPARE(anki.fieldColumns, QList<int>({ 1, 2 }));
+        QCOMPARE(anki.tagsColumn, 0);
+        QCOMPARE(anki.guidColumn, 3);
+        QCOMPARE(anki.notes.size(), forward.size());
+        QSet<QString> guids;
+        for (qsizetype i = 0; i < forward.size(); ++i) {
+            const AnkiNote &note = anki.notes.at(i);
+            QCOMPARE(note.fields.size(), 2);
+            QCOMPARE(note.fields.at(0), ankitext::encodeMinimal(czechOf(forward.at(i))));
+            QCOMPARE(note.fields.at(1), ankitext::encodeMinimal(rudlecOf(forward.at(i))));
+            QVERIFY(!note.tags);
+            QVERIFY(!note.guid.isEmpty());
+            guids.insert(note.guid);
+        }
+        // Equal lines are notes of their own all the same.
+        QCOMPARE(guids.size(), forward.size());
     }
 
     // The GUID comes from the pair, not its row: a pair added before the others leaves every other
     // note as it was, so Anki updates them instead of adding them again.
     void ankiGuidsStayAcrossExports()
     {
-        const AnkiFile before = exportAnki("pred.txt");
+        const AnkiImport before = importAnkiText(exportAnki("pred.txt"), kEnglishFields);
         writeDictionary(QStringList { "čáp|dlouhán" } + kForward);
-        const AnkiFile after = exportAnki("po.txt");
+        const AnkiImport after = importAnkiText(exportAnki("po.txt"), kEnglishFields);
 
-        QCOMPARE(after.rows.size(), before.rows.size() + 1);
-        QCOMPARE(after.rows.first().mid(0, 2), QStringList({ "čáp", "dlouhán" }));
-        QCOMPARE(after.rows.mid(1), before.rows);
-        for (const QStringList &row : before.rows)
-            QVERIFY(row.at(2) != after.rows.first().at(2));
+        QCOMPARE(after.notes.size(), before.notes.size() + 1);
+        QCOMPARE(fieldsLine(after.notes.first()), QStringLiteral("čáp|dlouhán"));
+        for (qsizetype i = 0; i < before.notes.size(); ++i) {
+            QCOMPARE(fieldsLine(after.notes.at(i + 1)), fieldsLine(before.notes.at(i)));
+            QCOMPARE(after.notes.at(i + 1).guid, before.notes.at(i).guid);
+            QVERIFY(before.notes.at(i).guid != after.notes.first().guid);
+        }
     }
 
     void ankiExportThatCannotBeWrittenFails()

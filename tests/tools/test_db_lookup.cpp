@@ -213,6 +213,7 @@ private slots:
             run.errText().contains(QStringLiteral("Try 'vuvedida-db %1 --help'.").arg(arguments.first())));
     }
 
+    // The folder named holds no dictionary: nothing is looked up elsewhere.
     void missingDictionaryIsAFailure()
     {
         QTemporaryDir empty;

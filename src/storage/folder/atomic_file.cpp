@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,110 +14,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-
-#include "storage/text/huge_pages.h"
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-FaultHook &replacementFaults()
-{
-    static FaultHook faults;
-    return faults;
-}
 
 bool injectedFault(FileOperation operation, const QString &path)
 {
     return replacementFaults().fails(operation, path);
-}
-
-QByteArray nativePath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// what is said for logs and the tool, czech for the user, with the system's reason in the user's
-// language after it.
-[[noreturn]] void fail(const QString &what, const QString &path, int error, const QString &czech)
-{
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
-        QStringLiteral("%1: %2.").arg(czech, reason));
-}
-
-// Closes its descriptor on every way out of a scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes at once; false (errno set) when the close reports an error.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
-
-// The folder of path as path names it: a relative path stays relative, so that a folder is reached by
-// the bytes of its own name even where that name is no UTF-8.
-QString directoryOf(const QString &path)
-{
-    return QFileInfo(path).path();
-}
-
-void syncDirectory(const QString &directory)
-{
-    const Descriptor fd(::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen())
-        ::fsync(fd.get());
-}
-
-void removeQuietly(const QString &path)
-{
-    ::unlink(nativePath(path).constData());
-}
-
-std::optional<struct stat> statWithoutFollowing(const QString &path)
-{
-    struct stat st;
-    if (::lstat(nativePath(path).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link");
-    return QStringLiteral("no regular file");
 }
 
 const char kJournalName[] = ".vuvedida-replace.journal";
@@ -128,93 +32,12 @@ const char kNewSuffix[] = ".new";
 const QStringList kDictionaryNames { QStringLiteral("csdat.vrn"), QStringLiteral("ruddat.vrn") };
 constexpr qsizetype kMaxJournalSize = 4096;
 
-// A name of our own for the new content of target: the target's name, a random part and ".new".
-QString uniqueNameBeside(const QString &target)
-{
-    const QString random = QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 16)
-                               .rightJustified(12, QLatin1Char('0'));
-    return target + QLatin1Char('.') + random + QLatin1String(kNewSuffix);
-}
-
 // Matches the new files of any replacement in a folder (see uniqueNameBeside).
 const QRegularExpression &leftoverPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(csdat\\.vrn|ruddat\\.vrn|\\.vuvedida-replace\\.journal)\\.[0-9a-f]{12}\\.new$"));
     return pattern;
-}
-
-// Writes bytes to a new file beside target under a name of its own, synced and closed, and returns
-// that name. Only a file this call created is ever removed again.
-QString writeNewFileBeside(const QString &target, const QByteArray &bytes, mode_t mode,
-    const FaultHook &faults = replacementFaults())
-{
-    const auto injectedFault
-        = [&faults](FileOperation operation, const QString &path) { return faults.fails(operation, path); };
-    QString path;
-    Descriptor fd;
-    for (int attempt = 0; attempt < 16 && !fd.isOpen(); ++attempt) {
-        path = uniqueNameBeside(target);
-        if (injectedFault(FileOperation::Open, path))
-            fail(QStringLiteral("Cannot create"), path, errno, QStringLiteral("Soubor nelze vytvořit"));
-        fd.reset(
-            ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!fd.isOpen() && errno != EEXIST)
-            fail(QStringLiteral("Cannot create"), path, errno, QStringLiteral("Soubor nelze vytvořit"));
-    }
-    if (!fd.isOpen())
-        fail(QStringLiteral("Cannot create"), path, EEXIST, QStringLiteral("Soubor nelze vytvořit"));
-    ::fchmod(fd.get(), mode);
-    auto failAndRemove = [&](const QString &what, int error, const QString &czech) {
-        fd.reset();
-        removeQuietly(path);
-        fail(what, path, error, czech);
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = -1;
-        if (!injectedFault(FileOperation::Write, path))
-            n = ::write(fd.get(), bytes.constData() + written,
-                size_t(std::min<qsizetype>(bytes.size() - written, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failAndRemove(QStringLiteral("Cannot write"), n < 0 ? errno : ENOSPC,
-                QStringLiteral("Do souboru nelze zapsat"));
-        written += n;
-    }
-    if (injectedFault(FileOperation::Sync, path) || ::fsync(fd.get()) != 0)
-        failAndRemove(QStringLiteral("Cannot sync"), errno, QStringLiteral("Soubor nelze uložit na disk"));
-    if (injectedFault(FileOperation::Close, path)) {
-        const int error = errno;
-        fd.close();
-        failAndRemove(QStringLiteral("Cannot close"), error, QStringLiteral("Soubor nelze uložit na disk"));
-    }
-    if (!fd.close())
-        failAndRemove(QStringLiteral("Cannot close"), errno, QStringLiteral("Soubor nelze uložit na disk"));
-    return path;
-}
-
-void renameFile(const QString &from, const QString &to, const FaultHook &faults = replacementFaults())
-{
-    if (faults.fails(FileOperation::Rename, to)
-        || ::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
-        fail(QStringLiteral("Cannot replace"), to, errno, QStringLiteral("Soubor nelze nahradit novým"));
-}
-
-mode_t modeForReplacement(const QString &path)
-{
-    struct stat st;
-    if (::stat(nativePath(path).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool hasWriteBits(const struct stat &st)
-{
-    return (st.st_mode & 0222) != 0;
 }
 
 // The journal of directory with every name it holds checked against the folder as it is now: each
@@ -240,7 +63,7 @@ JournalReading readJournal(const QString &directory)
         return reading;
     };
     if (!S_ISREG(st->st_mode))
-        return invalid(QStringLiteral("it is %1").arg(kindOf(st->st_mode)));
+        return invalid(QStringLiteral("it is %1").arg(fileKindName(st->st_mode)));
     QByteArray text;
     try {
         text = readWholeFile(journal, kMaxJournalSize);
@@ -258,7 +81,7 @@ JournalReading readJournal(const QString &directory)
         for (const QString &name : { entry.target, entry.replacement }) {
             const std::optional<struct stat> file = statWithoutFollowing(folder.filePath(name));
             if (file && !S_ISREG(file->st_mode))
-                return invalid(QStringLiteral("%1 is %2").arg(name, kindOf(file->st_mode)));
+                return invalid(QStringLiteral("%1 is %2").arg(name, fileKindName(file->st_mode)));
         }
     }
     reading.state = PendingReplacement::State::Finished;
@@ -303,7 +126,8 @@ PendingReplacement rollForwardLocked(const QString &directory)
         syncDirectory(directory);
         const QString journal = pendingReplacementJournal(directory);
         if (injectedFault(FileOperation::Remove, journal) || ::unlink(nativePath(journal).constData()) != 0)
-            fail(QStringLiteral("Cannot remove"), journal, errno, QStringLiteral("Soubor nelze odstranit"));
+            failOnFile(
+                QStringLiteral("Cannot remove"), journal, errno, QStringLiteral("Soubor nelze odstranit"));
     } catch (const StorageError &error) {
         return { State::Blocked, error.message() };
     }
@@ -328,104 +152,6 @@ void removeLeftovers(const QString &directory)
 
 } // namespace
 
-void setFaultInjector(FaultInjector injector, int error)
-{
-    replacementFaults().set(std::move(injector), error);
-}
-
-void ensureWritable(const QString &path)
-{
-    struct stat st;
-    if (::stat(nativePath(path).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw StorageError(QStringLiteral("%1 is a directory").arg(path), path,
-                QStringLiteral("Na místě souboru je složka."));
-        if (!S_ISREG(st.st_mode))
-            throw StorageError(QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(st.st_mode)),
-                path, QStringLiteral("Není to obyčejný soubor."));
-        if (!hasWriteBits(st))
-            throw StorageError(QStringLiteral("%1 is read-only").arg(path), path,
-                QStringLiteral("Soubor je jen pro čtení."));
-    }
-    const QString directory = directoryOf(path);
-    if (::stat(nativePath(directory).constData(), &st) != 0)
-        fail(QStringLiteral("Cannot reach"), directory, errno, QStringLiteral("Složka není dostupná"));
-    if (!hasWriteBits(st))
-        throw StorageError(QStringLiteral("%1 is read-only").arg(directory), directory,
-            QStringLiteral("Složka je jen pro čtení."));
-}
-
-QByteArray readWholeFile(const QString &path, qsizetype maxSize, bool anyKind)
-{
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (anyKind ? 0 : O_NONBLOCK);
-    const Descriptor fd(::open(nativePath(path).constData(), flags));
-    if (!fd.isOpen())
-        fail(QStringLiteral("Cannot open"), path, errno, QStringLiteral("Soubor nelze otevřít"));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        fail(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
-    if (S_ISDIR(st.st_mode))
-        fail(QStringLiteral("Cannot read"), path, EISDIR, QStringLiteral("Soubor nelze přečíst"));
-    if (!S_ISREG(st.st_mode) && !anyKind)
-        throw StorageError(
-            QStringLiteral("Cannot read %1: it is %2, not a regular file").arg(path, kindOf(st.st_mode)),
-            path, QStringLiteral("Není to obyčejný soubor."));
-    if (st.st_size > maxSize)
-        throw StorageError(
-            QStringLiteral("%1 is too large").arg(path), path, QStringLiteral("Soubor je příliš velký."));
-    QByteArray bytes;
-    // One byte more than the file holds lets the read that finds its end land in the buffer, so a
-    // file read whole is never copied into a larger one just to learn that nothing follows.
-    bytes.resize(std::min<qsizetype>(qsizetype(st.st_size) + 1, maxSize + 1));
-    adviseHugePages(bytes.data(), size_t(bytes.size()));
-    qsizetype done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (done > maxSize)
-                throw StorageError(QStringLiteral("%1 is too large").arg(path), path,
-                    QStringLiteral("Soubor je příliš velký."));
-            // The file grew since it was measured, or is a stream of unknown size: read on, the
-            // buffer doubling so that a long stream is not copied once per step.
-            bytes.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 2, 64 * 1024), maxSize + 1));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail(QStringLiteral("Cannot read"), path, errno, QStringLiteral("Soubor nelze přečíst"));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
-void replaceFileWhole(const QString &path, const QByteArray &bytes, const FaultHook &faults)
-{
-    const QString temporary = writeNewFileBeside(path, bytes, modeForReplacement(path), faults);
-    try {
-        renameFile(temporary, path, faults);
-    } catch (...) {
-        removeQuietly(temporary);
-        throw;
-    }
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    ensureWritable(path);
-    const QString temporary = writeNewFileBeside(path, bytes, modeForReplacement(path));
-    try {
-        renameFile(temporary, path);
-    } catch (...) {
-        removeQuietly(temporary);
-        throw;
-    }
-    syncDirectory(directoryOf(path));
-}
-
 namespace {
 
 enum class Locking { Got, Busy, Failed };
@@ -442,11 +168,24 @@ Locking lockDescriptor(int fd, FolderLock::Mode mode, bool wait)
     return errno == EWOULDBLOCK ? Locking::Busy : Locking::Failed;
 }
 
+// The threads that wait in the kernel for a folder's lock. A wait that was given up may go on until the
+// other program lets the lock go, so these are not the application's pool, which is waited for when
+// the application ends: the pool is never destroyed, and a thread still waiting ends with the process.
+QThreadPool *lockWaitThreads()
+{
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(256);
+        return pool;
+    }();
+    return threads;
+}
+
 // Takes the lock on fd, waiting as wait says while another holds it. The wait itself happens in the
-// kernel, on a thread of its own that blocks in flock on a duplicate of fd (the lock belongs to the
-// open file, which both share), so that this process queues for the lock as any blocked waiter does
-// while wait looks on. Throws LockNotHad when the wait gave up; the thread then lets the lock go the
-// moment it gets it.
+// kernel, on a thread of lockWaitThreads that blocks in flock on a duplicate of fd (the lock belongs to
+// the open file, which both share), so that this process queues for the lock as any blocked waiter
+// does while wait looks on. Throws LockNotHad when the wait gave up; the thread then lets the lock go
+// the moment it gets it.
 bool lockWaiting(int fd, FolderLock::Mode mode, const LockWait &wait, const QString &directory)
 {
     if (!wait)
@@ -459,14 +198,15 @@ bool lockWaiting(int fd, FolderLock::Mode mode, const LockWait &wait, const QStr
         return lockDescriptor(fd, mode, true) == Locking::Got;
     enum : int { Waiting, Got, Failed, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    std::thread([duplicate, mode, state] {
-        const Locking locking = lockDescriptor(duplicate, mode, true);
+    // Nobody waits for the thread: state tells what it found.
+    static_cast<void>(QtConcurrent::run(lockWaitThreads(), [duplicate, mode, state] {
+        const Descriptor waiting(duplicate);
+        const Locking locking = lockDescriptor(waiting.get(), mode, true);
         int expected = Waiting;
         if (!state->compare_exchange_strong(expected, locking == Locking::Got ? Got : Failed)
             && locking == Locking::Got)
-            ::flock(duplicate, LOCK_UN);
-        ::close(duplicate);
-    }).detach();
+            ::flock(waiting.get(), LOCK_UN);
+    }));
     const bool waited = wait([&state] { return state->load() != Waiting; });
     int expected = Waiting;
     if (!waited && state->compare_exchange_strong(expected, GivenUp))
@@ -524,8 +264,9 @@ FolderLock::FolderLock(const QString &directory, Mode mode, const LockWait &wait
         || !lockWaiting(fd.get(), mode, wait, directory)) {
         if (mode == Mode::Shared)
             return;
-        throw StorageError(QStringLiteral("Cannot lock %1").arg(directory), directory,
-            QStringLiteral("Složku nelze zamknout pro zápis."));
+        throw StorageError(
+            StorageFailure { StorageFailure::Kind::Lock, QStringLiteral("Cannot lock %1").arg(directory),
+                directory, QStringLiteral("Složku nelze zamknout pro zápis."), QString() });
     }
     m_fd = fd.release();
 }
@@ -619,12 +360,12 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
     return readWholeFile(path, maxSize);
 }
 
-PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace, const LockWait &wait,
-    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
+std::optional<PendingReplacement> replaceFilesTogether(
+    const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace,
+    const LockWait &wait, const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
 {
     if (files.empty())
-        return {};
+        return PendingReplacement {};
     const QString directory = directoryOf(files.front().first);
     for (const auto &file : files) {
         if (directoryOf(file.first) != directory)
@@ -644,8 +385,8 @@ PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QBy
         throw StorageError(earlier.detail, directory,
             QStringLiteral("Dřívější uložení slovníku v této složce nelze dokončit."));
     removeLeftovers(directory);
-    if (beforeReplace)
-        beforeReplace();
+    if (beforeReplace && !beforeReplace())
+        return std::nullopt;
 
     std::vector<QString> written;
     try {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cerrno>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -9,24 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "storage/files/file_io.h"
 #include "storage/text/storage_error.h"
 
-// Reading and replacing whole files without ever leaving one truncated or half-written: new content is
-// written to a file beside the target, synced, and renamed over the target only when complete.
-
-// A file without any write permission bit is read-only for this program, whoever runs it (root ignores
-// the bits, so they are checked here). Throws StorageError when path exists and is read-only in this
-// sense or is no regular file, or when its directory is read-only.
-void ensureWritable(const QString &path);
-
-// The whole content of the regular file at path; throws StorageError when it cannot be opened or read,
-// and at once when path is a FIFO, a device or a directory (it is opened without waiting for a writer).
-// A file larger than maxSize is refused. With anyKind, a pipe or FIFO is read too (for the text a user
-// hands the database tool).
-QByteArray readWholeFile(const QString &path, qsizetype maxSize = qsizetype(1) << 31, bool anyKind = false);
-
-// Replaces path with bytes atomically. On failure the old file is exactly as it was.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+// The replacement of a folder's dictionary files together, under the folder's lock and journal.
 
 // How one who wants a folder's lock waits while another process holds it. tryLock tells whether the
 // lock has come (this process queues for it meanwhile, as a blocked waiter does); the wait calls it as
@@ -39,10 +24,14 @@ using LockWait = std::function<bool(const std::function<bool()> &tryLock)>;
 LockWait pollingLockWait(qint64 limitMs, std::function<void()> onWaiting = {});
 
 // Thrown when the lock was not had because its wait gave up: another program holds it.
+// Its failure is of the kind LockGivenUp.
 class LockNotHad : public StorageError
 {
 public:
-    using StorageError::StorageError;
+    LockNotHad(const QString &message, const QString &path, const QString &reason)
+        : StorageError(StorageFailure { StorageFailure::Kind::LockGivenUp, message, path, reason, QString() })
+    {
+    }
 };
 
 // A lock across processes on a dictionary folder: an advisory flock on the folder itself (on a lock
@@ -84,8 +73,9 @@ struct PendingReplacement
 // take their new content or none does, also across a crash or a kill: under the folder's exclusive lock
 // the new files are written under names of their own and synced, then a journal naming them is put
 // down, then they are renamed over their targets. beforeReplace, when given, runs under the lock before
-// anything is written and may throw to refuse the replacement (a caller checks there that the files are
-// still the version it worked from). Throws StorageError when nothing changed. Returns Finished when
+// anything is written and returns false to refuse the replacement (a caller checks there that the files
+// are still the version it worked from); nothing is written then, and none is returned. Throws
+// StorageError when nothing changed for another reason. Returns Finished when
 // the files were replaced, and Blocked (with its detail) when the journal is down but a rename failed,
 // also when tried again: the replacement is committed all the same, and whoever opens the folder next
 // completes it (until then, readCommittedFile already reads the new content). A journal that could not
@@ -94,8 +84,9 @@ struct PendingReplacement
 // beforeJournal, when given, runs under the lock once every new file is written and synced, just before
 // the journal goes down, with the paths of the new files in the order of files (the history keeps them
 // there). It may throw to refuse the replacement: the new files are then removed and nothing changed.
-PendingReplacement replaceFilesTogether(const std::vector<std::pair<QString, QByteArray>> &files,
-    const std::function<void()> &beforeReplace = {}, const LockWait &wait = {},
+std::optional<PendingReplacement> replaceFilesTogether(
+    const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace = {},
+    const LockWait &wait = {},
     const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal = {});
 
 // Completes a replacement that was interrupted after its journal was put down. A journal may name
@@ -118,42 +109,3 @@ struct JournalEntry
 // The entries of a journal's text; no value, and problem set, when the text is no valid journal.
 std::optional<std::vector<JournalEntry>> parseReplacementJournal(
     const QByteArray &text, QString *problem = nullptr);
-
-// The file operations that a replacement performs, each of which can fail.
-enum class FileOperation { Open, Write, Sync, Close, Rename, Remove };
-
-// Tests make chosen operations fail through this hook; it returns true to make the operation fail,
-// which then reports error (an errno value: EIO, or ENOSPC for a full disk). An empty function (the
-// default) fails nothing.
-using FaultInjector = std::function<bool(FileOperation operation, const QString &path)>;
-void setFaultInjector(FaultInjector injector, int error = EIO);
-
-// A set of such failures. The replacement of the dictionary files has one (setFaultInjector), the
-// history of saves one of its own, so that a test counts the file operations of each apart.
-class FaultHook
-{
-public:
-    void set(FaultInjector injector, int error)
-    {
-        m_injector = std::move(injector);
-        m_error = error;
-    }
-    // Whether the operation is to fail; then errno is the planted error.
-    bool fails(FileOperation operation, const QString &path) const
-    {
-        if (!m_injector || !m_injector(operation, path))
-            return false;
-        errno = m_error;
-        return true;
-    }
-
-private:
-    FaultInjector m_injector;
-    int m_error = EIO;
-};
-
-// Replaces path with bytes whole, as writeFileAtomically does (a new file beside it, synced, then
-// renamed over it), with the failures of faults, and without looking at write bits or syncing the
-// folder: for the files of a folder that its owner writes under its lock. Throws StorageError; the old
-// file stays as it was and no new file is left.
-void replaceFileWhole(const QString &path, const QByteArray &bytes, const FaultHook &faults);

@@ -4,25 +4,22 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "storage/files/file_io.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 
 namespace {
-
-// Thrown under the folder's lock when a file is no longer the version a commit started from.
-struct ChangedMeanwhile
-{
-};
 
 QString shown(const QString &path)
 {
@@ -57,33 +54,7 @@ LinkEnd splitPath(const QByteArray &path)
     return { slash <= 0 ? QByteArray("/") : path.first(slash), path.sliced(slash + 1) };
 }
 
-// A file of folder. The working directory's files go by their bare names, as the messages about them
-// always named them.
-QString joined(const QString &folder, const QString &name)
-{
-    if (folder == QStringLiteral("."))
-        return name;
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 } // namespace
-
-QString CommitOutcome::reason() const
-{
-    if (!failure)
-        return detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StorageError &error) {
-        return error.reason().isEmpty() ? error.message() : error.reason();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Nedostatek paměti.");
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-}
 
 DictionaryFolder::DictionaryFolder(const QString &path)
     : m_path(path.isEmpty() ? QStringLiteral(".") : path)
@@ -92,7 +63,7 @@ DictionaryFolder::DictionaryFolder(const QString &path)
 
 QString DictionaryFolder::filePath(const QString &name) const
 {
-    return joined(m_path, name);
+    return joinedPath(m_path, name);
 }
 
 QString DictionaryFolder::forwardPath() const
@@ -189,12 +160,12 @@ PendingReplacement DictionaryFolder::finishInterruptedCommit() const
 
 std::optional<DictionaryFileVersion> DictionaryFolder::forwardVersion() const
 {
-    return dictionaryFileVersion(joined(readingPath(*this), kForwardDictionaryFile), m_lockWait);
+    return dictionaryFileVersion(joinedPath(readingPath(*this), kForwardDictionaryFile), m_lockWait);
 }
 
 std::optional<DictionaryFileVersion> DictionaryFolder::reverseVersion() const
 {
-    return dictionaryFileVersion(joined(readingPath(*this), kReverseDictionaryFile), m_lockWait);
+    return dictionaryFileVersion(joinedPath(readingPath(*this), kReverseDictionaryFile), m_lockWait);
 }
 
 DictionaryPairVersions DictionaryFolder::versions() const
@@ -205,13 +176,13 @@ DictionaryPairVersions DictionaryFolder::versions() const
 VersionedDictionaryText DictionaryFolder::readForward(const WrittenDictionaryFile *written) const
 {
     return readVersionedDictionaryText(
-        joined(readingPath(*this), kForwardDictionaryFile), written, m_lockWait);
+        joinedPath(readingPath(*this), kForwardDictionaryFile), written, m_lockWait);
 }
 
 VersionedDictionaryText DictionaryFolder::readReverse(const WrittenDictionaryFile *written) const
 {
     return readVersionedDictionaryText(
-        joined(readingPath(*this), kReverseDictionaryFile), written, m_lockWait);
+        joinedPath(readingPath(*this), kReverseDictionaryFile), written, m_lockWait);
 }
 
 std::unique_ptr<FolderLock> DictionaryFolder::lockForReading() const
@@ -234,8 +205,8 @@ DictionaryFolder::CompressedPair DictionaryFolder::readCompressedPair() const
     CompressedPair pair;
     // No commit can come between the two reads.
     const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
-    pair.forward = readNamingFile(joined(directory, kForwardDictionaryFile));
-    pair.reverse = readNamingFile(joined(directory, kReverseDictionaryFile));
+    pair.forward = readNamingFile(joinedPath(directory, kForwardDictionaryFile));
+    pair.reverse = readNamingFile(joinedPath(directory, kReverseDictionaryFile));
     return pair;
 }
 
@@ -248,8 +219,8 @@ DictionaryPairTexts DictionaryFolder::readPair() const
     QByteArray reverse;
     {
         const FolderLock lock(directory, FolderLock::Mode::Shared, m_lockWait);
-        const QString forwardFile = joined(directory, kForwardDictionaryFile);
-        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        const QString forwardFile = joinedPath(directory, kForwardDictionaryFile);
+        const QString reverseFile = joinedPath(directory, kReverseDictionaryFile);
         // While a journal is pending the bytes read may be its new files, which no version names.
         const bool pending = QFile::exists(pendingReplacementJournal(directory));
         forward = readNamingFile(forwardFile);
@@ -276,7 +247,7 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
 {
     CommitOutcome outcome;
     WrittenDictionaryPair written;
-    std::future<std::optional<ChangesAhead>> ahead;
+    std::optional<QFuture<std::optional<ChangesAhead>>> ahead;
     try {
         // Files the program could not read back are never put down: the dictionary would be lost to
         // the program and the tool alike.
@@ -305,8 +276,8 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
             // What the save changes is worked out from the old file meanwhile, on a thread of its own:
             // the compression takes longer, so the history costs the save next to nothing.
             if (!request.changes) {
-                const QString forwardFile = joined(storagePath(), kForwardDictionaryFile);
-                ahead = std::async(std::launch::async,
+                const QString forwardFile = joinedPath(storagePath(), kForwardDictionaryFile);
+                ahead = QtConcurrent::run(
                     [forwardFile, &forwardLines] { return changesAhead(forwardFile, forwardLines); });
             }
             written = compressDictionaryPair(forwardLines, collation);
@@ -314,14 +285,12 @@ CommitOutcome DictionaryFolder::commit(const DictionaryLines &forwardLines, cons
             written.reverse.text = DeriveReverseLines(forwardLines, collation).joined();
             written.reverse.compressed = compressText(written.reverse.text);
         }
-    } catch (const std::exception &) {
-        if (ahead.valid())
-            ahead.wait();
-        outcome.state = CommitOutcome::State::Failed;
-        outcome.failure = std::current_exception();
-        return outcome;
+    } catch (const std::exception &error) {
+        if (ahead)
+            ahead->waitForFinished();
+        return CommitOutcome::failed(error);
     }
-    const std::optional<ChangesAhead> changes = ahead.valid() ? ahead.get() : std::nullopt;
+    const std::optional<ChangesAhead> changes = ahead ? ahead->takeResult() : std::nullopt;
     return commitWritten(std::move(written), forwardLines, base, request, files, wait,
         changes ? &changes->changes : nullptr, changes ? std::optional(changes->version) : std::nullopt);
 }
@@ -334,8 +303,8 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
     CommitOutcome outcome;
     try {
         const QString directory = storagePath();
-        const QString forwardFile = joined(directory, kForwardDictionaryFile);
-        const QString reverseFile = joined(directory, kReverseDictionaryFile);
+        const QString forwardFile = joinedPath(directory, kForwardDictionaryFile);
+        const QString reverseFile = joinedPath(directory, kReverseDictionaryFile);
         outcome.written = std::move(written);
         std::vector<std::pair<QString, QByteArray>> replaced;
         outcome.written.reverse.path = reverseFile;
@@ -347,12 +316,11 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
             replaced = { { reverseFile, outcome.written.reverse.compressed } };
         }
         const HistoryStore history(directory);
-        const PendingReplacement replacement = replaceFilesTogether(
+        const std::optional<PendingReplacement> replacement = replaceFilesTogether(
             replaced,
             [&] {
-                if ((base.forwardToo && statVersion(forwardFile) != base.versions.forward)
-                    || (base.reverseToo && statVersion(reverseFile) != base.versions.reverse))
-                    throw ChangedMeanwhile();
+                return (!base.forwardToo || statVersion(forwardFile) == base.versions.forward)
+                    && (!base.reverseToo || statVersion(reverseFile) == base.versions.reverse);
             },
             wait ? wait : m_lockWait,
             [&](const std::vector<QString> &newFiles) {
@@ -374,21 +342,21 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
                 input.newReverseBytes = outcome.written.reverse.compressed;
                 outcome.recorded = history.recordSave(input, &outcome.historyProblem);
             });
-        if (replacement.state == PendingReplacement::State::Invalid)
-            throw StorageError(replacement.detail);
-        if (replacement.state == PendingReplacement::State::Blocked) {
+        if (!replacement) {
+            // A file was no longer the version of the base: nothing was written.
+            outcome = {};
+            outcome.state = CommitOutcome::State::ChangedMeanwhile;
+        } else if (replacement->state == PendingReplacement::State::Invalid) {
+            return CommitOutcome::failed(StorageFailure {
+                StorageFailure::Kind::Other, replacement->detail, QString(), QString(), QString() });
+        } else if (replacement->state == PendingReplacement::State::Blocked) {
             outcome.state = CommitOutcome::State::CompletedOnNextOpen;
-            outcome.detail = replacement.detail;
+            outcome.detail = replacement->detail;
         } else {
             outcome.state = CommitOutcome::State::Committed;
         }
-    } catch (const ChangedMeanwhile &) {
-        outcome = {};
-        outcome.state = CommitOutcome::State::ChangedMeanwhile;
-    } catch (const std::exception &) {
-        outcome = {};
-        outcome.state = CommitOutcome::State::Failed;
-        outcome.failure = std::current_exception();
+    } catch (const std::exception &error) {
+        return CommitOutcome::failed(error);
     }
     return outcome;
 }
@@ -472,9 +440,11 @@ namespace {
 // How often an undo or a restore that finds the files changed by another program starts again.
 constexpr int kKeptAttempts = 5;
 
-[[noreturn]] void refuse(const QString &czech)
+// An undo or a restore that cannot be made, and why, in Czech for the user and the tool alike.
+CommitOutcome refused(const QString &czech)
 {
-    throw StorageError(czech, QString(), czech);
+    return CommitOutcome::failed(
+        StorageFailure { StorageFailure::Kind::Other, czech, QString(), czech, QString() });
 }
 
 } // namespace
@@ -493,7 +463,7 @@ CommitOutcome DictionaryFolder::commitKept(
             const HistoryRecord *record = nullptr;
             if (before) {
                 if (records.empty())
-                    refuse(QStringLiteral("Není co vrátit zpět: v historii není žádné uložení."));
+                    return refused(QStringLiteral("Není co vrátit zpět: v historii není žádné uložení."));
                 record = &records.back();
             } else {
                 for (const HistoryRecord &r : records) {
@@ -501,7 +471,7 @@ CommitOutcome DictionaryFolder::commitKept(
                         record = &r;
                 }
                 if (!record)
-                    refuse(QStringLiteral("Uložení č. %1 v historii není.").arg(number));
+                    return refused(QStringLiteral("Uložení č. %1 v historii není.").arg(number));
             }
             const qint64 n = record->entry.number;
             const KeptFileIdentity &forwardId = before ? record->beforeForward : record->afterForward;
@@ -516,12 +486,13 @@ CommitOutcome DictionaryFolder::commitKept(
             const std::optional<QByteArray> forward = kept(forwardId, kForwardDictionaryFile);
             const std::optional<QByteArray> reverse = kept(reverseId, kReverseDictionaryFile);
             if (!forward || !reverse)
-                refuse(before ? QStringLiteral("Verze před uložením č. %1 už v historii uložena není nebo je "
-                                               "poškozená; nelze ji vrátit.")
-                                    .arg(n)
-                              : QStringLiteral("Verze po uložení č. %1 už v historii uložena není nebo je "
-                                               "poškozená; nelze ji obnovit.")
-                                    .arg(n));
+                return refused(before
+                        ? QStringLiteral("Verze před uložením č. %1 už v historii uložena není nebo je "
+                                         "poškozená; nelze ji vrátit.")
+                              .arg(n)
+                        : QStringLiteral("Verze po uložení č. %1 už v historii uložena není nebo je "
+                                         "poškozená; nelze ji obnovit.")
+                              .arg(n));
             WrittenDictionaryPair written;
             written.forward.compressed = *forward;
             written.reverse.compressed = *reverse;
@@ -532,11 +503,8 @@ CommitOutcome DictionaryFolder::commitKept(
                 CommitRequest { source, std::nullopt, std::nullopt }, Files::Both, wait);
             if (outcome.state != CommitOutcome::State::ChangedMeanwhile)
                 return outcome;
-        } catch (const std::exception &) {
-            outcome = {};
-            outcome.state = CommitOutcome::State::Failed;
-            outcome.failure = std::current_exception();
-            return outcome;
+        } catch (const std::exception &error) {
+            return CommitOutcome::failed(error);
         }
     }
     return outcome;

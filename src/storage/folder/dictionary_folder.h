@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "storage/folder/save_history.h"
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/line_collation.h"
+#include "storage/text/storage_error.h"
 
 // The versions of both files of a folder; a missing file has none.
 struct DictionaryPairVersions
@@ -57,9 +57,9 @@ struct CommitOutcome
     State state = State::Failed;
     // What was written, for the reload that follows (Committed and CompletedOnNextOpen).
     WrittenDictionaryPair written;
-    // Failed: the StorageError (or bad_alloc) that stopped the commit; CompletedOnNextOpen: detail says
-    // what stands in the way of completing it now.
-    std::exception_ptr failure;
+    // Failed: what stopped the commit (its kind, the path and the reason); CompletedOnNextOpen: detail
+    // says what stands in the way of completing it now.
+    StorageFailure failure;
     QString detail;
     // The history entry this save recorded (Committed and CompletedOnNextOpen), none when it could not
     // be recorded; historyProblem then says why (in Czech), the save having gone ahead all the same.
@@ -67,8 +67,17 @@ struct CommitOutcome
     QString historyProblem;
 
     bool saved() const { return state == State::Committed || state == State::CompletedOnNextOpen; }
-    // The reason of a failure, as its message says it.
-    QString reason() const;
+    // The reason of a failure as the user is told it; for CompletedOnNextOpen, the detail.
+    QString reason() const { return state == State::Failed ? failure.shownReason() : detail; }
+
+    static CommitOutcome failed(StorageFailure failure)
+    {
+        CommitOutcome outcome;
+        outcome.state = State::Failed;
+        outcome.failure = std::move(failure);
+        return outcome;
+    }
+    static CommitOutcome failed(const std::exception &error) { return failed(StorageFailure::of(error)); }
 };
 
 // What a commit is, beyond its lines: what made it, for the history.

@@ -17,10 +17,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "storage/files/file_io.h"
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
+#include "storage/text/line_hash.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 
@@ -49,53 +51,6 @@ const QStringList &allKinds()
     return kinds;
 }
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-std::optional<struct stat> lstatOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0)
-        return std::nullopt;
-    return st;
-}
-
-// The bytes of a regular file of the history: a link is never followed and a FIFO never waited on, and
-// a file larger than maxSize is refused. None on any problem.
-std::optional<QByteArray> readPlainFile(const QString &path, qsizetype maxSize)
-{
-    const int fd
-        = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st;
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize) {
-        QByteArray buffer;
-        buffer.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        bool failed = false;
-        while (done < buffer.size()) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            done += n;
-        }
-        if (!failed) {
-            buffer.truncate(done);
-            bytes = std::move(buffer);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
 FaultHook &historyFaults()
 {
     static FaultHook faults;
@@ -107,68 +62,17 @@ bool historyFault(FileOperation operation, const QString &path)
     return historyFaults().fails(operation, path);
 }
 
-[[noreturn]] void failOn(const QString &what, const QString &path, int error, const QString &czech)
-{
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    throw StorageError(QStringLiteral("%1 %2: %3").arg(what, path, reason), path,
-        QStringLiteral("%1 (%2): %3.").arg(czech, QDir::toNativeSeparators(path), reason));
-}
-
 // Writes bytes to path whole: a new file of its own beside it, synced, then renamed over it.
 void writeHistoryFile(const QString &path, const QByteArray &bytes)
 {
     replaceFileWhole(path, bytes, historyFaults());
 }
 
-void removeFile(const QString &path)
-{
-    ::unlink(native(path).constData());
-}
-
-void syncFolder(const QString &directory)
-{
-    const int fd = ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-QString joinedPath(const QString &folder, const QString &name)
-{
-    if (folder == QStringLiteral("."))
-        return name;
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// The Czech word of a forward line: its text before the first "|".
+// The Czech word of a forward line: its text before the first "|", all of a line without one.
 QByteArrayView czechOf(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    return bar < 0 ? line : line.first(bar);
-}
-
-quint64 lineHash(QByteArrayView line, quint64 seed)
-{
-    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
-    quint64 h = seed ^ (quint64(line.size()) * kMultiplier);
-    const char *p = line.data();
-    qsizetype n = line.size();
-    while (n >= 8) {
-        quint64 k;
-        std::memcpy(&k, p, 8);
-        h = (h ^ (k * 0xff51afd7ed558ccdull));
-        h = ((h << 31) | (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        p += 8;
-        n -= 8;
-    }
-    quint64 k = 0;
-    std::memcpy(&k, p, size_t(n));
-    h ^= k * 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 29;
-    return h;
+    const PairHalves halves = SplitPairLine(line);
+    return halves.hasBar ? halves.left : line;
 }
 
 } // namespace
@@ -418,7 +322,7 @@ namespace {
 // The history folder when it is one: a real directory, no link to one.
 bool isHistoryFolder(const QString &directory)
 {
-    const std::optional<struct stat> st = lstatOf(directory);
+    const std::optional<struct stat> st = statWithoutFollowing(directory);
     return st && S_ISDIR(st->st_mode);
 }
 
@@ -428,7 +332,7 @@ std::vector<HistoryRecord> HistoryStore::allRecords(QString *problem) const
 {
     std::vector<HistoryRecord> records;
     if (!isHistoryFolder(m_directory)) {
-        if (problem && lstatOf(m_directory))
+        if (problem && statWithoutFollowing(m_directory))
             *problem = QStringLiteral("%1 is no directory").arg(m_directory);
         return records;
     }
@@ -439,7 +343,7 @@ std::vector<HistoryRecord> HistoryStore::allRecords(QString *problem) const
         const QRegularExpressionMatch match = recordName.match(name);
         if (!match.hasMatch())
             continue;
-        const std::optional<QByteArray> text = readPlainFile(joinedPath(m_directory, name), kMaxRecordSize);
+        const std::optional<QByteArray> text = readRegularFile(joinedPath(m_directory, name), kMaxRecordSize);
         std::optional<HistoryRecord> record = text ? parseHistoryRecord(*text) : std::nullopt;
         if (!record || record->entry.number != match.captured(1).toLongLong()) {
             ignored.append(name);
@@ -460,18 +364,18 @@ namespace {
 // compared, holds the recorded bytes.
 bool fileIs(const QString &current, const QString &kept, const KeptFileIdentity &identity, bool compareBytes)
 {
-    const std::optional<struct stat> now = lstatOf(current);
+    const std::optional<struct stat> now = statWithoutFollowing(current);
     if (identity.size < 0)
         return !now;
     if (!now || !S_ISREG(now->st_mode) || now->st_size != identity.size)
         return false;
-    const std::optional<struct stat> keptStat = lstatOf(kept);
+    const std::optional<struct stat> keptStat = statWithoutFollowing(kept);
     if (keptStat && S_ISREG(keptStat->st_mode) && keptStat->st_dev == now->st_dev
         && keptStat->st_ino == now->st_ino)
         return true;
     if (!compareBytes)
         return false;
-    const std::optional<QByteArray> bytes = readPlainFile(current, kMaxDictionaryTextSize);
+    const std::optional<QByteArray> bytes = readRegularFile(current, kMaxDictionaryTextSize);
     return bytes && identityOf(*bytes) == identity;
 }
 
@@ -522,7 +426,7 @@ bool HistoryStore::looksKept(qint64 number, const QString &kind, const KeptFileI
 {
     if (identity.size < 0)
         return true;
-    const std::optional<struct stat> st = lstatOf(filePath(number, kind));
+    const std::optional<struct stat> st = statWithoutFollowing(filePath(number, kind));
     return st && S_ISREG(st->st_mode) && st->st_size == identity.size;
 }
 
@@ -531,7 +435,7 @@ std::optional<QByteArray> HistoryStore::readKept(
 {
     if (identity.size < 0)
         return std::nullopt;
-    std::optional<QByteArray> bytes = readPlainFile(filePath(number, kind), kMaxDictionaryTextSize);
+    std::optional<QByteArray> bytes = readRegularFile(filePath(number, kind), kMaxDictionaryTextSize);
     if (!bytes || identityOf(*bytes) != identity)
         return std::nullopt;
     return bytes;
@@ -600,10 +504,11 @@ std::optional<SaveChanges> parseChangesText(const QByteArray &text)
 // otherwise. Throws StorageError.
 void keepFile(const QString &source, const QString &kept, const std::function<QByteArray()> &bytes)
 {
-    removeFile(kept);
+    removeQuietly(kept);
     if (historyFault(FileOperation::Write, kept))
-        failOn(QStringLiteral("Cannot link"), kept, errno, QStringLiteral("Soubor nelze uchovat"));
-    if (::link(native(source).constData(), native(kept).constData()) == 0)
+        failOnFile(QStringLiteral("Cannot link"), kept, errno,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
+    if (::link(nativePath(source).constData(), nativePath(kept).constData()) == 0)
         return;
     writeHistoryFile(kept, bytes());
 }
@@ -621,11 +526,11 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
 {
     // An unusable history folder (a link, a file, a folder that cannot be made) leaves the save
     // unrecorded but goes ahead: the history must never stand between the user and the dictionary.
-    const std::optional<struct stat> folder = lstatOf(m_directory);
+    const std::optional<struct stat> folder = statWithoutFollowing(m_directory);
     if (!folder) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (::mkdir(native(m_directory).constData(), 0777 & ~mask) != 0) {
+        if (::mkdir(nativePath(m_directory).constData(), 0777 & ~mask) != 0) {
             *problem = QStringLiteral("Historii uložení nelze založit (%1): %2; uložení se nezaznamenalo.")
                            .arg(QDir::toNativeSeparators(m_directory),
                                QString::fromLocal8Bit(std::strerror(errno)));
@@ -635,7 +540,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         *problem = QStringLiteral("Na místě historie uložení (%1) není složka; uložení se nezaznamenalo.")
                        .arg(QDir::toNativeSeparators(m_directory));
         return std::nullopt;
-    } else if (::access(native(m_directory).constData(), W_OK) != 0) {
+    } else if (::access(nativePath(m_directory).constData(), W_OK) != 0) {
         *problem = QStringLiteral("Do historie uložení (%1) nelze zapisovat; uložení se nezaznamenalo.")
                        .arg(QDir::toNativeSeparators(m_directory));
         return std::nullopt;
@@ -646,7 +551,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
     const std::vector<qint64> stale = staleNumbers(all);
     for (qint64 n : stale) {
         for (const QString &kind : allKinds())
-            removeFile(filePath(n, kind));
+            removeQuietly(filePath(n, kind));
     }
     all.resize(all.size() - stale.size());
     // Files a killed save left without a record, and temporary files of any.
@@ -661,7 +566,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         const QRegularExpressionMatch match = ownName.match(name);
         if (match.hasMatch()
             && (!match.captured(3).isEmpty() || !recorded.count(match.captured(1).toLongLong())))
-            removeFile(dir.filePath(name));
+            removeQuietly(dir.filePath(name));
     }
     const qint64 number = all.empty() ? 1 : all.back().entry.number + 1;
     // Only a planted record comes near the largest number a record's name may have.
@@ -702,7 +607,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             const QByteArray &read()
             {
                 if (!bytes)
-                    bytes = readPlainFile(path, kMaxDictionaryTextSize).value_or(QByteArray());
+                    bytes = readRegularFile(path, kMaxDictionaryTextSize).value_or(QByteArray());
                 return *bytes;
             }
         };
@@ -710,7 +615,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             = [&](const QString &path, const QString &afterKind, KeptFileIdentity HistoryRecord::*afterId) {
                   OldFile file;
                   file.path = path;
-                  if (!lstatOf(path))
+                  if (!statWithoutFollowing(path))
                       return file;
                   if (!all.empty()) {
                       const HistoryRecord &newest = all.back();
@@ -720,7 +625,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
                           return file;
                       }
                   }
-                  file.bytes = readPlainFile(path, kMaxDictionaryTextSize);
+                  file.bytes = readRegularFile(path, kMaxDictionaryTextSize);
                   if (file.bytes) {
                       file.exists = true;
                       file.identity = identityOf(*file.bytes);
@@ -797,7 +702,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         const QString recordPath = filePath(number, QStringLiteral("record"));
         created.push_back(recordPath);
         writeHistoryFile(recordPath, historyRecordText(record));
-        syncFolder(m_directory);
+        syncDirectory(m_directory);
 
         all.push_back(record);
         // The bound: the oldest entries lose their kept files first. The newest keeps its own, and the
@@ -811,7 +716,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         auto dropFiles = [&](qint64 n) {
             for (const QString &kind : keptKinds()) {
                 if (!(n == baseHolder && kind == QStringLiteral("base.csdat.vrn")))
-                    removeFile(filePath(n, kind));
+                    removeQuietly(filePath(n, kind));
             }
         };
         for (size_t i = 0; i + size_t(keepVersions) < all.size(); ++i)
@@ -821,7 +726,8 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             qint64 total = 0;
             for (const HistoryRecord &r : all) {
                 for (const QString &kind : keptKinds() + QStringList { QStringLiteral("changes") }) {
-                    const std::optional<struct stat> st = lstatOf(filePath(r.entry.number, kind));
+                    const std::optional<struct stat> st
+                        = statWithoutFollowing(filePath(r.entry.number, kind));
                     if (st && S_ISREG(st->st_mode) && seen.insert({ st->st_dev, st->st_ino }).second)
                         total += st->st_size;
                 }
@@ -835,14 +741,14 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             if (all[i].entry.number == baseHolder)
                 continue;
             for (const QString &kind : allKinds())
-                removeFile(filePath(all[i].entry.number, kind));
+                removeQuietly(filePath(all[i].entry.number, kind));
         }
         entry.restorable = true;
         entry.beforeKept = true;
         return entry;
     } catch (const StorageError &error) {
         for (const QString &path : created)
-            removeFile(path);
+            removeQuietly(path);
         // A history that could not be written for want of room or a failing disk stops the save: the
         // version it replaces would be lost with no record of it.
         throw StorageError(error.message(), error.path(), historyFailure(error));
@@ -851,7 +757,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
 
 std::optional<QByteArray> readHistoryChanges(const QString &path)
 {
-    return readPlainFile(path, kMaxDictionaryTextSize);
+    return readRegularFile(path, kMaxDictionaryTextSize);
 }
 
 std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed)
@@ -873,7 +779,7 @@ std::optional<ChangesAhead> changesAhead(const QString &forwardPath, const Dicti
     const std::optional<DictionaryFileVersion> version = statVersion(forwardPath);
     if (!version)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readPlainFile(forwardPath, kMaxDictionaryTextSize);
+    const std::optional<QByteArray> bytes = readRegularFile(forwardPath, kMaxDictionaryTextSize);
     if (!bytes || statVersion(forwardPath) != version)
         return std::nullopt;
     try {

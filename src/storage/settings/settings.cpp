@@ -134,8 +134,9 @@ public:
         if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             const int error = m_fd < 0 ? errno : EINVAL;
             release();
-            throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
-                systemReason(error));
+            throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
+                QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                systemReason(error), systemReason(error) });
         }
         // A write takes milliseconds. A copy stopped or hung while it holds the lock must not freeze
         // this one for good: after a while the write fails and says why.
@@ -144,9 +145,11 @@ public:
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
                 const int error = errno;
                 release();
-                throw StorageError(QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
+                throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
+                    QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                     error == EWOULDBLOCK ? QStringLiteral("Soubor právě zapisuje jiný program.")
-                                         : systemReason(error));
+                                         : systemReason(error),
+                    systemReason(error) });
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -255,6 +258,24 @@ void prepareUserDictionaryFolder(const QString &folder, const QString &executabl
     const QString shippedHelp = shipped.filePath(QStringLiteral("Help"));
     if (!QFileInfo::exists(help) && !QFileInfo(help).isSymLink() && QFileInfo(shippedHelp).isDir())
         QFile::link(QDir::cleanPath(shippedHelp), help);
+}
+
+DictionaryLocation locateDictionary(const QString &executableDirectory, bool userOwnOnly)
+{
+    DictionaryLocation location;
+    location.userFolder = userDictionaryFolder(executableDirectory);
+    location.isWorkingFolder = !userOwnOnly && holdsDictionary(QStringLiteral("."));
+    if (location.isWorkingFolder) {
+        location.folder = QDir::cleanPath(QFileInfo(QStringLiteral(".")).absoluteFilePath());
+        return location;
+    }
+    location.folder = location.userFolder;
+    try {
+        prepareUserDictionaryFolder(location.folder, executableDirectory);
+    } catch (const StorageError &) {
+        // The read of the dictionary that follows reports the folder and its files.
+    }
+    return location;
 }
 
 QString SettingsPath()

@@ -46,6 +46,19 @@ bool holdsDictionary(const QString &folder);
 // StorageError when the folder cannot be made or the copy cannot be written.
 void prepareUserDictionaryFolder(const QString &folder, const QString &executableDirectory);
 
+// Where a start of the program or of its tool finds the dictionary, by the rule above: the working
+// folder when it holds a dictionary (looked at as ".", by its own bytes: its name need not be UTF-8),
+// unless userOwnOnly (the desktop's D-Bus activation always answers from the user's own); otherwise
+// the user's own folder, made ready first by prepareUserDictionaryFolder. A folder that cannot be made
+// ready is still the answer: the read that follows names it and its files.
+struct DictionaryLocation
+{
+    QString folder; // absolute, clean
+    QString userFolder; // the result of userDictionaryFolder
+    bool isWorkingFolder = false; // the dictionary is the working folder's own, to be opened as "."
+};
+DictionaryLocation locateDictionary(const QString &executableDirectory, bool userOwnOnly);
+
 // Tests point the settings (and the update list) at another folder; an empty text restores the rule
 // above.
 void setSettingsDirectory(const QString &directory);

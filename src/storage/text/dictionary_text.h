@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "storage/text/pair_line.h"
+
 // The text inside a dictionary file: pair lines in windows-1250, each written with CR LF after it.
 
 // The most lines a dictionary text may hold: far more than any real dictionary (a million pairs is
@@ -119,20 +121,4 @@ void appendDictionaryText(
     const char *const start = buffer.constData();
     forEachLineBeforeNul(QByteArrayView(buffer).sliced(base),
         [&add, start](QByteArrayView line) { add(quint32(line.data() - start), quint32(line.size())); });
-}
-
-// The two words of a pair line: the text before its first "|" and the text after it. A line without
-// "|" has an empty left word and is all right word.
-struct PairHalves
-{
-    QByteArrayView left;
-    QByteArrayView right;
-};
-
-inline PairHalves SplitPairLine(QByteArrayView line)
-{
-    const qsizetype bar = line.indexOf('|');
-    if (bar < 0)
-        return { QByteArrayView(line.data(), 0), line };
-    return { line.first(bar), line.sliced(bar + 1) };
 }

@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "storage/text/pair_line.h"
+
 // One direction of the in-memory dictionary: the left words (shown in a lookup pane) and the right
 // words at the same positions, in file order, duplicates and empty words kept. The decompressed file
 // text is kept whole and each pair is only the offset of its line in it, so a million pairs cost one
@@ -83,14 +85,10 @@ inline QByteArrayView PairList::line(qsizetype index) const
 
 inline QByteArrayView PairList::left(qsizetype index) const
 {
-    const QByteArrayView whole = line(index);
-    const qsizetype bar = whole.indexOf('|');
-    return whole.first(bar < 0 ? 0 : bar);
+    return SplitPairLine(line(index)).left;
 }
 
 inline QByteArrayView PairList::right(qsizetype index) const
 {
-    const QByteArrayView whole = line(index);
-    const qsizetype bar = whole.indexOf('|');
-    return bar < 0 ? whole : whole.sliced(bar + 1);
+    return SplitPairLine(line(index)).right;
 }
