@@ -3,7 +3,7 @@
 # prints for each size the medians, the ranges, the ratio and whether it holds its named floor, then
 # how each grows from the smallest size to the largest, with the start of the program to its window.
 #
-#   bash scripts/compare-sdcv.sh [--rounds N] [--tool PATH] [PAIRS...]
+#   bash scripts/compare-sdcv.sh [--rounds N] [--tool PATH] [--before PATH] [PAIRS...]
 #        (defaults: 15 rounds, build/bin/vuvedida-db, 100000 1000000 4000000 pairs)
 #
 # Both read the dictionary that bench_suite measures: the tool in the folder bench_suite writes, sdcv
@@ -18,18 +18,21 @@
 # the program to its window (bench_suite --start) is listed beside its floor for the growth table. Both sides
 # have warm caches: one uncounted run of each command first (which also builds the tool's look-up
 # cache, kept under build/sdcv/cache, and sdcv's .oft files). Work files go to build/sdcv/PAIRS.
-# --tool times another build of the tool (an older one, for a before-and-after).
+# --tool times another build of the tool; --before times an older build too, in the same alternation
+# (ours, the older one, sdcv, in every round), and lists it beside ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 rounds=15
 tool="$root/build/bin/vuvedida-db"
+before=""
 sizes=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
     --tool) tool="$(realpath "$2")"; shift 2 ;;
+    --before) before="$(realpath "$2")"; shift 2 ;;
     -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
@@ -57,11 +60,11 @@ for pairs in "${sizes[@]}"; do
   fi
 done
 
-python3 - "$rounds" "$tool" "$root" "${sizes[@]}" <<'EOF'
+python3 - "$rounds" "$tool" "$root" "$before" "${sizes[@]}" <<'EOF'
 import os, statistics, subprocess, sys, time, zlib
 
-rounds, tool, root = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-sizes = [int(s) for s in sys.argv[4:]]
+rounds, tool, root, before = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+sizes = [int(s) for s in sys.argv[5:]]
 book = "Vuvedida Vizadoz: Česko - Rudlecký"
 
 def lines_of(folder):
@@ -110,35 +113,43 @@ for pairs in sizes:
         ("lookup --suggest", [[tool, "lookup", "--suggest", t] for t in typos], [sdcv + ["/" + t] for t in typos]),
         ("search", [[tool, "search", needle]], [sdcv + ["|" + needle]]),
     ]
-    for _, ours, theirs in rows:
-        for command in ours + theirs:
+    older = {name: [[before] + c[1:] for c in ours] for name, ours, _ in rows} if before else {}
+    for name, ours, theirs in rows:
+        for command in ours + theirs + older.get(name, []):
             run(command, folder)
     times = {name: ([], []) for name, _, _ in rows}
+    older_times = {name: [] for name in older}
     starts, floors = [], []
     for _ in range(rounds):
         for name, ours, theirs in rows:
             # One round of each side: every word once, the median over the words of the round.
             times[name][0].append(statistics.median(run(c, folder) for c in ours))
+            if before:
+                older_times[name].append(statistics.median(run(c, folder) for c in older[name]))
             times[name][1].append(statistics.median(run(c, folder) for c in theirs))
         starts.append(start_to_window(folder))
         floors.append(start_to_window(f"{work}/empty") + inflate_both(folder))
     results[pairs] = {name: (statistics.median(a), statistics.median(b), min(a), max(a), min(b), max(b))
                       for name, (a, b) in times.items()}
+    for name, values in older_times.items():
+        results[pairs][name] += (statistics.median(values),)
     results[pairs]["start to window"] = (statistics.median(starts), statistics.median(floors),
                                          min(starts), max(starts), min(floors), max(floors))
 
-print(f"\n== vuvedida-db ({tool}) against sdcv, {rounds} alternated rounds, load {os.getloadavg()}")
+print(f"\n== vuvedida-db ({tool}{', before: ' + before if before else ''}) against sdcv, {rounds} alternated rounds, load {os.getloadavg()}")
 print(f"{'work':<18} {'pairs':>9} {'ours ms':>9} {'range':>13} {'floor ms':>9} {'range':>13} {'ratio':>6} "
-      f"{'floor':>8} {'holds':>5}")
+      f"{'floor':>8} {'holds':>5}" + (f" {'before ms':>10} {'ratio':>6}" if before else ""))
 for pairs in sizes:
-    for name, (ours, theirs, lo, hi, tlo, thi) in results[pairs].items():
+    for name, figures in results[pairs].items():
+        ours, theirs, lo, hi, tlo, thi = figures[:6]
         start = name == "start to window"
         limit = 1.15 if start else 2.0
         floor_name = "empty start+zlib inflate" if start else "sdcv"
         ratio = ours / theirs
         print(f"{name:<18} {pairs:>9} {ours * 1000:>9.1f} {lo * 1000:>6.1f}-{hi * 1000:<6.1f} "
               f"{theirs * 1000:>9.1f} {tlo * 1000:>6.1f}-{thi * 1000:<6.1f} {ratio:>6.2f} "
-              f"{floor_name + ' x' + str(limit):>8} {'yes' if ratio <= limit else 'NO':>5}")
+              f"{floor_name + ' x' + str(limit):>8} {'yes' if ratio <= limit else 'NO':>5}"
+              + (f" {figures[6] * 1000:>10.1f} {figures[6] / theirs:>6.2f}" if len(figures) > 6 else ""))
 print("floors: sdcv on the StarDict export of the same pairs; the start against a start over one pair")
 print("plus inflating both files with Python's zlib (slower than the program's libdeflate)")
 if len(sizes) > 1:

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include "storage/text/side_by_side.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
 
@@ -341,9 +342,18 @@ std::unique_ptr<LookupData> LookupData::build(QByteArray text)
 {
     std::unique_ptr<LookupData> data(new LookupData);
     data->m_pairs.appendText(std::move(text));
-    data->m_completion.rebuild(data->m_pairs);
-    data->m_baseCompletion.rebuild(data->m_pairs, windows1250::lowerBaseLetterTable());
-    data->m_suggestions.rebuild(data->m_pairs);
+    // The suggestions take as long as both completion indexes: they are built beside them.
+    const auto completions = [&data] {
+        data->m_completion.rebuild(data->m_pairs);
+        data->m_baseCompletion.rebuild(data->m_pairs, windows1250::lowerBaseLetterTable());
+    };
+    const auto suggestions = [&data] { data->m_suggestions.rebuild(data->m_pairs); };
+    if (data->m_pairs.count() >= kTwoThreadLines) {
+        runSideBySide(completions, suggestions);
+    } else {
+        completions();
+        suggestions();
+    }
     return data;
 }
 

@@ -203,7 +203,9 @@ QList<Command> lookupCommands()
             "the words the lookup pane suggests then, best first, each with its first pair.\n"
             "With --json the same pairs are one JSON array of objects with the keys \"czech\" and\n"
             "\"rudlec\" (the Czech word under \"czech\", also with --reverse), UTF-8; nothing found\n"
-            "prints [] and exits with 1."),
+            "prints [] and exits with 1.\n"
+            "What a look-up reads is kept in a cache under $XDG_CACHE_HOME/vuvedida (~/.cache/vuvedida),\n"
+            "checked against the dictionary file before every use and made anew when it does not match."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
             ignoreAccents, json,
@@ -223,7 +225,7 @@ QList<Command> lookupCommands()
             "ignoring letter case, as the detailed search of the program does. Exits with 1 and a\n"
             "message when no pair contains TEXT. With --json the pairs are one JSON array of\n"
             "objects with the keys \"czech\" and \"rudlec\", UTF-8; nothing found prints [] and\n"
-            "exits with 1."),
+            "exits with 1. It reads csdat.vrn through the look-up cache, as lookup does."),
         { { kCaseSensitive, QStringLiteral("letter case counts") },
             { kReverse, QStringLiteral("print \"Rudlec - Czech\" lines") }, ignoreAccents, json },
         1,
