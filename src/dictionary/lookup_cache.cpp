@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include "storage/text/side_by_side.h"
@@ -121,6 +123,10 @@ struct Seal
     // Of every byte above.
     quint64 checksum;
 };
+
+// Files from this many bytes on are checksummed in parts on several threads, at most kChecksumParts.
+constexpr size_t kChecksumPartBytes = size_t(2) << 20;
+constexpr size_t kChecksumParts = 4;
 
 // The largest cache a dictionary can have: its text and some twenty bytes a pair, well under this.
 constexpr quint64 kMaxCacheBytes = quint64(kMaxDictionaryTextSize) * 4 + (quint64(1) << 20);
@@ -226,7 +232,8 @@ void trimCacheFolder(const QString &folder, const QString &keep)
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        const bool temporary = name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp"));
+        const bool temporary = name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".cache"))
+            && name.contains(QLatin1String(".tmp"));
         if (temporary && entry.lastModified().toUTC() < stale) {
             total -= entry.size();
             QFile::remove(entry.filePath());
@@ -305,8 +312,11 @@ std::optional<LookupSourceStamp> stampLookupSource(const QString &path)
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
         || quint64(status.st_size) > quint64(kMaxDictionaryTextSize))
         return std::nullopt;
+    // A large file is read on several threads at once, each from its own part, pages and all.
+    const size_t size = size_t(status.st_size);
+    const size_t parts = std::clamp<size_t>(size / kChecksumPartBytes, 1, kChecksumParts);
     MappedBytes bytes;
-    if (!bytes.map(fd.get(), size_t(status.st_size), true))
+    if (!bytes.map(fd.get(), size, parts == 1))
         return std::nullopt;
     LookupSourceStamp stamp;
     stamp.device = quint64(status.st_dev);
@@ -314,7 +324,26 @@ std::optional<LookupSourceStamp> stampLookupSource(const QString &path)
     stamp.size = quint64(status.st_size);
     stamp.modifiedSeconds = status.st_mtim.tv_sec;
     stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
-    stamp.checksum = lookupChecksum(bytes.data(), bytes.size());
+    if (parts == 1) {
+        stamp.checksum = lookupChecksum(bytes.data(), size);
+        return stamp;
+    }
+    // The checksum of a large file is that of the checksums of its parts, each seeded by its number.
+    std::array<quint64, kChecksumParts + 1> sums {};
+    const size_t step = size / parts;
+    const auto sumPart = [&](size_t part) {
+        const size_t first = part * step;
+        const size_t last = part + 1 == parts ? size : first + step;
+        sums[part] = lookupChecksum(bytes.data() + first, last - first, part);
+    };
+    std::vector<QFuture<void>> aside;
+    for (size_t part = 1; part < parts; ++part)
+        aside.push_back(QtConcurrent::run(sumPart, part));
+    sumPart(0);
+    for (QFuture<void> &future : aside)
+        future.waitForFinished();
+    sums[parts] = quint64(size);
+    stamp.checksum = lookupChecksum(sums.data(), (parts + 1) * sizeof(quint64), parts);
     return stamp;
 }
 
@@ -404,7 +433,9 @@ QString lookupCacheFolder()
     // The base directory specification: a relative path is to be ignored.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/vuvedida");
+    // A folder of its own beside the program's other cached files (the update list), which the bound
+    // on the caches never touches.
+    return base + QStringLiteral("/vuvedida/lookup");
 }
 
 QString lookupCachePath(const QString &sourcePath)
@@ -551,7 +582,7 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     // The folder is this user's alone (the base directory specification asks for 0700).
     if (!QDir().mkpath(folder))
         return false;
-    ::chmod(pathBytes(lookupCacheFolder()).constData(), 0700);
+    ::chmod(pathBytes(folder).constData(), 0700);
 
     const PairList &pairs = data.pairs();
     const CompletionIndex::Data forward = completion->data();

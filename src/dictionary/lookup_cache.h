@@ -15,7 +15,7 @@
 // the dictionary costs: inflating the whole file, splitting its lines and sorting its words, for a
 // query that takes a millisecond. The look-up cache keeps what that reading derives (the text, where
 // each line starts and the indexes over its words) in a file of its own beside nothing of the
-// dictionary, under $XDG_CACHE_HOME/vuvedida (~/.cache/vuvedida without it), one file for each
+// dictionary, under $XDG_CACHE_HOME/vuvedida/lookup (~/.cache/vuvedida/lookup), one file for each
 // dictionary file, named by a hash of the dictionary file's canonical path. A later process maps it
 // read-only and answers from it at once.
 //
@@ -96,7 +96,7 @@ private:
 // How many bytes the cache folder keeps at most; the oldest caches go first.
 inline constexpr qint64 kMaxCacheFolderBytes = qint64(1) << 30;
 
-// The cache folder: $XDG_CACHE_HOME/vuvedida, or ~/.cache/vuvedida.
+// The cache folder: $XDG_CACHE_HOME/vuvedida/lookup, or ~/.cache/vuvedida/lookup.
 QString lookupCacheFolder();
 // The cache of the dictionary file whose canonical path is sourcePath.
 QString lookupCachePath(const QString &sourcePath);

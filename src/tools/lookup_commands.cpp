@@ -204,7 +204,7 @@ QList<Command> lookupCommands()
             "With --json the same pairs are one JSON array of objects with the keys \"czech\" and\n"
             "\"rudlec\" (the Czech word under \"czech\", also with --reverse), UTF-8; nothing found\n"
             "prints [] and exits with 1.\n"
-            "What a look-up reads is kept in a cache under $XDG_CACHE_HOME/vuvedida (~/.cache/vuvedida),\n"
+            "What a look-up reads is kept in $XDG_CACHE_HOME/vuvedida/lookup (~/.cache/vuvedida/lookup),\n"
             "checked against the dictionary file before every use and made anew when it does not match."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },

@@ -92,7 +92,7 @@ void TestDbLookupCache::anIntactCacheIsUsedAsItIs()
     EXPECT_EXIT(first, 0);
     QCOMPARE(first.out, kAnswer);
     QVERIFY(QFileInfo(cachePath()).isFile());
-    QVERIFY(cachePath().startsWith(m_cacheHome->path() + QStringLiteral("/vuvedida/")));
+    QVERIFY(cachePath().startsWith(m_cacheHome->path() + QStringLiteral("/vuvedida/lookup/")));
     const FileState built = stateOf(cachePath());
 
     const ToolRun second = lookup(m_folder->path());
