@@ -124,9 +124,11 @@ struct Seal
     quint64 checksum;
 };
 
-// Files from this many bytes on are checksummed in parts on several threads, at most kChecksumParts.
-constexpr size_t kChecksumPartBytes = size_t(2) << 20;
-constexpr size_t kChecksumParts = 4;
+// The blocks of a dictionary file's checksum, and how many bytes of the file each thread that sums
+// them takes at least (at most kChecksumThreads).
+constexpr size_t kChecksumBlockBytes = size_t(128) << 10;
+constexpr size_t kChecksumThreadBytes = size_t(2) << 20;
+constexpr size_t kChecksumThreads = 4;
 
 // The largest cache a dictionary can have: its text and some twenty bytes a pair, well under this.
 constexpr quint64 kMaxCacheBytes = quint64(kMaxDictionaryTextSize) * 4 + (quint64(1) << 20);
@@ -312,38 +314,48 @@ std::optional<LookupSourceStamp> stampLookupSource(const QString &path)
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
         || quint64(status.st_size) > quint64(kMaxDictionaryTextSize))
         return std::nullopt;
-    // A large file is read on several threads at once, each from its own part, pages and all.
-    const size_t size = size_t(status.st_size);
-    const size_t parts = std::clamp<size_t>(size / kChecksumPartBytes, 1, kChecksumParts);
-    MappedBytes bytes;
-    if (!bytes.map(fd.get(), size, parts == 1))
-        return std::nullopt;
     LookupSourceStamp stamp;
     stamp.device = quint64(status.st_dev);
     stamp.inode = quint64(status.st_ino);
     stamp.size = quint64(status.st_size);
     stamp.modifiedSeconds = status.st_mtim.tv_sec;
     stamp.modifiedNanoseconds = status.st_mtim.tv_nsec;
-    if (parts == 1) {
-        stamp.checksum = lookupChecksum(bytes.data(), size);
-        return stamp;
-    }
-    // The checksum of a large file is that of the checksums of its parts, each seeded by its number.
-    std::array<quint64, kChecksumParts + 1> sums {};
-    const size_t step = size / parts;
-    const auto sumPart = [&](size_t part) {
-        const size_t first = part * step;
-        const size_t last = part + 1 == parts ? size : first + step;
-        sums[part] = lookupChecksum(bytes.data() + first, last - first, part);
+    // The checksum is that of the checksums of the file's blocks, each seeded by its number, so that
+    // the blocks can be read and summed on several threads at once, each through a buffer that stays
+    // in the processor's cache: no mapping of the whole file to set up and tear down.
+    const size_t size = size_t(status.st_size);
+    const size_t blocks = (size + kChecksumBlockBytes - 1) / kChecksumBlockBytes;
+    std::vector<quint64> sums(blocks + 1);
+    const size_t threads = std::clamp<size_t>(size / kChecksumThreadBytes, 1, kChecksumThreads);
+    const auto sumBlocks = [&](size_t thread) {
+        std::vector<unsigned char> buffer(kChecksumBlockBytes);
+        for (size_t block = thread; block < blocks; block += threads) {
+            const size_t offset = block * kChecksumBlockBytes;
+            const size_t length = std::min(kChecksumBlockBytes, size - offset);
+            size_t got = 0;
+            while (got < length) {
+                const ssize_t read
+                    = ::pread(fd.get(), buffer.data() + got, length - got, off_t(offset + got));
+                if (read < 0 && errno == EINTR)
+                    continue;
+                if (read <= 0)
+                    return false;
+                got += size_t(read);
+            }
+            sums[block] = lookupChecksum(buffer.data(), length, block);
+        }
+        return true;
     };
-    std::vector<QFuture<void>> aside;
-    for (size_t part = 1; part < parts; ++part)
-        aside.push_back(QtConcurrent::run(sumPart, part));
-    sumPart(0);
-    for (QFuture<void> &future : aside)
-        future.waitForFinished();
-    sums[parts] = quint64(size);
-    stamp.checksum = lookupChecksum(sums.data(), (parts + 1) * sizeof(quint64), parts);
+    std::vector<QFuture<bool>> aside;
+    for (size_t thread = 1; thread < threads; ++thread)
+        aside.push_back(QtConcurrent::run(sumBlocks, thread));
+    bool read = sumBlocks(0);
+    for (QFuture<bool> &future : aside)
+        read = future.result() && read;
+    if (!read)
+        return std::nullopt;
+    sums[blocks] = quint64(size);
+    stamp.checksum = lookupChecksum(sums.data(), sums.size() * sizeof(quint64));
     return stamp;
 }
 
