@@ -1,6 +1,7 @@
 #include "dictionary/completion_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -158,6 +159,66 @@ std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefix(QByteArrayView fol
     const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
     std::vector<qsizetype> items(m_sortedView.begin() + first, m_sortedView.begin() + last);
     std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
+{
+    std::vector<qsizetype> items;
+    const QByteArray folded = windows1250::toLower(word);
+    const auto [first, last] = runWithFoldedPrefix(folded);
+    // The words that fold to the prefix itself sort before the longer ones that begin with it; of
+    // those, the ones spelt exactly so.
+    qsizetype end = first;
+    while (end < last && m_pairs->left(m_sortedView[size_t(end)]).size() == word.size()) {
+        if (m_pairs->left(m_sortedView[size_t(end)]) == word)
+            items.push_back(m_sortedView[size_t(end)]);
+        ++end;
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
+    QByteArrayView folded, qsizetype count) const
+{
+    std::vector<qsizetype> items;
+    if (folded.isEmpty() || count <= 0 || m_sortedView.empty())
+        return items;
+    // The small letters that fold to each letter without diacritics.
+    static const std::array<std::vector<unsigned char>, 256> spellings = [] {
+        std::array<std::vector<unsigned char>, 256> of;
+        const unsigned char *lower = windows1250::lowerCaseTable();
+        const unsigned char *base = windows1250::lowerBaseLetterTable();
+        for (int byte = 1; byte < 256; ++byte) {
+            if (lower[byte] == byte)
+                of[base[byte]].push_back(static_cast<unsigned char>(byte));
+        }
+        return of;
+    }();
+    // A walk over the spellings, letter by letter, that goes on only where some word begins with the
+    // spelling so far; the words of the whole spellings found are the words wanted.
+    std::vector<quint32> found;
+    QByteArray spelling(folded.size(), '\0');
+    const auto walk = [&](auto &&self, qsizetype depth) -> void {
+        for (const unsigned char letter : spellings[static_cast<unsigned char>(folded[depth])]) {
+            spelling[depth] = char(letter);
+            const auto [first, last] = runWithFoldedPrefix(QByteArrayView(spelling).first(depth + 1));
+            if (first == last)
+                continue;
+            if (depth + 1 < folded.size())
+                self(self, depth + 1);
+            else
+                found.insert(found.end(), m_sortedView.begin() + first, m_sortedView.begin() + last);
+        }
+    };
+    walk(walk, 0);
+    if (qsizetype(found.size()) > count) {
+        std::nth_element(found.begin(), found.begin() + count, found.end());
+        found.resize(size_t(count));
+    }
+    std::sort(found.begin(), found.end());
+    items.assign(found.begin(), found.end());
     return items;
 }
 

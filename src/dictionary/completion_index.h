@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <QByteArrayView>
@@ -61,6 +62,13 @@ public:
     // Every item whose left word begins with a prefix already folded through the index's fold, in
     // list order.
     std::vector<qsizetype> itemsWithFoldedPrefix(QByteArrayView foldedPrefix) const;
+    // Every item whose left word is exactly word (the same bytes), in list order.
+    std::vector<qsizetype> itemsWithWord(QByteArrayView word) const;
+    // The first count items, in list order, whose left word begins with folded when letter case and
+    // diacritics are ignored: folded is windows-1250 bytes folded to small letters without diacritics,
+    // and the words are looked for under each spelling of it with diacritics that some word begins
+    // with ("zlu" under "zlu", "žlu", "zlú", ...).
+    std::vector<qsizetype> firstItemsWithBaseLetters(QByteArrayView folded, qsizetype count) const;
 
 private:
     // The sorted positions [first, last) of the words that begin with foldedPrefix.

@@ -26,6 +26,14 @@ inline QByteArrayView czechWord(QByteArrayView line)
     return SplitPairLine(line).left;
 }
 
+// The word a save's edit pairs a deleted and an added line by, as the history of saves tells edits:
+// the whole line when it has no "|".
+inline QByteArrayView editWord(QByteArrayView line)
+{
+    const PairHalves halves = SplitPairLine(line);
+    return halves.hasBar ? halves.left : line;
+}
+
 QString shownPair(QByteArrayView line)
 {
     const PairHalves halves = SplitPairLine(line);
@@ -39,7 +47,8 @@ QString shownPair(QByteArrayView line)
 // A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
 // lie (in the input that had it first), a part of the hash to tell most strangers apart without
 // reading them, and the copies each input holds. A free slot has tag 0 and counts nothing, so passes
-// over the slots need not skip it.
+// over the slots need not skip it. The bytes are read only while the merge is worked out: a line first
+// seen in the base points into the base, which is let go after that.
 struct VersionMerge::Entry
 {
     const char *data;
@@ -63,7 +72,10 @@ template <typename T> void allocate(std::vector<T> &table, size_t count)
     table.assign(count, T {});
 }
 
-// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed.
+// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed. Its
+// size is any number of slots, not a power of two, so that it holds the distinct lines at up to 70 %
+// without twice the room: a line's place is the high half of its hash times the size, and its tag,
+// which tells most strangers apart without reading them, the low half.
 template <typename Entry> class LineTable
 {
 public:
@@ -71,19 +83,15 @@ public:
         : m_slots(entries)
         , m_seed(seed)
     {
-        size_t capacity = 16;
-        while (capacity < size_t(expected) * 2)
-            capacity *= 2;
-        allocate(m_slots, capacity);
-        m_mask = capacity - 1;
+        allocate(m_slots, std::max<size_t>(16, size_t(expected) * 10 / 7 + 1));
     }
 
     // The two steps a lookup takes ahead of time: first its slot, then, once that has come, the line
     // the slot holds, which the lookup compares.
-    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + (hash & m_mask), 1); }
+    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + placeOf(hash), 1); }
     void prefetchLine(quint64 hash) const
     {
-        const Entry &slot = m_slots[hash & m_mask];
+        const Entry &slot = m_slots[placeOf(hash)];
         if (slot.tag == tagOf(hash))
             __builtin_prefetch(slot.data);
     }
@@ -93,7 +101,7 @@ public:
     quint32 findOrAdd(QByteArrayView line, quint64 hash, std::vector<quint32> *const *rows)
     {
         const quint32 tag = tagOf(hash);
-        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+        for (size_t at = placeOf(hash);; at = next(at)) {
             Entry &slot = m_slots[at];
             if (slot.tag == 0) {
                 slot = Entry { line.data(), quint32(line.size()), tag, { 0, 0, 0 } };
@@ -108,8 +116,13 @@ public:
     }
 
 private:
+    size_t placeOf(quint64 hash) const
+    {
+        return size_t((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
+    }
+    size_t next(size_t at) const { return at + 1 == m_slots.size() ? 0 : at + 1; }
     // Never 0, which marks a free slot.
-    static quint32 tagOf(quint64 hash) { return quint32(hash >> 32) | 1; }
+    static quint32 tagOf(quint64 hash) { return quint32(hash) | 1; }
 
     quint32 grow(quint32 current, std::vector<quint32> *const *rows)
     {
@@ -118,15 +131,13 @@ private:
         std::vector<Entry> old;
         allocate(old, m_slots.size() * 2);
         old.swap(m_slots);
-        m_mask = m_slots.size() - 1;
         std::vector<quint32> moved(old.size(), 0);
         for (size_t index = 0; index < old.size(); ++index) {
             if (old[index].tag == 0)
                 continue;
-            const quint64 hash = lineHash(old[index].line(), m_seed);
-            size_t at = hash & m_mask;
+            size_t at = placeOf(lineHash(old[index].line(), m_seed));
             while (m_slots[at].tag != 0)
-                at = (at + 1) & m_mask;
+                at = next(at);
             m_slots[at] = old[index];
             moved[index] = quint32(at);
         }
@@ -139,7 +150,6 @@ private:
 
     std::vector<Entry> &m_slots;
     quint64 m_seed;
-    size_t m_mask = 0;
     size_t m_used = 0;
 };
 
@@ -198,6 +208,7 @@ void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const Dictio
 VersionMerge::VersionMerge(
     std::optional<DictionaryLines> base, DictionaryLines user, DictionaryLines newVersion)
     : m_base(std::move(base))
+    , m_hasBase(m_base.has_value())
     , m_user(std::move(user))
     , m_new(std::move(newVersion))
     , m_seed(QRandomGenerator::global()->generate64())
@@ -207,6 +218,81 @@ VersionMerge::VersionMerge(
         analyseWords();
     else
         m_counts.keptNotInNewVersion = m_keptNotInNew.count();
+    collectTaken();
+    // Every base line the merge keeps is a line of the user's or the new version's as well, and the
+    // conflicts hold copies of theirs: the base and its rows are done with.
+    m_base.reset();
+    m_baseEntry = std::vector<quint32>();
+}
+
+DictionaryLines VersionMerge::takeMergedLines(SaveChanges *changes)
+{
+    DictionaryLines merged = mergedLines(changes, &m_entries);
+    m_user = DictionaryLines();
+    m_new = DictionaryLines();
+    m_userEntry = std::vector<quint32>();
+    m_newEntry = std::vector<quint32>();
+    m_entryConflict = std::vector<quint32>();
+    return merged;
+}
+
+void VersionMerge::collectTaken()
+{
+    // What each line out of conflict gains or loses against the user's copies; the first copies in
+    // the new version's order are the ones taken, the last ones in the user's the ones deleted.
+    std::vector<qint32> change;
+    bool any = false;
+    for (size_t index = 0; index < m_entries.size(); ++index) {
+        if (!m_entryConflict.empty() && m_entryConflict[index] != 0)
+            continue;
+        const qint64 difference = qint64(target(quint32(index))) - qint64(m_entries[index].count[kUser]);
+        if (difference == 0)
+            continue;
+        if (!any) {
+            allocate(change, m_entries.size());
+            any = true;
+        }
+        change[index] = qint32(difference);
+    }
+    if (!any)
+        return;
+    for (size_t row = 0; row < m_newEntry.size(); ++row) {
+        qint32 &left = change[m_newEntry[row]];
+        if (left > 0) {
+            --left;
+            m_taken.append(m_new.at(qsizetype(row)));
+        }
+    }
+    for (size_t row = m_userEntry.size(); row-- > 0;) {
+        qint32 &left = change[m_userEntry[row]];
+        if (left < 0) {
+            ++left;
+            m_deleted.append(m_user.at(qsizetype(row)));
+        }
+    }
+    DictionaryLines inOrder;
+    inOrder.reserve(m_deleted.count(), 0);
+    for (qsizetype row = m_deleted.count(); row-- > 0;)
+        inOrder.append(m_deleted.at(row));
+    m_deleted = std::move(inOrder);
+}
+
+qsizetype VersionMerge::deletedPairs() const
+{
+    qsizetype deleted = m_counts.newDeleted;
+    for (size_t index = 0; index < m_conflicts.size(); ++index) {
+        if (m_sides[index] != Side::NewVersion)
+            continue;
+        const Conflict &conflict = m_conflicts[index];
+        deleted += std::max<qsizetype>(0, conflict.userLines.count() - conflict.newLines.count());
+    }
+    return deleted;
+}
+
+bool VersionMerge::deletesManyPairs() const
+{
+    const qsizetype deleted = deletedPairs();
+    return deleted > kFewDeletedPairs && deleted * 100 > m_user.count() * kManyDeletedPercent;
 }
 
 VersionMerge::~VersionMerge() = default;
@@ -216,31 +302,38 @@ VersionMerge &VersionMerge::operator=(VersionMerge &&) noexcept = default;
 void VersionMerge::countLines()
 {
     const qsizetype baseCount = m_base ? m_base->count() : 0;
-    const qsizetype expected = std::max({ baseCount, m_user.count(), m_new.count() }) + 16;
+    // The distinct lines: those of the largest input and what the other two bring beyond it, which in a
+    // merge is a few changes in a hundred; a table that is outgrown grows.
+    const qsizetype largest = std::max({ baseCount, m_user.count(), m_new.count() });
+    const qsizetype expected = largest + (baseCount + m_user.count() + m_new.count() - largest) / 32 + 1024;
     LineTable<Entry> table(m_entries, expected, m_seed);
     std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
-    // The table takes one line at a time, but the hashing does not: while the base is filed here,
-    // the other two are hashed on a second thread.
+    // The table takes one line at a time, but the hashing does not: while one input is filed here,
+    // the next one is hashed on a second thread, so that no more than two inputs' hashes are held.
     std::vector<quint64> hashes[3];
-    const auto fileBase = [&] {
-        if (m_base) {
-            hashes[kBase] = hashRows(*m_base, m_seed);
-            fileRows(table, m_entries, *m_base, kBase, hashes[kBase], rows);
-            hashes[kBase] = std::vector<quint64>();
+    const bool twoThreads = m_user.count() + m_new.count() >= kTwoThreadLines;
+    const auto sideBySide = [twoThreads](const auto &here, const auto &there) {
+        if (twoThreads) {
+            runSideBySide(here, there);
+        } else {
+            here();
+            there();
         }
     };
-    const auto hashOthers = [&] {
-        hashes[kUser] = hashRows(m_user, m_seed);
-        hashes[kNew] = hashRows(m_new, m_seed);
+    const auto file = [&](const DictionaryLines &lines, int source) {
+        fileRows(table, m_entries, lines, source, hashes[source], rows);
+        hashes[source] = std::vector<quint64>();
     };
-    if (m_user.count() + m_new.count() >= kTwoThreadLines) {
-        runSideBySide(fileBase, hashOthers);
-    } else {
-        fileBase();
-        hashOthers();
-    }
-    fileRows(table, m_entries, m_user, kUser, hashes[kUser], rows);
-    fileRows(table, m_entries, m_new, kNew, hashes[kNew], rows);
+    sideBySide(
+        [&] {
+            if (m_base) {
+                hashes[kBase] = hashRows(*m_base, m_seed);
+                file(*m_base, kBase);
+            }
+        },
+        [&] { hashes[kUser] = hashRows(m_user, m_seed); });
+    sideBySide([&] { file(m_user, kUser); }, [&] { hashes[kNew] = hashRows(m_new, m_seed); });
+    file(m_new, kNew);
 
     if (m_base)
         return;
@@ -384,7 +477,7 @@ quint32 VersionMerge::target(quint32 index) const
     const quint32 fresh = entry.count[kNew];
     if (!m_entryConflict.empty() && m_entryConflict[index] != 0)
         return m_sides[m_entryConflict[index] - 1] == Side::User ? user : fresh;
-    if (!m_base)
+    if (!m_hasBase)
         return std::max(user, fresh);
     const quint32 base = entry.count[kBase];
     const quint32 added = std::max(user, fresh);
@@ -420,7 +513,12 @@ bool VersionMerge::changesNothing() const
     return true;
 }
 
-DictionaryLines VersionMerge::mergedLines() const
+DictionaryLines VersionMerge::mergedLines(SaveChanges *changes) const
+{
+    return mergedLines(changes, nullptr);
+}
+
+DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entry> *spent) const
 {
     struct State
     {
@@ -432,9 +530,13 @@ DictionaryLines VersionMerge::mergedLines() const
     allocate(states, m_entries.size());
     for (size_t index = 0; index < m_entries.size(); ++index)
         states[index] = State { target(quint32(index)), 0, 0 };
+    // Nothing below reads the table: a merge that is spent lets it go before the merged lines are made.
+    if (spent)
+        *spent = std::vector<Entry>();
 
     std::vector<quint32> kept;
     kept.reserve(m_userEntry.size());
+    std::vector<quint32> deletedRows;
     qsizetype bytes = 0;
     // The slots lie in the order of their hashes, not of the rows: each is fetched a little ahead.
     constexpr size_t kAhead = 16;
@@ -442,8 +544,11 @@ DictionaryLines VersionMerge::mergedLines() const
         if (row + kAhead < m_userEntry.size())
             __builtin_prefetch(states.data() + m_userEntry[row + kAhead], 1);
         State &state = states[m_userEntry[row]];
-        if (state.taken >= state.wanted)
+        if (state.taken >= state.wanted) {
+            if (changes)
+                deletedRows.push_back(quint32(row));
             continue;
+        }
         ++state.taken;
         if (state.anchor == 0)
             state.anchor = quint32(kept.size() + 1);
@@ -488,55 +593,99 @@ DictionaryLines VersionMerge::mergedLines() const
         if (at < kept.size())
             merged.append(m_user.at(kept[at]));
     }
+    if (changes) {
+        // A deleted and an added line of one Czech word make an edit, paired in their order.
+        *changes = SaveChanges();
+        QHash<QByteArrayView, std::vector<quint32>> deletedByWord;
+        for (auto it = deletedRows.rbegin(); it != deletedRows.rend(); ++it)
+            deletedByWord[editWord(m_user.at(*it))].push_back(*it);
+        std::vector<bool> edited(deletedRows.empty() ? 0 : m_userEntry.size(), false);
+        for (const Brought &line : brought) {
+            const QByteArrayView added = m_new.at(line.row);
+            auto found = deletedByWord.find(editWord(added));
+            if (found != deletedByWord.end() && !found->empty()) {
+                const quint32 old = found->back();
+                found->pop_back();
+                edited[old] = true;
+                changes->editedOld.append(m_user.at(old));
+                changes->editedNew.append(added);
+            } else {
+                changes->added.append(added);
+            }
+        }
+        for (const quint32 row : deletedRows) {
+            if (!edited[row])
+                changes->deleted.append(m_user.at(row));
+        }
+    }
     return merged;
 }
 
-QString VersionMerge::summaryText() const
+QString VersionMerge::summaryText(Language language) const
 {
+    const bool czech = language == Language::Czech;
+    const auto say = [czech](const char *inCzech, const char *inEnglish) {
+        return czech ? QString::fromUtf8(inCzech) : QString::fromUtf8(inEnglish);
+    };
     QString text;
     const auto line = [&text](const QString &label, qsizetype count) {
         text += label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('\n');
     };
-    const auto pairs = [&text](const DictionaryLines &lines, const QString &indent) {
+    const auto pairs = [&text, &say](const DictionaryLines &lines, const QString &indent) {
         if (lines.isEmpty())
-            text += indent + QStringLiteral("(žádná dvojice)\n");
+            text += indent + say("(žádná dvojice)", "(no pair)") + QLatin1Char('\n');
         for (qsizetype row = 0; row < lines.count(); ++row)
             text += indent + shownPair(lines.at(row)) + QLatin1Char('\n');
     };
+    const auto list = [&text, &pairs](const QString &caption, const DictionaryLines &lines) {
+        if (lines.isEmpty())
+            return;
+        text += QLatin1Char('\n') + caption + QStringLiteral(":\n");
+        pairs(lines, QStringLiteral("  "));
+    };
 
-    if (!m_base) {
-        text += QStringLiteral("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n");
-        line(QStringLiteral("Přidáno z nové verze"), m_counts.newAdded);
-        line(QStringLiteral("Ponechány, v nové verzi nejsou"), m_counts.keptNotInNewVersion);
-        line(QStringLiteral("Dvojic po sloučení"), mergedCount());
-        if (!m_keptNotInNew.isEmpty()) {
-            text += QStringLiteral("\nPonechány, v nové verzi nejsou:\n");
-            pairs(m_keptNotInNew, QStringLiteral("  "));
-        }
+    if (!m_hasBase) {
+        text += say("Dosud nebyla sloučena žádná verze: všechny vaše dvojice zůstávají.\n",
+            "No version has been merged before: every pair of yours stays.\n");
+        line(say("Přidáno z nové verze", "Added from the new version"), m_counts.newAdded);
+        line(say("Ponechány, v nové verzi nejsou", "Kept, not in the new version"),
+            m_counts.keptNotInNewVersion);
+        line(say("Dvojic po sloučení", "Pairs after the merge"), mergedCount());
+        list(say("Převzato z nové verze", "Taken from the new version"), m_taken);
+        list(say("Ponechány, v nové verzi nejsou", "Kept, not in the new version"), m_keptNotInNew);
         return text;
     }
 
-    line(QStringLiteral("Vaše přidané dvojice, ponechány"), m_counts.userAdded);
-    line(QStringLiteral("Vaše smazané dvojice, zůstávají smazány"), m_counts.userDeleted);
-    line(QStringLiteral("Vaše upravené dvojice, ponechány"), m_counts.userEdited);
-    line(QStringLiteral("Přidáno v nové verzi, převzato"), m_counts.newAdded);
-    line(QStringLiteral("Smazáno v nové verzi, převzato"), m_counts.newDeleted);
-    line(QStringLiteral("Upraveno v nové verzi, převzato"), m_counts.newEdited);
-    line(QStringLiteral("Stejné změny na obou stranách"), m_counts.sameOnBothSides);
-    line(QStringLiteral("Konflikty"), m_counts.conflicts);
-    line(QStringLiteral("Dvojic po sloučení"), mergedCount());
+    line(say("Vaše přidané dvojice, ponechány", "Your added pairs, kept"), m_counts.userAdded);
+    line(say("Vaše smazané dvojice, zůstávají smazány", "Your deleted pairs, stay deleted"),
+        m_counts.userDeleted);
+    line(say("Vaše upravené dvojice, ponechány", "Your edited pairs, kept"), m_counts.userEdited);
+    line(say("Přidáno v nové verzi, převzato", "Added in the new version, taken"), m_counts.newAdded);
+    line(say("Smazáno v nové verzi, převzato", "Deleted in the new version, taken"), m_counts.newDeleted);
+    line(say("Upraveno v nové verzi, převzato", "Edited in the new version, taken"), m_counts.newEdited);
+    line(say("Stejné změny na obou stranách", "Same changes on both sides"), m_counts.sameOnBothSides);
+    line(say("Konflikty", "Conflicts"), m_counts.conflicts);
+    line(say("Dvojic po sloučení", "Pairs after the merge"), mergedCount());
+    list(say("Převzato z nové verze", "Taken from the new version"), m_taken);
+    list(say("Smazáno podle nové verze", "Deleted as in the new version"), m_deleted);
     for (size_t index = 0; index < m_conflicts.size(); ++index) {
         const Conflict &conflict = m_conflicts[index];
-        text += QStringLiteral("\nKonflikt %1: „%2“ (platí %3)\n")
-                    .arg(index + 1)
-                    .arg(windows1250::decode(conflict.czech),
-                        m_sides[index] == Side::User ? QStringLiteral("vaše verze")
-                                                     : QStringLiteral("nová verze"));
-        text += QStringLiteral("  Původně:\n");
+        const bool user = m_sides[index] == Side::User;
+        if (czech)
+            text += QStringLiteral("\nKonflikt %1: „%2“ (platí %3)\n")
+                        .arg(index + 1)
+                        .arg(windows1250::decode(conflict.czech),
+                            user ? QStringLiteral("vaše verze") : QStringLiteral("nová verze"));
+        else
+            text += QStringLiteral("\nConflict %1: \"%2\" (settled by %3)\n")
+                        .arg(index + 1)
+                        .arg(windows1250::decode(conflict.czech),
+                            user ? QStringLiteral("your version") : QStringLiteral("the new version"));
+        text += say("  Původně:\n", "  Before:\n");
         pairs(conflict.baseLines, QStringLiteral("    "));
-        text += QStringLiteral("  Vaše verze:\n");
+        text += say("  Vaše verze:\n", "  Your version:\n");
         pairs(conflict.userLines, QStringLiteral("    "));
-        text += QStringLiteral("  Nová verze:\n");
+        text += say("  Nová verze:\n", "  New version:\n");
         pairs(conflict.newLines, QStringLiteral("    "));
     }
     return text;

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "storage/folder/save_history.h"
 #include "storage/text/dictionary_lines.h"
 
 // A new version of the database merged with the user's own pairs, three ways: the base (the version
@@ -83,7 +84,7 @@ public:
     VersionMerge(VersionMerge &&) noexcept;
     VersionMerge &operator=(VersionMerge &&) noexcept;
 
-    bool hasBase() const { return m_base.has_value(); }
+    bool hasBase() const { return m_hasBase; }
     const Counts &counts() const { return m_counts; }
 
     // The words in conflict in Czech order of the word.
@@ -97,26 +98,56 @@ public:
     // the user holds more often than the new version is listed as often as it is kept beyond it).
     const DictionaryLines &keptNotInNewVersion() const { return m_keptNotInNew; }
 
+    // The lines the merge takes from the new version, the words in conflict left out, in the new
+    // version's order: the pairs it adds (an edit's new pair among them), and the user's pairs it
+    // deletes (an edit's old pair among them), in the user's order.
+    const DictionaryLines &takenFromNewVersion() const { return m_taken; }
+    const DictionaryLines &deletedByNewVersion() const { return m_deleted; }
+
+    // How many of the user's pairs the merge deletes, as the conflicts are resolved now: the deletions
+    // taken from the new version and what a word settled by the new version holds less. An edit deletes
+    // nothing here.
+    qsizetype deletedPairs() const;
+    // Whether that is more than a small share of the user's pairs: more than kManyDeletedPercent % of
+    // them, once more than kFewDeletedPairs go. Such a merge (a wrong folder, a version cut short) is
+    // not saved without the user saying so once more.
+    static constexpr qsizetype kManyDeletedPercent = 5;
+    static constexpr qsizetype kFewDeletedPairs = 10;
+    bool deletesManyPairs() const;
+    qsizetype userPairs() const { return m_user.count(); }
+
     // The merged forward lines with the conflicts resolved as they stand now, in the order described
-    // above; mergedCount() is how many there are.
-    DictionaryLines mergedLines() const;
+    // above; mergedCount() is how many there are. changes, when given, gets what the merged lines
+    // change in the user's dictionary, as diffDictionaryLines would work it out from the two.
+    DictionaryLines mergedLines(SaveChanges *changes = nullptr) const;
+    // The same for a caller that needs nothing more of the merge than its counts, conflicts and
+    // summary: the inputs and the tables are let go once the merged lines are made, so that the commit
+    // that follows does not hold them too. mergedLines and changesNothing are not to be asked after.
+    DictionaryLines takeMergedLines(SaveChanges *changes);
     qsizetype mergedCount() const;
     // Whether the merge changes nothing in the user's dictionary (the order included).
     bool changesNothing() const;
 
-    // The summary for the tool and the program, in Czech: the counts of each kind, then every conflict
-    // with both sides and the side it is settled by, then (without a base) the pairs kept that the new
-    // version lacks. Pairs are shown as "czech - rudlec", decoded from windows-1250.
-    QString summaryText() const;
+    // The summary for the program (in Czech) and the tool (in English): the counts of each kind, the
+    // pairs taken from the new version and the pairs it deletes, then every conflict with both sides and
+    // the side it is settled by, then (without a base) the pairs kept that the new version lacks. Pairs
+    // are shown as "czech - rudlec", decoded from windows-1250.
+    enum class Language { Czech, English };
+    QString summaryText(Language language = Language::Czech) const;
 
 private:
     struct Entry;
     void countLines();
     void analyseWords();
+    void collectTaken();
     void collectConflicts(std::vector<QByteArrayView> &conflicted, const std::vector<quint32> &changed);
     quint32 target(quint32 entry) const;
+    // mergedLines, letting go of the table of lines (spent) once it is no longer read.
+    DictionaryLines mergedLines(SaveChanges *changes, std::vector<Entry> *spent) const;
 
+    // The base is read while the merge is worked out, then let go: nothing after needs its lines.
     std::optional<DictionaryLines> m_base;
+    bool m_hasBase = false;
     DictionaryLines m_user;
     DictionaryLines m_new;
     quint64 m_seed = 0;
@@ -134,4 +165,6 @@ private:
     std::vector<Conflict> m_conflicts;
     std::vector<Side> m_sides;
     DictionaryLines m_keptNotInNew;
+    DictionaryLines m_taken;
+    DictionaryLines m_deleted;
 };

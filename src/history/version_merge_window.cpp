@@ -1,7 +1,10 @@
 #include "history/version_merge_window.h"
 
+#include <limits>
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -25,17 +28,72 @@ namespace {
 
 enum Column { Word, UserSide, NewSide, ColumnCount };
 
-QString shownLines(const DictionaryLines &lines)
+// A cell shows a few pairs, one a line; the rest are counted, and the tooltip lists them all.
+constexpr qsizetype kPairsShownInACell = 3;
+// The word column is never wider than this share of the list, so that both sides stay in view.
+constexpr int kWordColumnShare = 4;
+
+QString shownLines(const DictionaryLines &lines, qsizetype limit)
 {
     if (lines.count() == 0)
         return QStringLiteral("(nic)");
     QStringList shown;
-    for (qsizetype row = 0; row < lines.count(); ++row)
+    const qsizetype count = lines.count() > limit ? limit - 1 : lines.count();
+    for (qsizetype row = 0; row < count; ++row)
         shown << SaveChangesModel::shownPair(lines.at(row));
-    return shown.join(QStringLiteral("; "));
+    if (count < lines.count())
+        shown << QStringLiteral("a %1 dalších").arg(lines.count() - count);
+    return shown.join(QLatin1Char('\n'));
+}
+
+QString allLines(const DictionaryLines &lines)
+{
+    return shownLines(lines, std::numeric_limits<qsizetype>::max());
 }
 
 } // namespace
+
+bool VersionMergeWindow::mergeFromFolder(
+    MainDictionary &dictionary, const QString &newVersionFolder, QWidget *parent)
+{
+    const QString title = QStringLiteral("Sloučení nové verze databáze");
+    std::optional<PreparedVersionMerge> prepared;
+    try {
+        BusyCursor busy;
+        prepared.emplace(prepareVersionMerge(dictionary.folder(), newVersionFolder));
+    } catch (const StorageError &error) {
+        // Nothing of such a folder is shown as a merge: it says why it is no new version.
+        QMessageBox box(QMessageBox::Warning, title,
+            QStringLiteral("Tuto složku nelze sloučit jako novou verzi databáze."), QMessageBox::Ok, parent);
+        box.setInformativeText(
+            error.reason().isEmpty() ? messages::failureDetail(error, newVersionFolder) : error.reason());
+        modal_seam::exec(box);
+        return false;
+    } catch (const std::exception &error) {
+        messages::showErrorBox(
+            parent, messages::kSaveFailed, messages::failureDetail(error, newVersionFolder));
+        return false;
+    }
+    if (prepared->newVersionIsOlder()) {
+        QMessageBox box(QMessageBox::Warning, title,
+            QStringLiteral(
+                "Nová verze databáze je z %1, tedy starší než vaše databáze (%2). Opravdu ji chcete "
+                "sloučit?")
+                .arg(*prepared->newUpdateDate, *prepared->currentUpdateDate),
+            QMessageBox::NoButton, parent);
+        QPushButton *yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.setInformativeText(
+            QStringLiteral("Po sloučení bude datum databáze %1.").arg(*prepared->newUpdateDate));
+        modal_seam::exec(box);
+        if (box.clickedButton() != yes)
+            return false;
+    }
+    VersionMergeWindow window(&dictionary, newVersionFolder, std::move(*prepared), parent);
+    return modal_seam::exec(window) == QDialog::Accepted;
+}
 
 VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString &newVersionFolder,
     PreparedVersionMerge prepared, QWidget *parent)
@@ -53,6 +111,11 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
     folderLabel->setTextFormat(Qt::PlainText);
     folderLabel->setWordWrap(true);
+    deletionWarning = new QLabel(this);
+    deletionWarning->setObjectName(QStringLiteral("deletionWarning"));
+    deletionWarning->setTextFormat(Qt::PlainText);
+    deletionWarning->setWordWrap(true);
+    deletionWarning->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
     countsLabel = new QLabel(this);
     countsLabel->setObjectName(QStringLiteral("countsLabel"));
     countsLabel->setTextFormat(Qt::PlainText);
@@ -75,7 +138,10 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
     conflictList->setObjectName(QStringLiteral("conflictList"));
     conflictList->setAccessibleName(QStringLiteral("Konflikty"));
     conflictList->setRootIsDecorated(false);
-    conflictList->setUniformRowHeights(true);
+    // A side with several pairs shows them one a line.
+    conflictList->setUniformRowHeights(false);
+    conflictList->setWordWrap(false);
+    conflictList->setTextElideMode(Qt::ElideRight);
     conflictList->setSelectionMode(QAbstractItemView::SingleSelection);
     conflictList->setAllColumnsShowFocus(true);
     conflictList->setColumnCount(ColumnCount);
@@ -88,20 +154,25 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
         const VersionMerge::Conflict &conflict = conflicts[size_t(index)];
         auto *row = new QTreeWidgetItem;
         row->setText(Word, SaveChangesModel::shownPair(conflict.czech));
-        row->setText(UserSide, shownLines(conflict.userLines));
-        row->setText(NewSide, shownLines(conflict.newLines));
-        row->setToolTip(Word, QStringLiteral("Původně: %1").arg(shownLines(conflict.baseLines)));
-        row->setToolTip(UserSide, row->text(UserSide));
-        row->setToolTip(NewSide, row->text(NewSide));
+        row->setText(UserSide, shownLines(conflict.userLines, kPairsShownInACell));
+        row->setText(NewSide, shownLines(conflict.newLines, kPairsShownInACell));
+        row->setToolTip(Word, QStringLiteral("Původně:\n%1").arg(allLines(conflict.baseLines)));
+        row->setToolTip(UserSide, allLines(conflict.userLines));
+        row->setToolTip(NewSide, allLines(conflict.newLines));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(
             Word, m_merge.side(index) == VersionMerge::Side::NewVersion ? Qt::Checked : Qt::Unchecked);
         rows.append(row);
     }
     conflictList->addTopLevelItems(rows);
-    conflictList->header()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int column = 0; column < ColumnCount; ++column)
-        conflictList->resizeColumnToContents(column);
+    // Both sides share what the word leaves of the list's width, however long their pairs: what does not
+    // fit is elided and shown whole in the tooltip.
+    conflictList->header()->setStretchLastSection(false);
+    conflictList->header()->setSectionResizeMode(Word, QHeaderView::Interactive);
+    conflictList->header()->setSectionResizeMode(UserSide, QHeaderView::Stretch);
+    conflictList->header()->setSectionResizeMode(NewSide, QHeaderView::Stretch);
+    conflictList->resizeColumnToContents(Word);
+    conflictList->installEventFilter(this);
     if (!rows.isEmpty())
         conflictList->setCurrentItem(rows.first());
     connect(conflictList, &QTreeWidget::itemChanged, this, &VersionMergeWindow::conflictChanged);
@@ -121,6 +192,7 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(folderLabel);
+    layout->addWidget(deletionWarning);
     layout->addWidget(countsLabel);
     layout->addWidget(summaryCaption);
     layout->addWidget(summaryView, 3);
@@ -133,6 +205,37 @@ VersionMergeWindow::VersionMergeWindow(MainDictionary *dictionary, const QString
 
     showState();
     (conflicts.empty() ? static_cast<QWidget *>(summaryView) : conflictList)->setFocus();
+}
+
+bool VersionMergeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space takes the other side for the row that has the focus, whichever of its cells was clicked:
+    // the check lives in the word's column.
+    if (watched == conflictList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QTreeWidgetItem *item = conflictList->currentItem()) {
+                item->setCheckState(
+                    Word, item->checkState(Word) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void VersionMergeWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitWordColumn();
+}
+
+void VersionMergeWindow::fitWordColumn()
+{
+    const int most = std::max(80, conflictList->viewport()->width() / kWordColumnShare);
+    if (conflictList->columnWidth(Word) > most)
+        conflictList->setColumnWidth(Word, most);
 }
 
 void VersionMergeWindow::conflictChanged(QTreeWidgetItem *item, int column)
@@ -170,6 +273,18 @@ void VersionMergeWindow::showState()
     if (m_merge.changesNothing())
         text += QStringLiteral(" Sloučení ve slovníku nic nezmění.");
     countsLabel->setText(text);
+    // A merge that deletes many of the user's pairs (a wrong folder, a version cut short) says so before
+    // the counts, and Enter then does not save it.
+    const bool many = m_merge.deletesManyPairs();
+    deletionWarning->setVisible(many);
+    if (many)
+        deletionWarning->setText(
+            QStringLiteral("Pozor: sloučení smaže %1 z vašich %2 dvojic. Zkontrolujte, že jste vybrali "
+                           "správnou složku s novou verzí databáze.")
+                .arg(m_merge.deletedPairs())
+                .arg(m_merge.userPairs()));
+    mergeButton->setDefault(!many);
+    cancelButton->setDefault(many);
     conflictsCaption->setText(
         QStringLiteral("Konflikty (%1): slova, která jste změnili vy i nová verze, každé jinak. "
                        "Zaškrtnuté slovo převezme dvojice nové verze (zaškrtnuto: %2), ostatní "
@@ -203,7 +318,7 @@ void VersionMergeWindow::mergeNow()
     if (m_prepared.newUpdateDate) {
         // The date of the database is the new version's now, as when its files were copied in whole.
         try {
-            WriteTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), *m_prepared.newUpdateDate);
+            putVersionDate(m_prepared);
         } catch (const StorageError &error) {
             QMessageBox box(QMessageBox::Warning, windowTitle(),
                 QStringLiteral("Slovník byl sloučen, ale datum nové verze databáze se nepodařilo zapsat."),

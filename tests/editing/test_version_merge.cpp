@@ -337,6 +337,24 @@ private slots:
         QCOMPARE(decoded(bagOf(merged)), decoded(expected.merged));
         QCOMPARE(merge.mergedCount(), merged.count());
         QCOMPARE(merge.changesNothing(), merged == cp1250Lines(user));
+
+        // What the merge hands the history is what the history would find between the two dictionaries,
+        // and the pairs it lists as taken and deleted (out of conflict) are those changes.
+        SaveChanges changes;
+        QCOMPARE(merge.mergedLines(&changes), merged);
+        const SaveChanges diffed = diffDictionaryLines(cp1250Lines(user), merged);
+        QCOMPARE(decoded(bagOf(changes.added)), decoded(bagOf(diffed.added)));
+        QCOMPARE(decoded(bagOf(changes.deleted)), decoded(bagOf(diffed.deleted)));
+        QCOMPARE(decoded(bagOf(changes.editedOld)), decoded(bagOf(diffed.editedOld)));
+        QCOMPARE(decoded(bagOf(changes.editedNew)), decoded(bagOf(diffed.editedNew)));
+        if (merge.conflicts().empty()) {
+            DictionaryLines added = changes.added;
+            added.appendLines(changes.editedNew);
+            DictionaryLines deleted = changes.deleted;
+            deleted.appendLines(changes.editedOld);
+            QCOMPARE(decoded(bagOf(merge.takenFromNewVersion())), decoded(bagOf(added)));
+            QCOMPARE(decoded(bagOf(merge.deletedByNewVersion())), decoded(bagOf(deleted)));
+        }
     }
 
     // Each conflict shows every line of its word on the three sides, in each one's order.
@@ -441,6 +459,12 @@ private slots:
                                                        "Konflikty: 1\n"
                                                        "Dvojic po sloučení: 3\n"
                                                        "\n"
+                                                       "Převzato z nové verze:\n"
+                                                       "  ďas - čert\n"
+                                                       "\n"
+                                                       "Smazáno podle nové verze:\n"
+                                                       "  kos - pták\n"
+                                                       "\n"
                                                        "Konflikt 1: „pes“ (platí vaše verze)\n"
                                                        "  Původně:\n"
                                                        "    pes - hafan\n"
@@ -475,6 +499,9 @@ private slots:
                                                    "Přidáno z nové verze: 1\n"
                                                    "Ponechány, v nové verzi nejsou: 2\n"
                                                    "Dvojic po sloučení: 4\n"
+                                                   "\n"
+                                                   "Převzato z nové verze:\n"
+                                                   "  ďas - čert\n"
                                                    "\n"
                                                    "Ponechány, v nové verzi nejsou:\n"
                                                    "  kos - pták\n"
