@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
     WindowOnDesktop window(windows.mainWindow());
     DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
-    DictionaryPopupLookup popupLookup(windows.dictionary());
+    DictionaryPopupLookup popupLookup(windows.core().lookup());
     PopupService popups(service, popupLookup);
     popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment

@@ -1,6 +1,7 @@
 #include "core/dictionary_lookup.h"
 
 #include "dictionary/loaded_dictionary.h"
+#include "storage/text/windows1250.h"
 
 DictionaryLookup::DictionaryLookup(LoadedDictionary &dictionary, QObject *parent)
     : QObject(parent)
@@ -45,6 +46,36 @@ qsizetype DictionaryLookup::completion(LookupDirection direction, const QString 
     }
     last = { text, item, true };
     return item;
+}
+
+std::vector<qsizetype> DictionaryLookup::itemsBeginningWith(
+    LookupDirection direction, const QString &text, qsizetype count)
+{
+    std::vector<qsizetype> items;
+    const qsizetype first = completion(direction, text);
+    if (first < 0 || count <= 0)
+        return items;
+    items.push_back(first);
+    const std::optional<QByteArray> encoded = windows1250::encode(text);
+    if (!encoded)
+        return items;
+    // The later items with the same beginning, read in place from the first on: only the letters of the
+    // beginning are compared, as the completion compares them.
+    const QByteArray prefix = windows1250::toLower(*encoded);
+    const unsigned char *lower = windows1250::lowerCaseTable();
+    const PairList &list = pairs(direction);
+    for (qsizetype item = first + 1; item < list.count() && qsizetype(items.size()) < count; ++item) {
+        const QByteArrayView left = list.left(item);
+        if (left.size() < prefix.size())
+            continue;
+        qsizetype k = 0;
+        while (k < prefix.size()
+            && lower[static_cast<unsigned char>(left[k])] == static_cast<unsigned char>(prefix[k]))
+            ++k;
+        if (k == prefix.size())
+            items.push_back(item);
+    }
+    return items;
 }
 
 qsizetype DictionaryLookup::itemOf(LookupDirection direction, const LookupEntry &entry)

@@ -42,6 +42,11 @@ public:
         return completion(direction, text) >= 0;
     }
 
+    // What a pane's list holds from the item text completes to on: that item, then the later items in
+    // list order whose left word begins with text too (letter case ignored), at most count.
+    std::vector<qsizetype> itemsBeginningWith(
+        LookupDirection direction, const QString &text, qsizetype count);
+
     // The item of direction that shows entry of the history of looked-up words, or -1 (see
     // findLookupEntry).
     qsizetype itemOf(LookupDirection direction, const LookupEntry &entry);

@@ -3,10 +3,10 @@
 #include <QList>
 #include <QString>
 
-class LoadedDictionary;
+class DictionaryLookup;
 
 // The look-ups the popup asks of the dictionary, narrowed to what it shows, so that the popup does not
-// care what answers them: today the loaded dictionary's completion and suggestion indexes.
+// care what answers them: the program's one look-up, with its completion and suggestion indexes.
 class PopupLookup
 {
 public:
@@ -30,16 +30,16 @@ public:
     virtual QList<Pair> suggestionsFor(Side side, const QString &text, qsizetype count) = 0;
 };
 
-// The look-ups answered from the dictionary the program holds. Its indexes must be there or being built:
-// a look-up waits for them.
+// The look-ups answered by the program's one look-up, over the dictionary it holds. Its indexes must be
+// there or being built: a look-up waits for them.
 class DictionaryPopupLookup : public PopupLookup
 {
 public:
-    explicit DictionaryPopupLookup(LoadedDictionary &dictionary);
+    explicit DictionaryPopupLookup(DictionaryLookup &lookup);
 
     QList<Pair> pairsFor(Side side, const QString &text, qsizetype count) override;
     QList<Pair> suggestionsFor(Side side, const QString &text, qsizetype count) override;
 
 private:
-    LoadedDictionary &m_dictionary;
+    DictionaryLookup &m_lookup;
 };

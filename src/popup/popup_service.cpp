@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/display_start.h"
 #include "app/program_windows.h"
+#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "platform/desktop_opener.h"
@@ -193,9 +194,10 @@ int runSelectionCommand(char *programName, const QString &busName)
     readAhead.folder.setHistoryBound(ReadHistoryBound());
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
-    DesktopService service(windows.mainWindow(), bus, true);
+    WindowOnDesktop window(windows.mainWindow());
+    DesktopService service(windows.core(), &window, bus, true);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
-    DictionaryPopupLookup lookup(windows.dictionary());
+    DictionaryPopupLookup lookup(windows.core().lookup());
     PopupService popups(service, lookup);
     popups.registerOn(bus);
     const bool published = bus.isConnected() && service.publish(busName);

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "core/dictionary_lookup.h"
 #include "dictionary/loaded_dictionary.h"
 #include "popup/popup_answer.h"
 #include "support/dictionary_fixture.h"
@@ -33,12 +34,14 @@ private slots:
         fixture::writeDictionary(kPairs);
         m_dictionary = std::make_unique<LoadedDictionary>();
         m_dictionary->LoadDictionary();
-        m_lookup = std::make_unique<DictionaryPopupLookup>(*m_dictionary);
+        m_dictionaryLookup = std::make_unique<DictionaryLookup>(*m_dictionary);
+        m_lookup = std::make_unique<DictionaryPopupLookup>(*m_dictionaryLookup);
     }
 
     void cleanup()
     {
         m_lookup.reset();
+        m_dictionaryLookup.reset();
         m_dictionary.reset();
         m_folder.reset();
     }
@@ -115,6 +118,7 @@ private slots:
 private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<LoadedDictionary> m_dictionary;
+    std::unique_ptr<DictionaryLookup> m_dictionaryLookup;
     std::unique_ptr<DictionaryPopupLookup> m_lookup;
 };
 

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/window_on_desktop.h"
+#include "core/dictionary_core.h"
 #include "desktop/desktop_service.h"
 #include "dictionary/loaded_dictionary.h"
 #include "popup/popup_lookup.h"
@@ -31,9 +33,10 @@ private slots:
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "pesan|čokl" });
         m_dictionary = std::make_unique<LoadedDictionary>();
         m_window = std::make_unique<TForm1>(m_dictionary.get());
-        m_service = std::make_unique<DesktopService>(
-            *m_window, QDBusConnection(QString()), true, std::chrono::milliseconds(400));
-        m_lookup = std::make_unique<DictionaryPopupLookup>(*m_dictionary);
+        m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(),
+            QDBusConnection(QString()), true, std::chrono::milliseconds(400));
+        m_lookup = std::make_unique<DictionaryPopupLookup>(m_window->core().lookup());
         m_popups = std::make_unique<PopupService>(*m_service, *m_lookup);
     }
 
@@ -42,6 +45,7 @@ private slots:
         m_popups.reset();
         m_lookup.reset();
         m_service.reset();
+        m_onDesktop.reset();
         m_window.reset();
         m_dictionary.reset();
         m_folder.reset();
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<WindowOnDesktop> m_onDesktop;
     std::unique_ptr<DesktopService> m_service;
     std::unique_ptr<DictionaryPopupLookup> m_lookup;
     std::unique_ptr<PopupService> m_popups;
