@@ -112,7 +112,8 @@ private slots:
         const QString last = QString::number(newest);
         const QJsonObject changes
             = QJsonDocument::fromJson(toolOutput({ "history", "--json", last })).object();
-        QCOMPARE(changes.value("addedPairs").toArray(), QJsonArray { QStringLiteral("dům|barák") });
+        const QJsonObject added { { "czech", QStringLiteral("dům") }, { "rudlec", QStringLiteral("barák") } };
+        QCOMPARE(changes.value("addedPairs").toArray(), QJsonArray { added });
         QCOMPARE(changes.value("deletedPairs").toArray(), QJsonArray());
         QCOMPARE(changes.value("editedPairs").toArray(), QJsonArray());
     }

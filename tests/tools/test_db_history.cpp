@@ -238,7 +238,7 @@ private slots:
         };
         QCOMPARE(secondJson.value(QStringLiteral("number")).toInt(), 2);
         QCOMPARE(secondJson.value(QStringLiteral("addedPairs")).toArray(),
-            (QJsonArray { pair("myš", "píp"), pair("kůň", "ihaha") }));
+            (QJsonArray { pair("kůň", "ihaha"), pair("myš", "píp") }));
         QCOMPARE(secondJson.value(QStringLiteral("deletedPairs")).toArray(),
             (QJsonArray { pair("kočka", "mňau") }));
         const QJsonObject edit { { QStringLiteral("old"), pair("dům", "bouda") },
