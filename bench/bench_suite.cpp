@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -414,12 +415,13 @@ QString exportedPairs(Fixture &f)
     return text;
 }
 
-// The two texts that the import writes, compressed one after the other: its floor, in seconds.
+// The two texts that the import writes (the pairs sorted as a save sorts them), compressed one after
+// the other: its floor, in seconds.
 double importFloorSeconds(Fixture &f)
 {
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(compressText(f.forwardText, 9));
+    benchmark::DoNotOptimize(compressText(f.sortedForwardText, 9));
     benchmark::DoNotOptimize(compressText(f.reverseText, 9));
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -457,11 +459,12 @@ void Import(benchmark::State &state)
     }
     if (floors > 0)
         importFloors()[pairs] = floorSeconds / floors;
-    // What the floor compresses is what the import wrote: the files of the fixture, byte for byte.
-    for (const QString &name : { kForwardDictionaryFile, kReverseDictionaryFile }) {
-        if (readWholeFile(target.filePath(name)) != readWholeFile(f.dir.filePath(name)))
-            state.SkipWithError("the import wrote other files than the measured dictionary's");
-    }
+    // What the floor compresses is what the import wrote: the sorted pairs and the fixture's reverse
+    // file, byte for byte.
+    if (decompressText(readWholeFile(target.filePath(kForwardDictionaryFile))) != f.sortedForwardText
+        || readWholeFile(target.filePath(kReverseDictionaryFile))
+            != readWholeFile(f.dir.filePath(kReverseDictionaryFile)))
+        state.SkipWithError("the import wrote other files than the measured dictionary's");
 }
 
 // The floor measured beside the import, or on its own when the import was not run.
@@ -1198,8 +1201,18 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--write-dictionary") == 0) {
         // The measured dictionary of a given size, for a profile or a peer program to read.
         QCoreApplication app(argc, argv);
-        bench::writeDictionaryFiles(
-            QString::fromLocal8Bit(argv[3]), bench::generatePairLines(std::atoi(argv[2])));
+        const QString folder = QString::fromLocal8Bit(argv[3]);
+        const int count = std::atoi(argv[2]);
+        if (count <= 0) {
+            std::fprintf(
+                stderr, "bench_suite: --write-dictionary needs a number of pairs above 0, not %s\n", argv[2]);
+            return 2;
+        }
+        if (!QFileInfo(folder).isDir()) {
+            std::fprintf(stderr, "bench_suite: %s is not a folder; make it first\n", argv[3]);
+            return 2;
+        }
+        bench::writeDictionaryFiles(folder, bench::generatePairLines(count));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)

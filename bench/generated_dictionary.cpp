@@ -45,7 +45,7 @@ QByteArray syllableWord(std::mt19937 &random)
     // clang-format off
     static const char *const syllables[] = {
         "ko", "st", "el", "pr", "\xe8" "e", "\xf8" "e", "ch", "ka", "ma", "l\xe1", "do", "vr", "n\xfd",
-        "\xb9" "t", "po", "ro", "za", "b\xed", "m\xec", "tu", "le", "s\xed", "\x9e" "i", "da", "\xfa" "l",
+        "\x9a" "t", "po", "ro", "za", "b\xed", "m\xec", "tu", "le", "s\xed", "\x9e" "i", "da", "\xfa" "l",
         "ne", "hr", "ov", "ek", "ka", "na", "ou", "mi", "p\xe1", "to", "ru", "dl"};
     // clang-format on
     constexpr int n = int(sizeof syllables / sizeof *syllables);

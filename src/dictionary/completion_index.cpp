@@ -33,6 +33,55 @@ int compareFolded(QByteArrayView a, QByteArrayView b, const unsigned char *lower
 
 } // namespace
 
+CompletionIndex &CompletionIndex::operator=(CompletionIndex &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // Moved vectors keep their buffers, so the views stay right for both kinds of data.
+    m_pairs = other.m_pairs;
+    m_fold = other.m_fold;
+    m_sorted = std::move(other.m_sorted);
+    m_blockTree = std::move(other.m_blockTree);
+    m_fence = std::move(other.m_fence);
+    m_blocks = other.m_blocks;
+    m_sortedView = other.m_sortedView;
+    m_treeView = other.m_treeView;
+    m_fenceView = other.m_fenceView;
+    other.clear();
+    return *this;
+}
+
+void CompletionIndex::followOwnData()
+{
+    m_sortedView = m_sorted;
+    m_treeView = m_blockTree;
+    m_fenceView = m_fence;
+}
+
+bool CompletionIndex::validData(qsizetype count, const Data &data)
+{
+    if (count < 0 || qsizetype(data.sorted.size()) != count)
+        return false;
+    const qsizetype blocks = (count + kBlock - 1) / kBlock;
+    const qsizetype fences = (count + kFenceStep - 1) / kFenceStep;
+    return qsizetype(data.blockTree.size()) == 2 * blocks && qsizetype(data.fence.size()) == fences;
+}
+
+CompletionIndex CompletionIndex::overData(const PairList &pairs, const Data &data, const unsigned char *fold)
+{
+    Q_ASSERT(validData(pairs.count(), data));
+    CompletionIndex index;
+    if (data.sorted.empty())
+        return index;
+    index.m_fold = fold ? fold : windows1250::lowerCaseTable();
+    index.m_sortedView = data.sorted;
+    index.m_treeView = data.blockTree;
+    index.m_fenceView = data.fence;
+    index.m_blocks = qsizetype(data.blockTree.size()) / 2;
+    index.m_pairs = &pairs;
+    return index;
+}
+
 void CompletionIndex::clear()
 {
     m_pairs = nullptr;
@@ -43,16 +92,17 @@ void CompletionIndex::clear()
     m_fence.clear();
     m_fence.shrink_to_fit();
     m_blocks = 0;
+    followOwnData();
 }
 
-void CompletionIndex::rebuild(const PairList &pairs)
+void CompletionIndex::rebuild(const PairList &pairs, const unsigned char *fold)
 {
     clear();
     const qsizetype n = pairs.count();
     if (n == 0)
         return;
     Q_ASSERT(n < qsizetype(std::numeric_limits<quint32>::max()));
-    const unsigned char *lower = windows1250::lowerCaseTable();
+    const unsigned char *lower = fold ? fold : windows1250::lowerCaseTable();
 
     std::vector<quint32> sorted = itemsInFoldedOrder(pairs, lower);
 
@@ -81,7 +131,9 @@ void CompletionIndex::rebuild(const PairList &pairs)
     m_fence = std::move(fence);
     m_blockTree = std::move(tree);
     m_blocks = blocks;
+    m_fold = lower;
     m_pairs = &pairs;
+    followOwnData();
 }
 
 qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
@@ -89,6 +141,8 @@ qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
     const std::optional<QByteArray> bytes = windows1250::encode(text);
     if (!bytes)
         return -1;
+    if (m_fold && m_fold != windows1250::lowerCaseTable())
+        return firstItemWithFoldedPrefix(windows1250::mapBytes(*bytes, m_fold));
     return firstItemWithFoldedPrefix(windows1250::toLower(*bytes));
 }
 
@@ -100,6 +154,14 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
     return firstItemIn(first, last);
 }
 
+std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefix(QByteArrayView foldedPrefix) const
+{
+    const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
+    std::vector<qsizetype> items(m_sortedView.begin() + first, m_sortedView.begin() + last);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
 {
     std::vector<qsizetype> items;
@@ -108,9 +170,9 @@ std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
     // The words that fold to the prefix itself sort before the longer ones that begin with it; of
     // those, the ones spelt exactly so.
     qsizetype end = first;
-    while (end < last && m_pairs->left(m_sorted[size_t(end)]).size() == word.size()) {
-        if (m_pairs->left(m_sorted[size_t(end)]) == word)
-            items.push_back(m_sorted[size_t(end)]);
+    while (end < last && m_pairs->left(m_sortedView[size_t(end)]).size() == word.size()) {
+        if (m_pairs->left(m_sortedView[size_t(end)]) == word)
+            items.push_back(m_sortedView[size_t(end)]);
         ++end;
     }
     std::sort(items.begin(), items.end());
@@ -121,7 +183,7 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
     QByteArrayView folded, qsizetype count) const
 {
     std::vector<qsizetype> items;
-    if (folded.isEmpty() || count <= 0 || m_sorted.empty())
+    if (folded.isEmpty() || count <= 0 || m_sortedView.empty())
         return items;
     // The small letters that fold to each letter without diacritics.
     static const std::array<std::vector<unsigned char>, 256> spellings = [] {
@@ -147,7 +209,7 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
             if (depth + 1 < folded.size())
                 self(self, depth + 1);
             else
-                found.insert(found.end(), m_sorted.begin() + first, m_sorted.begin() + last);
+                found.insert(found.end(), m_sortedView.begin() + first, m_sortedView.begin() + last);
         }
     };
     walk(walk, 0);
@@ -162,7 +224,7 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
 
 std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
-    const qsizetype count = qsizetype(m_sorted.size());
+    const qsizetype count = qsizetype(m_sortedView.size());
     if (foldedPrefix.isEmpty() || count == 0)
         return { 0, 0 };
     // No word holds a NUL (a line ends at one), so no word begins with a text that holds one. The fence
@@ -179,11 +241,12 @@ std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayV
     const quint64 mask = keyLength == 8 ? ~quint64(0) : ~(~quint64(0) >> (8 * keyLength));
     const bool decidedByFence = foldedPrefix.size() <= 8;
     const auto fenceCount = [this](auto &&before) {
-        return qsizetype(std::partition_point(m_fence.begin(), m_fence.end(), before) - m_fence.begin());
+        return qsizetype(
+            std::partition_point(m_fenceView.begin(), m_fenceView.end(), before) - m_fenceView.begin());
     };
     const qsizetype below = fenceCount([&](quint64 head) { return (head & mask) < key; });
     const qsizetype notAbove = fenceCount([&](quint64 head) { return (head & mask) <= key; });
-    const qsizetype fences = qsizetype(m_fence.size());
+    const qsizetype fences = qsizetype(m_fenceView.size());
     const auto afterFence = [](qsizetype fence) { return fence == 0 ? 0 : (fence - 1) * kFenceStep + 1; };
     const auto atFence
         = [fences, count](qsizetype fence) { return fence < fences ? fence * kFenceStep : count; };
@@ -191,7 +254,7 @@ std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayV
     const auto positionOf = [this](qsizetype low, qsizetype high, auto &&isBefore) {
         while (low < high) {
             const qsizetype middle = low + (high - low) / 2;
-            if (isBefore(m_sorted[size_t(middle)]))
+            if (isBefore(m_sortedView[size_t(middle)]))
                 low = middle + 1;
             else
                 high = middle;
@@ -207,15 +270,14 @@ std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayV
 
 int CompletionIndex::compareWordStart(quint32 item, QByteArrayView prefix) const
 {
-    const unsigned char *lower = windows1250::lowerCaseTable();
     const QByteArrayView word = m_pairs->left(item);
-    return compareFolded(word.first(std::min(word.size(), prefix.size())), prefix, lower);
+    return compareFolded(word.first(std::min(word.size(), prefix.size())), prefix, m_fold);
 }
 
 quint32 CompletionIndex::firstItemIn(qsizetype first, qsizetype last) const
 {
     const auto smallestOf = [this](qsizetype from, qsizetype to) {
-        return *std::min_element(m_sorted.begin() + from, m_sorted.begin() + to);
+        return *std::min_element(m_sortedView.begin() + from, m_sortedView.begin() + to);
     };
     const qsizetype firstWholeBlock = (first + kBlock - 1) / kBlock;
     const qsizetype endOfWholeBlocks = last / kBlock;
@@ -236,9 +298,9 @@ quint32 CompletionIndex::firstItemInBlocks(qsizetype first, qsizetype last) cons
     qsizetype high = last + m_blocks;
     while (low < high) {
         if (low & 1)
-            best = std::min(best, m_blockTree[size_t(low++)]);
+            best = std::min(best, m_treeView[size_t(low++)]);
         if (high & 1)
-            best = std::min(best, m_blockTree[size_t(--high)]);
+            best = std::min(best, m_treeView[size_t(--high)]);
         low >>= 1;
         high >>= 1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,19 +21,47 @@ class PairList;
 class CompletionIndex
 {
 public:
+    // What an index is made of, as data() gives it and overData() takes it back.
+    struct Data
+    {
+        std::span<const quint32> sorted;
+        std::span<const quint32> blockTree;
+        std::span<const quint64> fence;
+    };
+
+    CompletionIndex() = default;
+    CompletionIndex(const CompletionIndex &) = delete;
+    CompletionIndex &operator=(const CompletionIndex &) = delete;
+    CompletionIndex(CompletionIndex &&other) noexcept { *this = std::move(other); }
+    CompletionIndex &operator=(CompletionIndex &&other) noexcept;
+
     // Indexes the left words of pairs. The index reads the words from pairs when it answers, so it must
-    // be rebuilt (or cleared) whenever pairs changes.
-    void rebuild(const PairList &pairs);
+    // be rebuilt (or cleared) whenever pairs changes. The words are compared through fold, which maps
+    // no byte to zero: small letters (the lookup panes), or small letters without diacritics.
+    void rebuild(const PairList &pairs, const unsigned char *fold = nullptr);
     // The pairs this index was built over have moved to pairs (a moved PairList keeps its buffers, so
     // the index stays valid for it).
-    void followMovedPairs(const PairList &pairs) { m_pairs = m_sorted.empty() ? nullptr : &pairs; }
+    void followMovedPairs(const PairList &pairs) { m_pairs = m_sortedView.empty() ? nullptr : &pairs; }
     void clear();
+
+    // The index as data (valid while the index is unchanged), and an index over such data kept
+    // elsewhere (a mapped file), which must outlive it, for the pairs it was made from and the same
+    // fold. The caller has checked the sizes (validData) and that every item number is below
+    // pairs.count().
+    Data data() const { return { m_sortedView, m_treeView, m_fenceView }; }
+    static CompletionIndex overData(
+        const PairList &pairs, const Data &data, const unsigned char *fold = nullptr);
+    // Whether data has the sizes an index of count pairs has.
+    static bool validData(qsizetype count, const Data &data);
 
     // The first item whose left word begins with text, ignoring letter case (accented letters too),
     // or -1. An empty text and a text that windows-1250 cannot hold match nothing.
     qsizetype firstItemWithPrefix(QStringView text) const;
     // The same for a prefix that is already windows-1250 bytes folded to small letters.
     qsizetype firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const;
+    // Every item whose left word begins with a prefix already folded through the index's fold, in
+    // list order.
+    std::vector<qsizetype> itemsWithFoldedPrefix(QByteArrayView foldedPrefix) const;
     // Every item whose left word is exactly word (the same bytes), in list order.
     std::vector<qsizetype> itemsWithWord(QByteArrayView word) const;
     // The first count items, in list order, whose left word begins with folded when letter case and
@@ -44,6 +73,9 @@ public:
 private:
     // The sorted positions [first, last) of the words that begin with foldedPrefix.
     std::pair<qsizetype, qsizetype> runWithFoldedPrefix(QByteArrayView foldedPrefix) const;
+    // Points the views at the index's own vectors.
+    void followOwnData();
+
     // Compares the folded left word of item with prefix, looking at no more than prefix's length of
     // the word: <0, 0 (the word begins with prefix) or >0.
     int compareWordStart(quint32 item, QByteArrayView prefix) const;
@@ -52,6 +84,7 @@ private:
     quint32 firstItemInBlocks(qsizetype first, qsizetype last) const;
 
     const PairList *m_pairs = nullptr;
+    const unsigned char *m_fold = nullptr;
     // The item numbers in the order of their folded left words; equal words in any order.
     std::vector<quint32> m_sorted;
     // m_blockTree[m_blocks + b] is the smallest item of the sorted positions of block b;
@@ -60,4 +93,8 @@ private:
     qsizetype m_blocks = 0;
     // The first eight folded letters of every 64th sorted word, most significant first.
     std::vector<quint64> m_fence;
+    // What the answers read: the vectors above, or data kept elsewhere (overData).
+    std::span<const quint32> m_sortedView;
+    std::span<const quint32> m_treeView;
+    std::span<const quint64> m_fenceView;
 };

@@ -67,7 +67,7 @@ public:
 
     std::vector<Match> run()
     {
-        visit(0, qsizetype(m_index.m_items.size()), 0, m_edits + 1);
+        visit(0, qsizetype(m_index.m_itemsView.size()), 0, m_edits + 1);
         return std::move(m_matches);
     }
 
@@ -76,7 +76,7 @@ private:
 
     QByteArrayView wordAt(qsizetype position) const
     {
-        return m_index.m_pairs->left(m_index.m_items[size_t(position)]);
+        return m_index.m_pairs->left(m_index.m_itemsView[size_t(position)]);
     }
 
     // The beginning [first, last) of depth letters, whose row is filled in. best is the fewest edits
@@ -93,7 +93,7 @@ private:
         if (word.size() == depth) {
             // Words that end here come first; those that fold alike follow with no letter after.
             ++child;
-            while (child < last && m_index.m_branch[size_t(child)] == 0)
+            while (child < last && m_index.m_branchView[size_t(child)] == 0)
                 ++child;
             // A whole word as near as its nearest beginning is the likeliest word meant.
             if (depth > 0 && here <= m_edits && here <= best)
@@ -105,7 +105,7 @@ private:
         const int bound = std::min(best, m_edits);
         while (child < last) {
             const unsigned char letter = child == first ? m_fold[static_cast<unsigned char>(word[depth])]
-                                                        : m_index.m_branch[size_t(child)];
+                                                        : m_index.m_branchView[size_t(child)];
             const qsizetype end = childEnd(child + 1, last, depth);
             if (fillRow(depth + 1, letter) <= bound) {
                 m_path[size_t(depth)] = letter;
@@ -120,7 +120,7 @@ private:
     // shared counts are read eight at a time.
     qsizetype childEnd(qsizetype from, qsizetype last, int depth) const
     {
-        const quint8 *common = m_index.m_common.data();
+        const quint8 *common = m_index.m_commonView.data();
         qsizetype at = from;
         while (at < last && (at & 7) != 0) {
             if (common[at] <= depth)
@@ -174,6 +174,48 @@ private:
     std::vector<Match> m_matches;
 };
 
+SuggestionIndex &SuggestionIndex::operator=(SuggestionIndex &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // Moved vectors keep their buffers, so the views stay right for both kinds of data.
+    m_pairs = other.m_pairs;
+    m_items = std::move(other.m_items);
+    m_common = std::move(other.m_common);
+    m_branch = std::move(other.m_branch);
+    m_itemsView = other.m_itemsView;
+    m_commonView = other.m_commonView;
+    m_branchView = other.m_branchView;
+    other.clear();
+    return *this;
+}
+
+void SuggestionIndex::followOwnData()
+{
+    m_itemsView = m_items;
+    m_commonView = m_common;
+    m_branchView = m_branch;
+}
+
+bool SuggestionIndex::validData(qsizetype count, const Data &data)
+{
+    return qsizetype(data.items.size()) <= count && data.common.size() == data.items.size()
+        && data.branch.size() == data.items.size();
+}
+
+SuggestionIndex SuggestionIndex::overData(const PairList &pairs, const Data &data)
+{
+    Q_ASSERT(validData(pairs.count(), data));
+    SuggestionIndex index;
+    if (data.items.empty())
+        return index;
+    index.m_itemsView = data.items;
+    index.m_commonView = data.common;
+    index.m_branchView = data.branch;
+    index.m_pairs = &pairs;
+    return index;
+}
+
 void SuggestionIndex::clear()
 {
     m_pairs = nullptr;
@@ -183,6 +225,7 @@ void SuggestionIndex::clear()
     }
     m_items.clear();
     m_items.shrink_to_fit();
+    followOwnData();
 }
 
 bool SuggestionIndex::rebuild(const PairList &pairs, const std::function<bool()> &stopped)
@@ -258,6 +301,7 @@ bool SuggestionIndex::rebuild(const PairList &pairs, const std::function<bool()>
     m_common = std::move(common);
     m_branch = std::move(branch);
     m_pairs = m_items.empty() ? nullptr : &pairs;
+    followOwnData();
     return true;
 }
 
@@ -273,7 +317,7 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsFor(
 std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
     QByteArrayView folded, qsizetype count) const
 {
-    if (m_items.empty() || folded.isEmpty() || folded.size() > kMaxLetters || count <= 0)
+    if (m_itemsView.empty() || folded.isEmpty() || folded.size() > kMaxLetters || count <= 0)
         return {};
     std::vector<Match> matches = Walk(*this, folded).run();
     std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) {
@@ -301,7 +345,7 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
                 if (std::find(taken.begin(), taken.end(), position) != taken.end())
                     continue;
                 taken.push_back(position);
-                suggestions.push_back({ qsizetype(m_items[size_t(position)]), match->edits });
+                suggestions.push_back({ qsizetype(m_itemsView[size_t(position)]), match->edits });
                 if (qsizetype(suggestions.size()) == count)
                     return suggestions;
             }

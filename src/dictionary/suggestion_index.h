@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include <QByteArrayView>
@@ -40,6 +41,20 @@ public:
         int edits;
     };
 
+    // What an index is made of, as data() gives it and overData() takes it back.
+    struct Data
+    {
+        std::span<const quint32> items;
+        std::span<const quint8> common;
+        std::span<const quint8> branch;
+    };
+
+    SuggestionIndex() = default;
+    SuggestionIndex(const SuggestionIndex &) = delete;
+    SuggestionIndex &operator=(const SuggestionIndex &) = delete;
+    SuggestionIndex(SuggestionIndex &&other) noexcept { *this = std::move(other); }
+    SuggestionIndex &operator=(SuggestionIndex &&other) noexcept;
+
     static constexpr qsizetype kMaxLetters = 64;
     // How many edits a folded text of this many letters may be away from the beginning of a word.
     static int allowedEdits(qsizetype letters);
@@ -49,7 +64,14 @@ public:
     // index is still wanted; once it says no, the index is left empty and rebuild returns false.
     bool rebuild(const PairList &pairs, const std::function<bool()> &stopped = {});
     void clear();
-    bool isEmpty() const { return m_items.empty(); }
+    bool isEmpty() const { return m_itemsView.empty(); }
+
+    // The index as data (valid while the index is unchanged), and an index over such data kept
+    // elsewhere (a mapped file), which must outlive it, for the pairs it was made from. The caller has
+    // checked the sizes (validData) and that every item number is below pairs.count().
+    Data data() const { return { m_itemsView, m_commonView, m_branchView }; }
+    static SuggestionIndex overData(const PairList &pairs, const Data &data);
+    static bool validData(qsizetype count, const Data &data);
 
     // At most count suggestions for a typed text, best first; none for a text that windows-1250
     // cannot hold.
@@ -63,6 +85,9 @@ public:
 private:
     class Walk;
 
+    // Points the views at the index's own vectors.
+    void followOwnData();
+
     const PairList *m_pairs = nullptr;
     // The first pair of each distinct left word, in the order of the folded words.
     std::vector<quint32> m_items;
@@ -70,4 +95,8 @@ private:
     std::vector<quint8> m_common;
     // The folded letter of each word just after those it shares, 0 when it has no more.
     std::vector<quint8> m_branch;
+    // What the answers read: the vectors above, or data kept elsewhere (overData).
+    std::span<const quint32> m_itemsView;
+    std::span<const quint8> m_commonView;
+    std::span<const quint8> m_branchView;
 };

@@ -1,11 +1,16 @@
 // lookup and search: the program's two ways of finding a word, from a terminal or a script.
 
+#include <memory>
 #include <optional>
 
-#include "dictionary/suggestion_index.h"
+#include <QDir>
+#include <QFileInfo>
+
+#include "dictionary/lookup_cache.h"
 #include "search/substring_search.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
+#include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
 #include "tools/pairs_for_programs.h"
@@ -22,11 +27,48 @@ const QString kSuggest = QStringLiteral("--suggest");
 // As many suggestions as the lookup pane lists.
 constexpr qsizetype kSuggestions = 20;
 
-PairList readPairs(const DictionaryFolder &folder, bool reverse)
+// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
+// them for the file exactly as it is now, else from a full read, which then refreshes the cache. A
+// folder with an interrupted save that is read through its journal, or whose links lead apart, is
+// always read in full (the full read says what is wrong).
+std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool reverse)
 {
-    PairList pairs;
-    pairs.appendText(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
-    return pairs;
+    const auto fullRead = [&] {
+        return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
+    };
+    finishPendingIn(folder);
+    if (folder.finishInterruptedCommit().state != PendingReplacement::State::None)
+        return fullRead();
+    QString storage;
+    try {
+        storage = folder.storagePath();
+    } catch (const StorageError &) {
+        return fullRead();
+    }
+    const QString name = reverse ? DictionaryFolder::reverseFileName() : DictionaryFolder::forwardFileName();
+    const QString source = QFileInfo(QDir(storage).filePath(name)).canonicalFilePath();
+    const std::optional<LookupSourceStamp> stamp
+        = source.isEmpty() ? std::nullopt : stampLookupSource(source);
+    if (!stamp)
+        return fullRead();
+    const QString cache = lookupCachePath(source);
+    if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
+        return cached;
+    std::unique_ptr<LookupData> data = fullRead();
+    // Only a file that stood still while it was read is what the cache would say it holds.
+    if (stampLookupSource(source) == stamp)
+        writeLookupCache(cache, source, *stamp, *data);
+    return data;
+}
+
+// An index of the data, or the failure that a cache which cannot be trusted would be: such a cache
+// never gets here, as its sections are checked before use, but its answer is never guessed at either.
+template <typename Index> const Index &checkedIndex(const Index *index)
+{
+    if (!index)
+        throw ToolFailure { QStringLiteral("the look-up cache in %1 is damaged; delete it and try again")
+                                .arg(lookupCacheFolder()) };
+    return *index;
 }
 
 // "word - translation" and a line end, as UTF-8.
@@ -36,18 +78,6 @@ void appendPairLine(QByteArray &output, QByteArrayView first, QByteArrayView sec
     output += " - ";
     output += windows1250::decode(second).toUtf8();
     output += '\n';
-}
-
-// Whether word begins with prefix once both have passed through fold (prefix is folded already).
-bool beginsWith(QByteArrayView word, QByteArrayView foldedPrefix, const unsigned char *fold)
-{
-    if (word.size() < foldedPrefix.size())
-        return false;
-    for (qsizetype i = 0; i < foldedPrefix.size(); ++i) {
-        if (fold[static_cast<unsigned char>(word[i])] != static_cast<unsigned char>(foldedPrefix[i]))
-            return false;
-    }
-    return true;
 }
 
 int reportNothingFound(const QString &what)
@@ -72,30 +102,31 @@ int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
     if (word.isEmpty())
         throw UsageError { QStringLiteral("lookup needs a WORD that is not empty"), invocation.command };
     const bool reverse = invocation.has(kReverse);
-    const PairList pairs = readPairs(folder, reverse);
+    const std::unique_ptr<LookupData> data = readLookupData(folder, reverse);
+    const PairList &pairs = data->pairs();
 
     // The lookup pane ignores letter case, accented letters included; the option drops the diacritics
-    // too. One pass in file order: the first pair printed is the one the pane shows.
-    const unsigned char *fold = invocation.has(kIgnoreAccents) ? windows1250::lowerBaseLetterTable()
-                                                               : windows1250::lowerCaseTable();
+    // too. The pairs come in file order: the first pair printed is the one the pane shows.
+    const bool ignoreAccents = invocation.has(kIgnoreAccents);
+    const unsigned char *fold
+        = ignoreAccents ? windows1250::lowerBaseLetterTable() : windows1250::lowerCaseTable();
     const std::optional<QByteArray> prefix = windows1250::encode(word);
     std::vector<qsizetype> rows;
     if (prefix) {
+        const CompletionIndex &index = checkedIndex(data->completion(ignoreAccents));
         const QByteArray folded = windows1250::mapBytes(*prefix, fold);
-        const bool firstOnly = invocation.has(kFirst);
-        for (qsizetype i = 0; i < pairs.count(); ++i) {
-            if (!beginsWith(pairs.left(i), folded, fold))
-                continue;
-            rows.push_back(i);
-            if (firstOnly)
-                break;
+        if (invocation.has(kFirst)) {
+            const qsizetype first = index.firstItemWithFoldedPrefix(folded);
+            if (first >= 0)
+                rows.push_back(first);
+        } else {
+            rows = index.itemsWithFoldedPrefix(folded);
         }
     }
     const QString nothingFound = QStringLiteral("no word begins with \"%1\"").arg(word);
     if (rows.empty() && invocation.has(kSuggest)) {
         // What the pane offers for a text that begins no word, best first; still a lookup that failed.
-        SuggestionIndex suggestions;
-        suggestions.rebuild(pairs);
+        const SuggestionIndex &suggestions = checkedIndex(data->suggestions());
         const qsizetype count = invocation.has(kFirst) ? 1 : kSuggestions;
         std::vector<qsizetype> suggested;
         for (const SuggestionIndex::Suggestion &suggestion : suggestions.suggestionsFor(word, count))
@@ -128,7 +159,8 @@ int runSearch(const Invocation &invocation, const DictionaryFolder &folder)
     if (text.size() < 2)
         throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
             invocation.command };
-    const PairList pairs = readPairs(folder, false);
+    const std::unique_ptr<LookupData> data = readLookupData(folder, false);
+    const PairList &pairs = data->pairs();
     if (invocation.has(kJson)) {
         const std::optional<QByteArray> needle = windows1250::encode(text);
         const std::vector<qsizetype> rows = needle
@@ -171,7 +203,9 @@ QList<Command> lookupCommands()
             "the words the lookup pane suggests then, best first, each with its first pair.\n"
             "With --json the same pairs are one JSON array of objects with the keys \"czech\" and\n"
             "\"rudlec\" (the Czech word under \"czech\", also with --reverse), UTF-8; nothing found\n"
-            "prints [] and exits with 1."),
+            "prints [] and exits with 1.\n"
+            "What a look-up reads is kept in $XDG_CACHE_HOME/vuvedida/lookup (~/.cache/vuvedida/lookup),\n"
+            "checked against the dictionary file before every use and made anew when it does not match."),
         { { kReverse, QStringLiteral("look up Rudlec words in ruddat.vrn instead") },
             { kFirst, QStringLiteral("print only the first pair, the one the lookup pane shows") },
             ignoreAccents, json,
@@ -191,7 +225,7 @@ QList<Command> lookupCommands()
             "ignoring letter case, as the detailed search of the program does. Exits with 1 and a\n"
             "message when no pair contains TEXT. With --json the pairs are one JSON array of\n"
             "objects with the keys \"czech\" and \"rudlec\", UTF-8; nothing found prints [] and\n"
-            "exits with 1."),
+            "exits with 1. It reads csdat.vrn through the look-up cache, as lookup does."),
         { { kCaseSensitive, QStringLiteral("letter case counts") },
             { kReverse, QStringLiteral("print \"Rudlec - Czech\" lines") }, ignoreAccents, json },
         1,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "storage/folder/dictionary_folder.h"
+#include "storage/text/line_collation.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 #include "tools/command.h"
@@ -28,6 +29,7 @@ const QString kRaw = QStringLiteral("--raw");
 const QString kTsv = QStringLiteral("--tsv");
 const QString kFormat = QStringLiteral("--format");
 const QString kAllowEmptyCzech = QStringLiteral("--allow-empty-czech");
+const QString kKeepOrder = QStringLiteral("--keep-order");
 
 PairTextForm formOf(const Invocation &invocation)
 {
@@ -114,6 +116,13 @@ int runImport(const Invocation &invocation, const DictionaryFolder &folder)
         }
         checkLinesWithoutBar(withoutBar, source, invocation.has(kAllowEmptyCzech));
     }
+    // The pairs go in the order a save from the add or edit dialog writes them, so that the first such
+    // save changes only the lines it adds, deletes or edits, not every line of an unsorted text.
+    if (!invocation.has(kKeepOrder)) {
+        const LineCollation collation;
+        if (!collation.isSorted(lines))
+            collation.sort(lines);
+    }
     // A file the program could not read back is refused before it replaces a good one.
     qsizetype textSize = 0;
     for (qsizetype row = 0; row < lines.count(); ++row)
@@ -193,16 +202,22 @@ QList<Command> transferCommands()
         QStringLiteral("write csdat.vrn and ruddat.vrn from a text of pairs"),
         QStringLiteral(
             "Reads UTF-8 pair lines \"czech|rudlec\" from TEXTFILE (\"-\" reads standard input) and\n"
-            "writes them as csdat.vrn in that order, and the derived reverse lines, sorted, as\n"
-            "ruddat.vrn, both in the current directory. The two files are replaced together or not\n"
-            "at all. A line that the dictionary cannot hold (a character windows-1250 lacks,\n"
+            "writes them as csdat.vrn sorted as a save from the add or edit dialog sorts them (by\n"
+            "the Czech collation of the whole line, letter case aside), so that a later save of one\n"
+            "pair changes one line; with --keep-order in the order of the text instead. The derived\n"
+            "reverse lines, sorted, become ruddat.vrn; both files are in the current directory and\n"
+            "are replaced together or not at all. A line that the dictionary cannot hold (a character "
+            "windows-1250 lacks,\n"
             "invalid UTF-8) stops the import with its line number, and nothing is written; so does\n"
             "a line without \"|\", which would be a pair with an empty Czech word, unless\n"
             "--allow-empty-czech takes such lines (and tells on standard error which)."),
         { { kTsv, QStringLiteral("the two words of a line are separated by a tab") },
             { kRaw, QStringLiteral("the text is windows-1250 with CR LF, as 'export --raw' prints it") },
             { kAllowEmptyCzech,
-                QStringLiteral("take a line without \"|\" as a pair with an empty Czech word") } },
+                QStringLiteral("take a line without \"|\" as a pair with an empty Czech word") },
+            { kKeepOrder,
+                QStringLiteral("write csdat.vrn in the order of the text, not sorted (the first save "
+                               "from a dialog then sorts it)") } },
         1,
         1,
     };

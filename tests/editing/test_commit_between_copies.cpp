@@ -3,6 +3,9 @@
 // saved may be lost, and whatever this dialog could not do is reported.
 #include <algorithm>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -40,6 +43,19 @@ void commitFromOtherProcess(const QStringList &forwardLines)
     QFile::remove(text);
 }
 
+// What the database tool prints for arguments, run in the current folder; the test fails on an error.
+QByteArray toolOutput(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(QDir::currentPath());
+    tool.start(QStringLiteral(VUVEDIDA_DB_PATH), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+        qWarning("vuvedida-db %s: %s", qPrintable(arguments.join(' ')), tool.readAllStandardError().data());
+        return QByteArray();
+    }
+    return tool.readAllStandardOutput();
+}
+
 int rowOf(QAbstractItemView *view, const QString &line)
 {
     return int(listedLines(view).indexOf(line));
@@ -59,6 +75,48 @@ private slots:
     }
 
     void cleanup() { m_folder.reset(); }
+
+    // A maintainer imports an unsorted word list, a user then adds one pair in the add dialog: the
+    // file changes by that one line, as the history of saves says.
+    void oneAddedPairAfterAnImportChangesOneLine()
+    {
+        const QString text = QDir::current().filePath(QStringLiteral("words.txt"));
+        QVERIFY(putFile(text,
+            QByteArray("zebra|pruhatka\nChata|hnízdo\nauto|fichtl\nhrad|chalupa\n"
+                       "čáp|klapák\ncibule|cibet\n")));
+        QVERIFY(!toolOutput({ QStringLiteral("import"), text }).isEmpty());
+        // Czech order: "č" after "c", "ch" after "h".
+        const QStringList imported { "auto|fichtl", "cibule|cibet", "čáp|klapák", "hrad|chalupa",
+            "Chata|hnízdo", "zebra|pruhatka" };
+        QCOMPARE(readDictionary(kForwardDictionaryFile), imported);
+
+        FakeDictionary main;
+        TForm2 form(&main);
+        form.show();
+        typeText(form.Edit1, QStringLiteral("dům"));
+        typeText(form.Edit2, QStringLiteral("barák"));
+        click(form.LbSpeedButton3);
+        auto boxes = answerBoxesInTurn({ "Ano" });
+        click(form.LbSpeedButton1);
+        QTRY_VERIFY(form.isHidden());
+
+        QStringList expected = imported;
+        expected.insert(3, QStringLiteral("dům|barák"));
+        QCOMPARE(readDictionary(kForwardDictionaryFile), expected);
+
+        const QJsonArray saves = QJsonDocument::fromJson(toolOutput({ "history", "--json" })).array();
+        qint64 newest = 0;
+        for (const QJsonValue &save : saves)
+            newest = std::max(newest, save.toObject().value("number").toInteger());
+        QVERIFY(newest > 0);
+        const QString last = QString::number(newest);
+        const QJsonObject changes
+            = QJsonDocument::fromJson(toolOutput({ "history", "--json", last })).object();
+        const QJsonObject added { { "czech", QStringLiteral("dům") }, { "rudlec", QStringLiteral("barák") } };
+        QCOMPARE(changes.value("addedPairs").toArray(), QJsonArray { added });
+        QCOMPARE(changes.value("deletedPairs").toArray(), QJsonArray());
+        QCOMPARE(changes.value("editedPairs").toArray(), QJsonArray());
+    }
 
     void changesOfBothCopiesAreKept_data()
     {

@@ -212,12 +212,13 @@ private slots:
             QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 3600);
         }
 
-        // A save onto no dictionary added every pair it wrote; a repair changed none.
+        // A save onto no dictionary added every pair it wrote (the import sorts them as a save does); a
+        // repair changed none.
         const ToolRun first = tool({ QStringLiteral("history"), QStringLiteral("1") });
         EXPECT_EXIT(first, 0);
         QCOMPARE(lines(first.out).mid(1),
-            (QStringList { QStringLiteral("added: pes|haf"), QStringLiteral("added: kočka|mňau"),
-                QStringLiteral("added: dům|bouda") }));
+            (QStringList { QStringLiteral("added: dům|bouda"), QStringLiteral("added: kočka|mňau"),
+                QStringLiteral("added: pes|haf") }));
         const ToolRun repair = tool({ QStringLiteral("history"), QStringLiteral("3") });
         EXPECT_EXIT(repair, 0);
         QCOMPARE(lines(repair.out).size(), 1);
@@ -225,7 +226,7 @@ private slots:
         EXPECT_EXIT(second, 0);
         const QStringList said = lines(second.out);
         QCOMPARE(said.mid(1),
-            (QStringList { QStringLiteral("added: myš|píp"), QStringLiteral("added: kůň|ihaha"),
+            (QStringList { QStringLiteral("added: kůň|ihaha"), QStringLiteral("added: myš|píp"),
                 QStringLiteral("deleted: kočka|mňau"), QStringLiteral("edited: dům|bouda -> dům|chýše") }));
         const QJsonObject secondJson = QJsonDocument::fromJson(
             tool({ QStringLiteral("history"), QStringLiteral("2"), QStringLiteral("--json") }).out)
@@ -237,7 +238,7 @@ private slots:
         };
         QCOMPARE(secondJson.value(QStringLiteral("number")).toInt(), 2);
         QCOMPARE(secondJson.value(QStringLiteral("addedPairs")).toArray(),
-            (QJsonArray { pair("myš", "píp"), pair("kůň", "ihaha") }));
+            (QJsonArray { pair("kůň", "ihaha"), pair("myš", "píp") }));
         QCOMPARE(secondJson.value(QStringLiteral("deletedPairs")).toArray(),
             (QJsonArray { pair("kočka", "mňau") }));
         const QJsonObject edit { { QStringLiteral("old"), pair("dům", "bouda") },

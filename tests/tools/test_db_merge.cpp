@@ -346,14 +346,14 @@ private:
     {
         return lines(tool({ QStringLiteral("export"), QStringLiteral("csdat.vrn") }).out);
     }
-    // A folder holding a version of the supplier's: its csdat.vrn with pairs, nothing else.
+    // A folder holding a version of the supplier's: its csdat.vrn with pairs in their order, nothing else.
     bool makeVersion(const QString &name, const QStringList &pairs) const
     {
         QDir(path(name)).removeRecursively();
         if (!QDir().mkpath(path(name)) || !putFile(path(QStringLiteral("version.txt")), pairText(pairs)))
             return false;
-        const ToolRun made
-            = runTool(path(name), { QStringLiteral("import"), QStringLiteral("../version.txt") });
+        const ToolRun made = runTool(path(name),
+            { QStringLiteral("import"), QStringLiteral("--keep-order"), QStringLiteral("../version.txt") });
         QDir(path(name + QStringLiteral("/.vuvedida-history"))).removeRecursively();
         QFile::remove(path(name + QStringLiteral("/ruddat.vrn")));
         return made.exitCode == 0;

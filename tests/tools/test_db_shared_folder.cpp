@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(::mkdir(name.constData(), 0755), 0);
         const QString before = QDir::currentPath();
         QCOMPARE(::chdir(name.constData()), 0);
-        QVERIFY(putFile(QStringLiteral("pairs.txt"), "pes|hafan\nkočka|mňau\n"));
+        QVERIFY(putFile(QStringLiteral("pairs.txt"), "kočka|mňau\npes|hafan\n"));
         struct Step
         {
             QStringList arguments;
@@ -115,7 +115,7 @@ private slots:
         };
         const Step steps[] = {
             { { "import", "pairs.txt" }, "Wrote 2 pairs to csdat.vrn and ruddat.vrn.\n" },
-            { { "export", "csdat.vrn" }, "pes|hafan\nkočka|mňau\n" },
+            { { "export", "csdat.vrn" }, "kočka|mňau\npes|hafan\n" },
             { { "lookup", "pe" }, "pes - hafan\n" },
             { { "search", "mňa" }, "kočka - mňau\n" },
             { { "check" }, "ruddat.vrn agrees with csdat.vrn: 2 pairs, sorted.\n" },

@@ -20,6 +20,8 @@ private slots:
 
     void importWritesBothFilesAndExportGivesTheTextBack_data();
     void importWritesBothFilesAndExportGivesTheTextBack();
+    void importSortsTheForwardFileAsASaveDoes_data();
+    void importSortsTheForwardFileAsASaveDoes();
     void importSortsTheReverseFileInTheUsersLocale();
     void importReadsStandardInput();
     void importRefusesALineTheDictionaryCannotHold_data();
@@ -110,7 +112,8 @@ void TestDbTransfer::importWritesBothFilesAndExportGivesTheTextBack()
     QVERIFY(putFile(path("pairs.txt"), input));
     putExistingDictionary();
 
-    QStringList importArguments { QStringLiteral("import") };
+    // The text's own order, so that export gives it back as it was.
+    QStringList importArguments { QStringLiteral("import"), QStringLiteral("--keep-order") };
     QStringList exportArguments { QStringLiteral("export") };
     if (!form.isEmpty()) {
         importArguments << form;
@@ -130,6 +133,34 @@ void TestDbTransfer::importWritesBothFilesAndExportGivesTheTextBack()
     const ToolRun printed = runTool(m_folder->path(), exportArguments << kForwardDictionaryFile);
     EXPECT_EXIT(printed, 0);
     QCOMPARE(printed.out, exported);
+}
+
+void TestDbTransfer::importSortsTheForwardFileAsASaveDoes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("forward");
+
+    QTest::newRow("sorted as a save sorts: Czech, letter case aside")
+        << QStringList()
+        << QByteArrayList { "auto|fichtl", "cibule|cibet", cp1250("čáp|klapák"), "hrad|chalupa",
+               cp1250("Chata|hnízdo"), "zebra|pruhatka" };
+    QTest::newRow("--keep-order keeps the text's order")
+        << QStringList { QStringLiteral("--keep-order") }
+        << QByteArrayList { "zebra|pruhatka", cp1250("Chata|hnízdo"), "auto|fichtl", "hrad|chalupa",
+               cp1250("čáp|klapák"), "cibule|cibet" };
+}
+
+void TestDbTransfer::importSortsTheForwardFileAsASaveDoes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, forward);
+    QVERIFY(putFile(path("pairs.txt"),
+        "zebra|pruhatka\nChata|hnízdo\nauto|fichtl\nhrad|chalupa\nčáp|klapák\ncibule|cibet\n"));
+
+    const ToolRun imported
+        = runTool(m_folder->path(), QStringList { "import" } + options + QStringList { "pairs.txt" });
+    EXPECT_EXIT(imported, 0);
+    QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile).toList(), forward);
 }
 
 void TestDbTransfer::importSortsTheReverseFileInTheUsersLocale()
@@ -330,7 +361,8 @@ void TestDbTransfer::importTakesLinesWithoutBarWhenAsked()
     putExistingDictionary();
     QVERIFY(putFile(path("pairs.txt"), input));
 
-    const ToolRun run = runTool(m_folder->path(), { "import", "--allow-empty-czech", "pairs.txt" });
+    const ToolRun run
+        = runTool(m_folder->path(), { "import", "--allow-empty-czech", "--keep-order", "pairs.txt" });
 
     EXPECT_EXIT(run, 0);
     QCOMPARE(run.errText(),

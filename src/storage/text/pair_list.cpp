@@ -4,6 +4,64 @@
 #include "storage/text/huge_pages.h"
 #include "storage/text/windows1250.h"
 
+PairList::PairList(const PairList &other)
+    : m_text(other.m_text)
+    , m_starts(other.m_starts)
+    , m_startData(other.m_startData)
+    , m_startCount(other.m_startCount)
+{
+    if (other.m_startData == other.m_starts.data())
+        followOwnStarts();
+}
+
+PairList::PairList(PairList &&other) noexcept
+    : m_text(std::move(other.m_text))
+    , m_starts(std::move(other.m_starts))
+    , m_startData(other.m_startData)
+    , m_startCount(other.m_startCount)
+{
+    // A moved vector keeps its buffer, so m_startData stays right for both kinds of starts.
+    other.m_text = QByteArray();
+    other.m_starts.clear();
+    other.followOwnStarts();
+}
+
+PairList &PairList::operator=(const PairList &other)
+{
+    if (this != &other)
+        *this = PairList(other);
+    return *this;
+}
+
+PairList &PairList::operator=(PairList &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_text = std::move(other.m_text);
+    m_starts = std::move(other.m_starts);
+    m_startData = other.m_startData;
+    m_startCount = other.m_startCount;
+    other.m_text = QByteArray();
+    other.m_starts.clear();
+    other.followOwnStarts();
+    return *this;
+}
+
+PairList PairList::overData(QByteArray text, std::span<const quint32> starts)
+{
+    PairList pairs;
+    pairs.m_text = std::move(text);
+    pairs.m_startData = starts.data();
+    pairs.m_startCount = starts.size();
+    return pairs;
+}
+
+void PairList::followOwnStarts()
+{
+    m_startData = m_starts.data();
+    m_startCount = m_starts.size();
+}
+
 QString PairList::leftText(qsizetype index) const
 {
     return windows1250::decode(left(index));
@@ -16,6 +74,11 @@ QString PairList::rightText(qsizetype index) const
 
 void PairList::appendText(QByteArray text)
 {
+    if (m_startData != m_starts.data()) {
+        // Pairs over data kept elsewhere take their starts over before more are appended.
+        m_starts.assign(m_startData, m_startData + m_startCount);
+        m_text.detach();
+    }
     const qsizetype before = m_text.size();
     appendDictionaryText(
         m_text, std::move(text), count(),
@@ -30,6 +93,7 @@ void PairList::appendText(QByteArray text)
         [this](quint32 offset, quint32) { m_starts.push_back(offset); });
     if (m_text.size() != before)
         m_starts.push_back(quint32(m_text.size()));
+    followOwnStarts();
 }
 
 void PairList::clear()
@@ -37,4 +101,5 @@ void PairList::clear()
     m_text = QByteArray();
     m_starts.clear();
     m_starts.shrink_to_fit();
+    followOwnStarts();
 }

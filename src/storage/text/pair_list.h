@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <QByteArray>
@@ -15,13 +16,24 @@
 class PairList
 {
 public:
-    qsizetype count() const { return m_starts.empty() ? 0 : qsizetype(m_starts.size()) - 1; }
+    PairList() = default;
+    PairList(const PairList &other);
+    PairList(PairList &&other) noexcept;
+    PairList &operator=(const PairList &other);
+    PairList &operator=(PairList &&other) noexcept;
+
+    // Pairs over data kept elsewhere (a mapped file), which must outlive the list and every copy of
+    // it: text (QByteArray::fromRawData, say) and the line starts as startsOf() gives them. The caller
+    // has checked that the starts ascend, begin at 0 and end at the text's size.
+    static PairList overData(QByteArray text, std::span<const quint32> starts);
+
+    qsizetype count() const { return m_startCount == 0 ? 0 : qsizetype(m_startCount) - 1; }
     bool isEmpty() const { return count() == 0; }
 
     // The whole pair line, without its line end, and where it begins in text(); lineOffset(count())
     // is where the last line's end ends.
     QByteArrayView line(qsizetype index) const;
-    qsizetype lineOffset(qsizetype index) const { return qsizetype(m_starts[size_t(index)]); }
+    qsizetype lineOffset(qsizetype index) const { return qsizetype(m_startData[size_t(index)]); }
     QByteArrayView left(qsizetype index) const;
     QByteArrayView right(qsizetype index) const;
     QString leftText(qsizetype index) const;
@@ -34,28 +46,36 @@ public:
 
     // Hints that pair index will soon be read, for passes that visit the pairs in an order of their
     // own: first where its line begins is looked up, a little later the line itself.
-    void prefetchStart(qsizetype index) const { __builtin_prefetch(m_starts.data() + index); }
+    void prefetchStart(qsizetype index) const { __builtin_prefetch(m_startData + index); }
     void prefetchLine(qsizetype index) const
     {
-        __builtin_prefetch(m_text.constData() + m_starts[size_t(index)]);
+        __builtin_prefetch(m_text.constData() + m_startData[size_t(index)]);
     }
 
     // The text the pairs point into (the appended texts, one after another).
     const QByteArray &text() const { return m_text; }
+    // Where each line starts in text(), and last where the last line's end ends (count() + 1 entries).
+    std::span<const quint32> startsOf() const { return { m_startData, m_startCount }; }
 
 private:
+    // Points m_startData at m_starts, the list's own starts.
+    void followOwnStarts();
+
     QByteArray m_text;
     // m_starts[i] is the offset of line i in m_text; a last entry, the size of m_text, closes the
     // last line. Between a line and the next start lies the line's end: CR, LF, CR LF or, at the end
     // of an appended text without one, nothing. No line holds CR or LF, so the end is plain to see.
     std::vector<quint32> m_starts;
+    // The starts read: those of m_starts, or those of data kept elsewhere (overData).
+    const quint32 *m_startData = nullptr;
+    size_t m_startCount = 0;
 };
 
 inline QByteArrayView PairList::line(qsizetype index) const
 {
     const char *text = m_text.constData();
-    const quint32 start = m_starts[size_t(index)];
-    quint32 end = m_starts[size_t(index) + 1];
+    const quint32 start = m_startData[size_t(index)];
+    quint32 end = m_startData[size_t(index) + 1];
     if (end > start && text[end - 1] == '\n')
         --end;
     if (end > start && text[end - 1] == '\r')

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include "dictionary/completion_index.h"
+#include "dictionary/suggestion_index.h"
+#include "storage/text/pair_list.h"
+
+// The look-ups of a process that answers one question and ends (the database tool) cost what reading
+// the dictionary costs: inflating the whole file, splitting its lines and sorting its words, for a
+// query that takes a millisecond. The look-up cache keeps what that reading derives (the text, where
+// each line starts and the indexes over its words) in a file of its own beside nothing of the
+// dictionary, under $XDG_CACHE_HOME/vuvedida/lookup (~/.cache/vuvedida/lookup), one file for each
+// dictionary file, named by a hash of the dictionary file's canonical path. A later process maps it
+// read-only and answers from it at once.
+//
+// The cache is never trusted. It is used only when all of these hold, and else ignored and rebuilt
+// from a full read:
+// - it is a regular file of this user's, opened without following a link, no larger than a
+//   dictionary's cache can be, and exactly as large as its header says;
+// - its header (magic, version, sizes, the dictionary file's canonical path, which the file name
+//   only hashes) is intact by its own checksum, and every section lies inside the file, aligned,
+//   with the sizes its pair count gives and line starts that begin at 0 and end at the text's end;
+// - a seal beside it, written after it, names exactly this file as the file system knows it (device,
+//   inode, size, modification and status change times, which every write, truncation or
+//   replacement moves on) and this header's checksum: a cache changed in any way after it was
+//   written, or put there by anyone but its writer, is refused without reading all of it;
+// - the dictionary file is the one it was made from: the same device, inode, size and modification
+//   time, and the same checksum of all its compressed bytes, read afresh at every use. The
+//   compressed file is a third of the text, and hashing it runs at memory speed, so this costs little
+//   more than the look-up; times, sizes and inodes alone can be kept by a copy or an edit in place
+//   (cp -p, touch -r, a second save within the clock's tick), the bytes cannot;
+// - every item number an index gives is below the pair count (checked when the index is first
+//   asked for).
+// It is written under a temporary name and renamed into place, then sealed; the folder keeps the
+// newest caches up to kMaxCacheFolderBytes.
+
+// A dictionary file as the cache knows it.
+struct LookupSourceStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    quint64 checksum = 0;
+
+    bool operator==(const LookupSourceStamp &other) const = default;
+};
+
+// A 64-bit checksum of bytes (xxHash64, as its reference describes it; not a cryptographic hash).
+quint64 lookupChecksum(const void *data, size_t size, quint64 seed = 0);
+
+// The stamp of the file at path as it is now, its bytes read through; none when it cannot be read.
+std::optional<LookupSourceStamp> stampLookupSource(const QString &path);
+
+// The pairs of one dictionary file and the indexes that answer look-ups over them, built from a
+// full read or mapped from a cache.
+class LookupData
+{
+public:
+    LookupData(const LookupData &) = delete;
+    LookupData &operator=(const LookupData &) = delete;
+    ~LookupData();
+
+    // From a dictionary text, as a full read gives it.
+    static std::unique_ptr<LookupData> build(QByteArray text);
+
+    const PairList &pairs() const { return m_pairs; }
+    // Left words ignoring letter case, as the lookup panes compare them; with ignoringAccents,
+    // diacritics aside too. nullptr when a cache holds an index that is not sound.
+    const CompletionIndex *completion(bool ignoringAccents) const;
+    // The suggestions of the lookup panes; nullptr when a cache holds an index that is not sound.
+    const SuggestionIndex *suggestions() const;
+
+private:
+    class Mapping;
+    friend class LookupCacheFile;
+    LookupData() = default;
+
+    std::unique_ptr<Mapping> m_mapping;
+    PairList m_pairs;
+    mutable CompletionIndex m_completion;
+    mutable CompletionIndex m_baseCompletion;
+    mutable SuggestionIndex m_suggestions;
+    // For a mapped cache: the data of each index, checked and taken over when first asked for.
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
+};
+
+// How many bytes the cache folder keeps at most; the oldest caches go first.
+inline constexpr qint64 kMaxCacheFolderBytes = qint64(1) << 30;
+
+// The cache folder: $XDG_CACHE_HOME/vuvedida/lookup, or ~/.cache/vuvedida/lookup.
+QString lookupCacheFolder();
+// The cache of the dictionary file whose canonical path is sourcePath.
+QString lookupCachePath(const QString &sourcePath);
+
+// The data of the cache at cachePath when it is sound and was made from the file at sourcePath as
+// stamp says it is now; none otherwise (missing, stale, damaged, foreign, not this user's).
+std::unique_ptr<LookupData> openLookupCache(
+    const QString &cachePath, const QString &sourcePath, const LookupSourceStamp &stamp);
+// Writes data (built from the file at sourcePath, as stamp says it was) as the cache at cachePath,
+// replacing any there, and keeps the folder within its bound. False when it could not be written; the
+// look-ups go on without it.
+bool writeLookupCache(const QString &cachePath, const QString &sourcePath, const LookupSourceStamp &stamp,
+    const LookupData &data);
