@@ -10,8 +10,11 @@
 #include <memory>
 #include <utility>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -20,12 +23,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/program_windows.h"
+#include "app/status_bar.h"
 #include "editing/edit_dialog.h"
 #include "editing/version_merge.h"
 #include "generated_dictionary.h"
@@ -235,6 +241,43 @@ void SuggestTypo(benchmark::State &state)
 void SuggestNothingNear(benchmark::State &state)
 {
     typeUnmatched(state, QStringLiteral("zqxwvy"));
+}
+
+// GNOME Shell's GetResultMetas as the search provider answers it from the core: 10 000 ids that name no
+// pair (a hostile or confused caller), against the ten ids of a page of results for "ko".
+QStringList unknownResultIds()
+{
+    QStringList ids;
+    for (int i = 0; i < 10000; ++i)
+        ids.append(QStringLiteral("f%1:qqq%1").arg(i));
+    return ids;
+}
+
+void resultMetas(benchmark::State &state, const QStringList &ids)
+{
+    DictionaryCore &core = mainWindow(fixture(int(state.range(0)))).core();
+    // The first question after a load waits for the indexes; that is not what is measured.
+    core.search({ QStringLiteral("ko") });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core.resultsFor(ids).size());
+}
+
+void ResultMetasUnknown(benchmark::State &state)
+{
+    resultMetas(state, unknownResultIds());
+}
+
+void ResultMetasKnown(benchmark::State &state)
+{
+    QStringList ids;
+    for (const DesktopSearch::Result &result :
+        mainWindow(fixture(int(state.range(0)))).core().search({ QStringLiteral("ko") }))
+        ids.append(result.id);
+    if (ids.size() != DesktopSearch::kMaxResults) {
+        state.SkipWithError("the search gave no page of results");
+        return;
+    }
+    resultMetas(state, ids);
 }
 
 // The detailed search through its dialog, with "Ignorovat diakritiku" as given; one dialog for each
@@ -671,6 +714,146 @@ void StartFloor(benchmark::State &state)
     }
 }
 
+// Another program's commit to the folder of the open main window, timed from the commit's end to the
+// window showing the new pairs: the watch's settling time, both files read and split on threads, the
+// pairs replaced (their indexes follow on a thread, as at the start). With typed, each pane has a word
+// typed, completed again over the new pairs, which waits for their indexes. The commit alternates
+// between the files as they are and the same with one pair more; at the end the files are as they
+// were. Its floor is the start of the program, which the reload is to be no slower than.
+void reloadAfterOutsideCommit(benchmark::State &state, bool typed)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    TForm1 &form = mainWindow(f);
+    const QString forward = f.dir.filePath(kForwardDictionaryFile);
+    const QString reverse = f.dir.filePath(kReverseDictionaryFile);
+    QByteArray forwardBytes[2] = { readWholeFile(forward), {} };
+    QByteArray reverseBytes[2] = { readWholeFile(reverse), {} };
+    {
+        DictionaryLines lines = DictionaryLines::fromText(decompressText(forwardBytes[0]));
+        lines.append(QByteArray("zzz benchmark|zzz"));
+        const WrittenDictionaryPair more = compressDictionaryPair(lines);
+        forwardBytes[1] = more.forward.compressed;
+        reverseBytes[1] = more.reverse.compressed;
+    }
+    const auto commitAndFollow = [&](int version) {
+        QSignalSpy followed(&form.dictionary(), &LoadedDictionary::filesFollowed);
+        replaceFilesTogether({ { forward, forwardBytes[version] }, { reverse, reverseBytes[version] } });
+        return followed.wait(120000);
+    };
+    form.ComboBox1->setFocus();
+    form.ComboBox1->enterText(typed ? QStringLiteral("ko") : QString());
+    form.ComboBox2->enterText(typed ? QStringLiteral("ko") : QString());
+    int version = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What the last reload left to build behind the window is built, as it is long before the
+        // next commit comes.
+        LoadedDictionary &dictionary = form.dictionary();
+        while (!dictionary.forwardSuggestionsIfReady() || !dictionary.reverseSuggestionsIfReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        version = 1 - version;
+        QSignalSpy followed(&form.dictionary(), &LoadedDictionary::filesFollowed);
+        replaceFilesTogether({ { forward, forwardBytes[version] }, { reverse, reverseBytes[version] } });
+        state.ResumeTiming();
+        if (!followed.wait(120000)) {
+            state.SkipWithError("the window did not follow the commit");
+            break;
+        }
+    }
+    if (version == 1 && !commitAndFollow(0))
+        state.SkipWithError("the window did not follow the files put back");
+    form.ComboBox1->enterText(QString());
+    form.ComboBox2->enterText(QString());
+}
+
+void ReloadAfterOutsideCommit(benchmark::State &state)
+{
+    reloadAfterOutsideCommit(state, false);
+}
+
+void ReloadAfterOutsideCommitTyped(benchmark::State &state)
+{
+    reloadAfterOutsideCommit(state, true);
+}
+
+// An idle main window, everything built behind it, left alone for kIdleSeconds in a child process:
+// the processor time the process takes, how often its event loop wakes and how many timer events it
+// handles meanwhile. With follow false, the same window without its folder watch: the floor.
+constexpr int kIdleSeconds = 3;
+
+int idleChild(const QString &directory, bool follow)
+{
+    QDir::setCurrent(directory);
+    setSettingsDirectory(directory);
+    LoadedDictionary dictionary;
+    dictionary.setFollowingFiles(follow);
+    TForm1 form(&dictionary);
+    form.show();
+    while (!dictionary.forwardSuggestionsIfReady() || !dictionary.reverseSuggestionsIfReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+
+    struct TimerCount : QObject
+    {
+        int timers = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                ++timers;
+            return false;
+        }
+    } count;
+    int wakeUps = 0;
+    QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakeUps] { ++wakeUps; });
+    qApp->installEventFilter(&count);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    // The one timer of the span: its end.
+    QTimer::singleShot(kIdleSeconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    qApp->removeEventFilter(&count);
+    const auto microseconds = [](const rusage &usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    std::printf("%.3f %d %d\n", (microseconds(after) - microseconds(before)) / 1000.0, wakeUps, count.timers);
+    return 0;
+}
+
+void idleWindow(benchmark::State &state, bool follow)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        QProcess child;
+        child.start(self,
+            { QStringLiteral("--idle"), follow ? QStringLiteral("follow") : QStringLiteral("still"),
+                f.dir.path() });
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3) {
+            state.SkipWithError("the idle window did not report");
+            break;
+        }
+        state.SetIterationTime(figures[0].toDouble() / 1000.0);
+        state.counters["wakeups"] = figures[1].toDouble();
+        state.counters["timers"] = figures[2].toDouble();
+    }
+}
+
+void IdleWindow(benchmark::State &state)
+{
+    idleWindow(state, true);
+}
+
+void IdleWindowFloor(benchmark::State &state)
+{
+    idleWindow(state, false);
+}
+
 // A new version of the database merged with the user's own pairs: the base is the measured
 // dictionary, the user has changed one pair in a hundred (10 000 at a million) and saved from a dialog,
 // so that the file is in the dialog's sorted order, and the maker has changed as many others. The
@@ -902,6 +1085,20 @@ void printTable(const TableReporter &reporter, const QString &self)
         { "undo of that import", "UndoImport", "Import", "the import", "<= 1.2", false, 1.2 },
         { "restore of that import", "RestoreImport", "Import", "the import", "<= 1.2", false, 1.2 },
         { "merge through the tool", "MergeThroughTool", "Import", "the import", "<= 1.5", false, 1.5 },
+        // Ids that name nothing are looked up in the index and cut to a page: they cost no more than
+        // the ids of a page of results.
+        { "GetResultMetas, 10 000 unknown", "ResultMetasUnknown", "ResultMetasKnown", "10 known ids",
+            "<= 2.0", false, 2.0 },
+        // The window following another program's commit, against the start of the program.
+        { "reload after another's commit", "ReloadAfterOutsideCommit", "Start", "start to window shown",
+            "<= 1.0", false, 1.0 },
+        // With a word typed in each pane, which waits for the indexes: against the reload after a
+        // dialog's commit, which builds them before it shows the pairs.
+        { "  the same, a word typed in each", "ReloadAfterOutsideCommitTyped", "Load", "LoadDictionary",
+            "<= 1.0", false, 1.0 },
+        // Processor time of an idle window over 3 s, with its folder watch and without it.
+        { "idle window, 3 s, CPU time", "IdleWindow", "IdleWindowFloor", "same, no folder watch", "<= 1.5",
+            false, 1.5 },
     };
     // The goals are set for a million pairs; the smaller sizes show how the figures grow, and a fixed
     // cost (a dialog's, a process's) weighs more there than any goal allows for.
@@ -1016,6 +1213,8 @@ int main(int argc, char **argv)
         return peakMemoryChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory-suggestions") == 0)
         return peakMemoryWithSuggestionsChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--idle") == 0)
+        return idleChild(QString::fromLocal8Bit(argv[3]), std::strcmp(argv[2], "follow") == 0);
 
     measure("Load", Load);
     measure("LoadFloor", LoadFloor);
@@ -1029,6 +1228,8 @@ int main(int argc, char **argv)
     measureWith("SearchAccents/never", SearchIgnoringAccents, "qy");
     measure("SuggestTypo", SuggestTypo);
     measure("SuggestNothingNear", SuggestNothingNear);
+    measure("ResultMetasUnknown", ResultMetasUnknown);
+    measure("ResultMetasKnown", ResultMetasKnown);
     measure("OpenEditDialog", OpenEditDialog);
     measure("OpenEditDialogFloor", OpenEditDialogFloor);
     measure("CommitFromEditDialog", CommitFromEditDialog, 3);
@@ -1049,6 +1250,18 @@ int main(int argc, char **argv)
     measure("MergeThroughTool", MergeThroughTool, 3);
     measure("MergeNewVersion", MergeNewVersion);
     measure("MergeNewVersionFloor", MergeNewVersionFloor);
+    measure("ReloadAfterOutsideCommit", ReloadAfterOutsideCommit, 6);
+    measure("ReloadAfterOutsideCommitTyped", ReloadAfterOutsideCommitTyped, 6);
+    const std::pair<const char *, void (*)(benchmark::State &)> idle[]
+        = { { "IdleWindow", IdleWindow }, { "IdleWindowFloor", IdleWindowFloor } };
+    for (const auto &[name, function] : idle)
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Arg(1000000);
     measure("Start", Start)->MinTime(2.0);
     // Each start is a process of its own; a few of them at every size even out the system's noise.
     benchmark::RegisterBenchmark("StartFloor", StartFloor)

@@ -59,6 +59,8 @@ mkdir -p "$data/applications" "$data/metainfo" "$data/icons/hicolor" "$data/$id"
 ln -sfn "$launcher" "$link"
 while IFS= read -r line || [ -n "$line" ]; do
   case $line in
+    # An action's command line is the launcher's with the action's own arguments after it.
+    Exec=@LAUNCHER@\ *) printf 'Exec="%s" %s\n' "$(as_argument "$link")" "${line#Exec=@LAUNCHER@ }" ;;
     Exec=*) printf 'Exec="%s"\nTryExec=%s\n' "$(as_argument "$link")" "$(as_string "$link")" ;;
     *) printf '%s\n' "$line" ;;
   esac

@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n
   at-spi2-core dbus dbus-x11 python3-pyatspi
   dbus-daemon dbus-bin libglib2.0-bin
+  openbox xterm xsel xclip
   util-linux
   libc-l10n
 )

@@ -24,10 +24,11 @@ QString paneTitle(LookupPane pane)
 
 } // namespace
 
-LookupHistoryKeeper::LookupHistoryKeeper(const QString &path, QWidget *window)
+LookupHistoryKeeper::LookupHistoryKeeper(LookupRecorder &recorder, DictionaryLookup &lookup, QWidget *window)
     : QObject(window)
     , m_window(window)
-    , m_history(path)
+    , m_recorder(recorder)
+    , m_lookup(lookup)
 {
     const struct
     {
@@ -47,17 +48,14 @@ LookupHistoryKeeper::LookupHistoryKeeper(const QString &path, QWidget *window)
 
 LookupHistoryKeeper::~LookupHistoryKeeper() = default;
 
-void LookupHistoryKeeper::addPane(LookupPane pane, SimpleComboBox *comboBox, PairsSource pairs)
+void LookupHistoryKeeper::addPane(LookupPane pane, SimpleComboBox *comboBox, LookupDirection direction)
 {
     auto &slot = m_panes[pane == LookupPane::Czech ? 0 : 1];
     slot = std::make_unique<Pane>();
     Pane &added = *slot;
     added.pane = pane;
     added.comboBox = comboBox;
-    added.pairs = std::move(pairs);
-    added.settleTimer.setSingleShot(true);
-    added.settleTimer.setInterval(kSettleMs);
-    connect(&added.settleTimer, &QTimer::timeout, this, [this, &added] { settle(added); });
+    added.direction = direction;
     connect(comboBox, &SimpleComboBox::changed, this, [this, &added] { paneChanged(added); });
     comboBox->lineEdit()->installEventFilter(this);
     comboBox->listView()->viewport()->installEventFilter(this);
@@ -75,17 +73,17 @@ bool LookupHistoryKeeper::eventFilter(QObject *watched, QEvent *event)
         m_lastFocused = pane;
         break;
     case QEvent::FocusOut:
-        settle(*pane);
+        m_recorder.settle(pane->pane);
         break;
     case QEvent::MouseButtonRelease:
         // The press has picked the item under the pointer.
-        settle(*pane);
+        m_recorder.settle(pane->pane);
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         // Whatever Enter does in the pane happens first; the pair shown afterwards is the one taken.
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            QTimer::singleShot(0, this, [this, pane] { settle(*pane); });
+            QTimer::singleShot(0, this, [this, pane] { m_recorder.settle(pane->pane); });
         break;
     }
     default:
@@ -116,61 +114,41 @@ LookupHistoryKeeper::Pane &LookupHistoryKeeper::focusedPane()
 
 void LookupHistoryKeeper::paneChanged(Pane &pane)
 {
-    const PairList &pairs = pane.pairs();
+    const PairList &pairs = m_lookup.pairs(pane.direction);
+    const auto entryAt = [&](qsizetype item) {
+        return LookupEntry { pane.pane, pairs.leftText(item), pairs.rightText(item) };
+    };
     const int item = pane.comboBox->currentIndex();
-    // Without a current item the pane goes on showing the pair it showed last.
-    if (item < 0 || item >= pairs.count())
-        return;
-    LookupEntry entry { pane.pane, pairs.leftText(item), pairs.rightText(item) };
-    if (pane.showingHistory) {
-        pane.shown = std::move(entry);
-        pane.pending = false;
-        pane.settleTimer.stop();
+    if (item >= 0 && item < pairs.count()) {
+        if (pane.showingHistory)
+            m_recorder.shownFromHistory(pane.pane, entryAt(item));
+        else
+            m_recorder.answered(pane.pane, entryAt(item));
         return;
     }
-    if (pane.shown == entry)
+    // Without a current item the pane goes on showing the pair it showed last; that is the answer to
+    // the text only while the text still completes to it (a Backspace), never after an edit that
+    // completes to nothing or to another pair.
+    const QString text = pane.comboBox->text();
+    const qsizetype completed = text.isEmpty() ? -1 : m_lookup.completion(pane.direction, text);
+    if (completed >= 0 && completed < pairs.count() && m_recorder.shown(pane.pane) == entryAt(completed))
         return;
-    pane.shown = std::move(entry);
-    pane.pending = true;
-    pane.settleTimer.start();
-}
-
-void LookupHistoryKeeper::settle(Pane &pane)
-{
-    pane.settleTimer.stop();
-    if (!pane.pending || !pane.shown)
-        return;
-    pane.pending = false;
-    m_history.record(*pane.shown);
+    m_recorder.answered(pane.pane, std::nullopt);
 }
 
 void LookupHistoryKeeper::settleAll()
 {
-    for (const auto &pane : m_panes) {
-        if (pane)
-            settle(*pane);
-    }
-}
-
-void LookupHistoryKeeper::forgetShown()
-{
-    for (const auto &pane : m_panes) {
-        if (!pane)
-            continue;
-        pane->settleTimer.stop();
-        pane->shown.reset();
-        pane->pending = false;
-    }
+    m_recorder.settleAll();
 }
 
 bool LookupHistoryKeeper::available(Pane &pane, const LookupEntry &entry) const
 {
-    return findLookupEntry(pane.pairs(), entry) >= 0;
+    return m_lookup.itemOf(pane.direction, entry) >= 0;
 }
 
 bool LookupHistoryKeeper::showEntry(Pane &pane, const LookupEntry &entry)
 {
-    const qsizetype row = findLookupEntry(pane.pairs(), entry);
+    const qsizetype row = m_lookup.itemOf(pane.direction, entry);
     if (row < 0 || row >= pane.comboBox->count())
         return false;
     UniformListView *list = pane.comboBox->listView();
@@ -187,10 +165,10 @@ void LookupHistoryKeeper::step(bool back)
 {
     Pane &pane = focusedPane();
     // A pair shown but not yet counted is the newest look-up, the place to step from.
-    settle(pane);
+    m_recorder.settle(pane.pane);
     const auto isAvailable = [this, &pane](const LookupEntry &entry) { return available(pane, entry); };
-    const std::optional<LookupEntry> entry
-        = back ? m_history.back(pane.pane, isAvailable) : m_history.forward(pane.pane, isAvailable);
+    const std::optional<LookupEntry> entry = back ? m_recorder.history().back(pane.pane, isAvailable)
+                                                  : m_recorder.history().forward(pane.pane, isAvailable);
     if (entry)
         showEntry(pane, *entry);
 }
@@ -208,8 +186,8 @@ void LookupHistoryKeeper::goForward()
 void LookupHistoryKeeper::showHistoryList()
 {
     Pane &pane = focusedPane();
-    settle(pane);
-    const QList<LookupEntry> entries = m_history.entriesOf(pane.pane);
+    m_recorder.settle(pane.pane);
+    const QList<LookupEntry> entries = m_recorder.history().entriesOf(pane.pane);
     QStringList lines;
     for (const LookupEntry &entry : entries)
         lines.append(entry.word + QStringLiteral(" - ") + entry.translation);
@@ -219,6 +197,6 @@ void LookupHistoryKeeper::showHistoryList()
     if (row < 0 || row >= entries.size())
         return;
     // Picked from the list: a look-up of its own, counted at once.
-    if (showEntry(pane, entries.at(row)) && pane.shown)
-        m_history.record(*pane.shown);
+    if (showEntry(pane, entries.at(row)))
+        m_recorder.recordShown(pane.pane);
 }

@@ -7,9 +7,14 @@
 #include "app/application.h"
 #include "app/display_start.h"
 #include "app/program_windows.h"
+#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
+#include "editing/commit_boxes.h"
 #include "platform/desktop_opener.h"
+#include "popup/popup_lookup.h"
+#include "popup/popup_service.h"
+#include "popup/shortcut_portal.h"
 #include "storage/settings/settings.h"
 
 namespace {
@@ -55,6 +60,10 @@ int main(int argc, char *argv[])
     const DictionaryLocation dictionary = locateDictionary(executableDirectory(), options.service);
     if (!dictionary.isWorkingFolder)
         QDir::setCurrent(dictionary.folder);
+    if (options.bindShortcut)
+        return runShortcutCommand(argv[0]);
+    if (options.selection)
+        return runSelectionCommand(argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder));
 
     DictionaryReadAhead readAhead = readDictionaryAhead();
     // Qt gets no arguments of the program's: none of them is meant for it.
@@ -65,6 +74,10 @@ int main(int argc, char *argv[])
     endDisplayStart();
     // data.ini is placed by the program's own folder, which Qt knows once the application is made.
     readAhead.folder.setHistoryBound(ReadHistoryBound());
+    // No wait for another program's save blocks the window without the box that says so.
+    readAhead.folder.setLockWait(commit_boxes::windowLockWait());
+    readAhead.folder.setVersionDate(
+        [] { return ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString()); });
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busName = busNameForFolder(dictionary.folder, dictionary.userFolder);
@@ -73,8 +86,12 @@ int main(int argc, char *argv[])
 
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
-    DesktopService service(windows.mainWindow(), bus, options.service);
+    WindowOnDesktop window(windows.mainWindow());
+    DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
+    DictionaryPopupLookup popupLookup(windows.core().lookup());
+    PopupService popups(service, popupLookup);
+    popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.
     if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))

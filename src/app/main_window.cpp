@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QShortcut>
@@ -107,8 +109,15 @@ QAccessibleInterface *accessibleMainWindow(const QString &className, QObject *ob
 } // namespace
 
 TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
+    : TForm1(new DictionaryCore(*dictionary), parent)
+{
+    m_ownCore.reset(m_core);
+}
+
+TForm1::TForm1(DictionaryCore *core, QWidget *parent)
     : QWidget(parent)
-    , m_dictionary(dictionary)
+    , m_core(core)
+    , m_dictionary(&core->dictionary())
 {
     static const bool accessible = (QAccessible::installFactory(accessibleMainWindow), true);
     Q_UNUSED(accessible);
@@ -121,8 +130,9 @@ TForm1::TForm1(LoadedDictionary *dictionary, QWidget *parent)
     move(143, 92);
     createControls();
     addLookupHistory();
-    connect(m_dictionary, &LoadedDictionary::cleared, this, &TForm1::dictionaryCleared);
-    connect(m_dictionary, &LoadedDictionary::loadFinished, this, &TForm1::dictionaryLoaded);
+    connect(m_core, &DictionaryCore::cleared, this, &TForm1::dictionaryCleared);
+    connect(m_core, &DictionaryCore::loadFinished, this, &TForm1::dictionaryLoaded);
+    connect(m_core, &DictionaryCore::filesFollowed, this, &TForm1::dictionaryFollowedFiles);
     addFunctionKeys();
     addSaveHistory();
     FormResize();
@@ -186,17 +196,13 @@ void TForm1::createControls()
     ComboBox1 = new SimpleComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setModel(m_dictionary->forwardWords());
-    ComboBox1->setPrefixFinder([this](const QString &text) {
-        m_dictionary->finishForwardIndex();
-        return m_dictionary->forwardIndex().firstItemWithPrefix(text);
-    });
+    ComboBox1->setPrefixFinder(
+        std::bind_front(&DictionaryLookup::completion, &m_core->lookup(), LookupDirection::CzechToRudlec));
     ComboBox2 = new SimpleComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setModel(m_dictionary->reverseWords());
-    ComboBox2->setPrefixFinder([this](const QString &text) {
-        m_dictionary->finishReverseIndex();
-        return m_dictionary->reverseIndex().firstItemWithPrefix(text);
-    });
+    ComboBox2->setPrefixFinder(
+        std::bind_front(&DictionaryLookup::completion, &m_core->lookup(), LookupDirection::RudlecToCzech));
     QWidget::setTabOrder(ComboBox1, ComboBox2);
     addSuggestions();
 
@@ -246,26 +252,10 @@ void TForm1::addSuggestions()
     suggestionLabel1 = makeLabel("suggestionLabel1");
     suggestionLabel2 = makeLabel("suggestionLabel2");
     suggestions1 = new PaneSuggestions(
-        ComboBox1, forwardPairs(), suggestionLabel1,
-        [this](bool wait) {
-            return wait ? &m_dictionary->forwardSuggestions() : m_dictionary->forwardSuggestionsIfReady();
-        },
-        [this](const QString &text) {
-            m_dictionary->finishForwardIndex();
-            return m_dictionary->forwardIndex().firstItemWithPrefix(text) >= 0;
-        },
-        this);
+        ComboBox1, m_core->lookup(), LookupDirection::CzechToRudlec, suggestionLabel1, this);
     suggestions2 = new PaneSuggestions(
-        ComboBox2, reversePairs(), suggestionLabel2,
-        [this](bool wait) {
-            return wait ? &m_dictionary->reverseSuggestions() : m_dictionary->reverseSuggestionsIfReady();
-        },
-        [this](const QString &text) {
-            m_dictionary->finishReverseIndex();
-            return m_dictionary->reverseIndex().firstItemWithPrefix(text) >= 0;
-        },
-        this);
-    connect(m_dictionary, &LoadedDictionary::suggestionsReady, this, [this] {
+        ComboBox2, m_core->lookup(), LookupDirection::RudlecToCzech, suggestionLabel2, this);
+    connect(m_core, &DictionaryCore::suggestionsReady, this, [this] {
         suggestions1->refresh();
         suggestions2->refresh();
     });
@@ -310,10 +300,9 @@ void TForm1::addFunctionKeys()
 
 void TForm1::addLookupHistory()
 {
-    m_history = new LookupHistoryKeeper(lookupHistoryPath(), this);
-    m_history->addPane(LookupPane::Czech, ComboBox1, [this]() -> const PairList & { return forwardPairs(); });
-    m_history->addPane(
-        LookupPane::Rudlec, ComboBox2, [this]() -> const PairList & { return reversePairs(); });
+    m_history = new LookupHistoryKeeper(m_core->lookupHistory(), m_core->lookup(), this);
+    m_history->addPane(LookupPane::Czech, ComboBox1, LookupDirection::CzechToRudlec);
+    m_history->addPane(LookupPane::Rudlec, ComboBox2, LookupDirection::RudlecToCzech);
 }
 
 void TForm1::addSaveHistory()
@@ -324,10 +313,7 @@ void TForm1::addSaveHistory()
     auto *history = new QShortcut(save_history::historyKey(), this);
     history->setContext(Qt::WindowShortcut);
     connect(history, &QShortcut::activated, this, &TForm1::openSaveHistory);
-    // The lookup edits would take Ctrl+Z as the undo of their typing; in this window it undoes a save
-    // (after a question), which is worth far more than a typed word back.
-    for (SimpleComboBox *comboBox : { ComboBox1, ComboBox2 })
-        comboBox->lineEdit()->installEventFilter(this);
+    // Its key is one no text field uses: in the lookup edits Ctrl+Z undoes typing, as everywhere.
 
     // The mouse reaches both from the status bar, which no designed control sits on.
     StatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -342,17 +328,6 @@ void TForm1::addSaveHistory()
         back->setShortcutVisibleInContextMenu(true);
         modal_seam::exec(menu, StatusBar1->mapToGlobal(position));
     });
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride
-        && static_cast<QKeyEvent *>(event)->keyCombination() == save_history::undoKey()[0]) {
-        // Left to the window's shortcut rather than taken by the edit.
-        event->ignore();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::openSaveHistory()
@@ -402,8 +377,6 @@ void TForm1::dictionaryCleared()
 {
     ComboBox1->clear();
     ComboBox2->clear();
-    if (m_history)
-        m_history->forgetShown();
     for (DoRovuLabel *label : { LabelCZ1, LabelCZ2, LabelRUD1, LabelRUD2 })
         label->clear();
     suggestions1->refresh();
@@ -419,6 +392,38 @@ void TForm1::dictionaryLoaded(bool succeeded)
             detail = messages::loadFailureDetail(*failure, m_dictionary->folder().path());
         messages::showErrorBox(boxParent(this), messages::kLoadFailed, detail);
         return;
+    }
+    StatusBar1->refresh();
+}
+
+void TForm1::dictionaryFollowedFiles()
+{
+    const struct
+    {
+        SimpleComboBox *comboBox;
+        DoRovuLabel *word;
+        DoRovuLabel *translation;
+        PaneSuggestions *suggestions;
+    } panes[] = { { ComboBox1, LabelCZ1, LabelRUD1, suggestions1 },
+        { ComboBox2, LabelRUD2, LabelCZ2, suggestions2 } };
+    for (const auto &pane : panes) {
+        // Suggestions listed from the pairs before stand for nothing now.
+        if (QListWidget *list = pane.suggestions->list())
+            list->close();
+        // What the user typed is the text before the completed rest, which a completion selects to
+        // the end; a word picked from the list is all selected and was typed as a whole.
+        const QLineEdit *edit = pane.comboBox->lineEdit();
+        const bool completedRest = edit->hasSelectedText() && edit->selectionStart() > 0
+            && edit->selectionEnd() == edit->text().size();
+        const QString typed = completedRest ? edit->text().left(edit->selectionStart()) : edit->text();
+        // The pair shown may be gone: the labels show the pair the text finds now, or none.
+        pane.word->clear();
+        pane.translation->clear();
+        if (typed.isEmpty())
+            pane.comboBox->clear();
+        else
+            pane.comboBox->enterText(typed);
+        pane.suggestions->refresh();
     }
     StatusBar1->refresh();
 }
@@ -528,8 +533,11 @@ void TForm1::FormResize()
     // The suggestions take the free row between the lower result labels and the status bar.
     const int suggestionTop = g.labelRUD1.bottom() + 7;
     const int suggestionHeight = std::max(0, std::min(16, StatusBar1->y() - suggestionTop - 1));
-    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, g.labelRUD1.width(), suggestionHeight);
-    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, g.labelCZ2.width(), suggestionHeight);
+    // Each ends where the window's area does, so that what it says fits where it can be read.
+    const auto within
+        = [this](const QRect &label) { return std::min(label.width(), width() - label.left()); };
+    suggestionLabel1->setGeometry(g.labelRUD1.left(), suggestionTop, within(g.labelRUD1), suggestionHeight);
+    suggestionLabel2->setGeometry(g.labelCZ2.left(), suggestionTop, within(g.labelCZ2), suggestionHeight);
     StatusBar1->setPanelWidth(0, g.statusPanel0Width);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
+#include "core/dictionary_core.h"
 #include "dictionary/loaded_dictionary.h"
 #include "storage/text/pair_list.h"
 
@@ -20,6 +23,10 @@ class StatusPanelBar;
 // The main window: the two lookup panes over the in-memory dictionary, the buttons that open the other
 // windows, and the status bar with the word count and the hint of the control under the pointer.
 //
+// The window is a view of the dictionary's core: the panes complete and suggest through its look-up,
+// the words looked up go to its history, and what the dictionary does reaches the window through its
+// signals.
+//
 // The window shows the loaded dictionary: the left words of each direction are the items of the
 // pane's combo box (ComboBox1 forward, ComboBox2 reverse) and its right words the items of the hidden
 // list at the same positions (ListBox1, ListBox2); the four controls show the pair lists through the
@@ -31,8 +38,12 @@ public:
     // Builds the window over dictionary and runs FormCreate: the hint handler, the tooltip colour, the
     // placement from data.ini and the loading of both dictionary files (a failure is reported before
     // this returns). The dictionary outlives the window, so the views go before the models they show.
+    explicit TForm1(DictionaryCore *core, QWidget *parent = nullptr);
+    // The same over a core of the window's own, made over dictionary.
     explicit TForm1(LoadedDictionary *dictionary, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    DictionaryCore &core() const { return *m_core; }
 
     // The windows that the five buttons open, each modally; any of them may be null.
     void setDialogs(QDialog *form2, QDialog *form3, QDialog *form4, QDialog *form5, QDialog *about);
@@ -61,7 +72,7 @@ public:
     // The layout rule, applied from the window's outer size.
     void FormResize();
 
-    enum class LookupDirection { CzechToRudlec, RudlecToCzech };
+    using LookupDirection = ::LookupDirection;
     // Shows word in the pane of direction as if it had been typed there, into an emptied edit: completed
     // to the first word that begins with it, with that word's pair beside it; when it begins no word,
     // the pane takes its first suggestion, as Enter does. The pane gets the focus. False when the pane
@@ -121,9 +132,9 @@ private:
     // The keys of the five buttons, which never take the focus themselves.
     void addFunctionKeys();
     void addLookupHistory();
-    // Ctrl+Z and Ctrl+Shift+H, and the status bar's menu that offers both to the mouse.
+    // The undo of the last save and the history's keys, and the status bar's menu that offers both to
+    // the mouse.
     void addSaveHistory();
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormCreate();
     void FormClose();
     void StatusBar1DrawPanel(QPainter &painter, int panel, const QRect &rect);
@@ -132,10 +143,14 @@ private:
     void savePlacement();
     void dictionaryCleared();
     void dictionaryLoaded(bool succeeded);
+    // Another program committed: each pane keeps its typed text and shows what it finds now.
+    void dictionaryFollowedFiles();
     void showResult(
         const SimpleComboBox *comboBox, const PairList &pairs, DoRovuLabel *word, DoRovuLabel *translation);
     void openDialog(QDialog *dialog);
 
+    std::unique_ptr<DictionaryCore> m_ownCore;
+    DictionaryCore *m_core;
     LoadedDictionary *m_dictionary;
 
     ApplicationHintTracker *m_hints = nullptr;

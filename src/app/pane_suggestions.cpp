@@ -1,5 +1,6 @@
 #include "app/pane_suggestions.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,14 +17,13 @@ const QString kNotFound = QStringLiteral("Nenalezeno");
 
 } // namespace
 
-PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs, QLabel *label,
-    IndexSource index, Completes completes, QObject *parent)
+PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, DictionaryLookup &lookup,
+    LookupDirection direction, QLabel *label, QObject *parent)
     : QObject(parent)
     , m_comboBox(comboBox)
-    , m_pairs(pairs)
+    , m_lookup(lookup)
+    , m_direction(direction)
     , m_label(label)
-    , m_index(std::move(index))
-    , m_completes(std::move(completes))
 {
     connect(m_comboBox, &SimpleComboBox::changed, this, &PaneSuggestions::refresh);
     // Enter completes nothing in the edit; where nothing matched, it takes the best suggestion.
@@ -38,7 +38,8 @@ PaneSuggestions::PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs
 bool PaneSuggestions::notFound() const
 {
     const QString text = m_comboBox->text();
-    return !text.isEmpty() && m_comboBox->currentIndex() < 0 && !m_completes(text);
+    // The completion has just asked the look-up about this very text, which still knows the answer.
+    return !text.isEmpty() && m_comboBox->currentIndex() < 0 && !m_lookup.completes(m_direction, text);
 }
 
 bool PaneSuggestions::update(bool wait)
@@ -46,31 +47,57 @@ bool PaneSuggestions::update(bool wait)
     m_suggestions.clear();
     if (!notFound())
         return true;
-    const SuggestionIndex *index = m_index(wait);
-    if (!index)
-        return false;
-    m_suggestions = index->suggestionsFor(m_comboBox->text(), kListed);
-    return true;
+    DictionaryLookup::Suggestions found
+        = m_lookup.suggestions(m_direction, m_comboBox->text(), kListed, wait);
+    m_suggestions = std::move(found.items);
+    return found.ready;
 }
 
 void PaneSuggestions::refresh()
 {
     const bool ready = update(false);
-    if (!notFound()) {
+    m_saying = notFound();
+    // While the index is still being built the label says what it knows; the rest follows.
+    m_named = m_saying && ready ? suggestedWords().mid(0, kNamed) : QStringList();
+    say();
+}
+
+void PaneSuggestions::say()
+{
+    if (!m_saying) {
         m_label->clear();
+        m_label->setToolTip(QString());
+        m_label->setAccessibleName(QString());
         return;
     }
-    QStringList named = suggestedWords().mid(0, kNamed);
-    // While the index is still being built the label says what it knows; the rest follows.
-    m_label->setText(
-        !ready || named.isEmpty() ? kNotFound : kNotFound + QStringLiteral(". Možná: ") + named.join(u", "));
+    const QString lead = kNotFound + QStringLiteral(". Možná: ");
+    const QString full = m_named.isEmpty() ? kNotFound : lead + m_named.join(u", ");
+    // The line ends where the label does, after the last whole suggestion that fits there, so that no
+    // word is ever cut; the tooltip and a screen reader have them all.
+    const QFontMetrics metrics(m_label->font());
+    const int room = m_label->contentsRect().width();
+    const auto fits = [&](const QString &text) { return metrics.horizontalAdvance(text) <= room; };
+    QString said = full;
+    if (!fits(full)) {
+        const QString more = QStringLiteral("…");
+        said = fits(lead + more) ? lead + more : kNotFound;
+        for (qsizetype named = 1; named < m_named.size(); ++named) {
+            const QString shorter = lead + m_named.first(named).join(u", ") + more;
+            if (!fits(shorter))
+                break;
+            said = shorter;
+        }
+    }
+    m_label->setText(said);
+    m_label->setToolTip(said == full ? QString() : full);
+    m_label->setAccessibleName(full);
 }
 
 QStringList PaneSuggestions::suggestedWords() const
 {
     QStringList words;
     for (const SuggestionIndex::Suggestion &suggestion : m_suggestions)
-        words << m_pairs.leftText(suggestion.item);
+        words << m_lookup.pairs(m_direction).leftText(suggestion.item);
     return words;
 }
 
@@ -108,9 +135,10 @@ bool PaneSuggestions::showList()
     m_list->setWindowFlags(Qt::Popup);
     m_list->setAttribute(Qt::WA_DeleteOnClose);
     m_list->setAccessibleName(QStringLiteral("Návrhy"));
+    const PairList &pairs = m_lookup.pairs(m_direction);
     for (const SuggestionIndex::Suggestion &suggestion : m_suggestions) {
         auto *row = new QListWidgetItem(
-            m_pairs.leftText(suggestion.item) + QStringLiteral(" - ") + m_pairs.rightText(suggestion.item),
+            pairs.leftText(suggestion.item) + QStringLiteral(" - ") + pairs.rightText(suggestion.item),
             m_list);
         row->setData(Qt::UserRole, qlonglong(suggestion.item));
     }
@@ -139,6 +167,8 @@ void PaneSuggestions::closeList()
 
 bool PaneSuggestions::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_label && event->type() == QEvent::Resize)
+        say();
     if (watched == m_label && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         showList();

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "core/dictionary_lookup.h"
 #include "dictionary/suggestion_index.h"
 
-class PairList;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -23,13 +22,9 @@ class PaneSuggestions : public QObject
 {
     Q_OBJECT
 public:
-    // The pane's suggestion index; null while it is being built, unless wait is true.
-    using IndexSource = std::function<const SuggestionIndex *(bool wait)>;
-    // Whether an item begins with the text, as the completion of the pane finds it.
-    using Completes = std::function<bool(const QString &text)>;
-
-    PaneSuggestions(SimpleComboBox *comboBox, const PairList &pairs, QLabel *label, IndexSource index,
-        Completes completes, QObject *parent = nullptr);
+    // The pane shows direction of the dictionary that lookup answers from.
+    PaneSuggestions(SimpleComboBox *comboBox, DictionaryLookup &lookup, LookupDirection direction,
+        QLabel *label, QObject *parent = nullptr);
 
     // How many suggestions the label names, and how many the list offers.
     static constexpr qsizetype kNamed = 3;
@@ -44,7 +39,8 @@ public:
     // The open list of suggestions, or null.
     QListWidget *list() const { return m_list; }
 
-    // The label's text for the text in the edit.
+    // The label's text for the text in the edit: "Nenalezeno" and the suggestions named, as many
+    // whole ones as the label's width holds, then "…".
     void refresh();
 
 protected:
@@ -54,14 +50,18 @@ private:
     // Works the suggestions out afresh (waiting for the index if asked); false while it is missing.
     bool update(bool wait);
     bool notFound() const;
+    // Puts what the label says for m_named into its width.
+    void say();
     void take(qsizetype item);
     void closeList();
 
     SimpleComboBox *m_comboBox;
-    const PairList &m_pairs;
+    DictionaryLookup &m_lookup;
+    LookupDirection m_direction;
     QLabel *m_label;
-    IndexSource m_index;
-    Completes m_completes;
     std::vector<SuggestionIndex::Suggestion> m_suggestions;
+    // Whether the label says "Nenalezeno", and the suggestions it names.
+    bool m_saying = false;
+    QStringList m_named;
     QListWidget *m_list = nullptr;
 };

@@ -2,19 +2,25 @@
 
 DictionaryReadAhead readDictionaryAhead()
 {
-    // The program's dictionary is the one in the folder it was started in.
-    return DictionaryReadAhead::start(DictionaryFolder::workingDirectory());
+    // The program's dictionary is the one in the folder it was started in. The reads ahead never wait
+    // for another program's save: no box can say so before the application is made, so they read
+    // what they can without the lock, and the load reads again with the folder's own wait.
+    DictionaryFolder folder = DictionaryFolder::workingDirectory();
+    folder.setLockWait(pollingLockWait(0));
+    DictionaryReadAhead ahead = DictionaryReadAhead::start(folder);
+    ahead.folder.setLockWait({});
+    return ahead;
 }
 
 ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)
-    : m_dictionary(std::move(readAhead))
-    , m_form1(&m_dictionary)
-    , m_form2(&m_dictionary, &m_form1)
-    , m_form3(&m_dictionary, &m_form1)
-    , m_form4(&m_dictionary, &m_form1)
-    , m_form5(&m_dictionary, &m_form1)
-    , m_aboutForm(&m_dictionary, desktop, &m_form1)
-    , m_historyWindow(&m_dictionary, &m_form1)
+    : m_core(std::move(readAhead))
+    , m_form1(&m_core)
+    , m_form2(&m_core.dictionary(), &m_form1)
+    , m_form3(&m_core.dictionary(), &m_form1)
+    , m_form4(&m_core.dictionary(), &m_form1)
+    , m_form5(&m_core.dictionary(), &m_form1)
+    , m_aboutForm(&m_core.dictionary(), desktop, &m_form1)
+    , m_historyWindow(&m_core.dictionary(), &m_form1)
 {
     m_form1.setDialogs(&m_form2, &m_form3, &m_form4, &m_form5, &m_aboutForm);
     m_form1.setHistoryWindow(&m_historyWindow);

@@ -2,6 +2,7 @@
 
 #include "about/about_window.h"
 #include "app/main_window.h"
+#include "core/dictionary_core.h"
 #include "dictionary/loaded_dictionary.h"
 #include "editing/add_dialog.h"
 #include "editing/delete_dialog.h"
@@ -15,18 +16,19 @@ class DesktopOpener;
 // while Qt and the windows start up; the dictionary of the program windows takes the reads over.
 DictionaryReadAhead readDictionaryAhead();
 
-// The loaded dictionary and the program's six windows over it, made once when it starts, and after them
+// The dictionary's core and the program's six windows over it, made once when it starts, and after them
 // the history of saves. The main
 // window comes first: creating it restores its placement and loads the dictionary, so a load failure
-// is reported before any other window exists. The dialogs are destroyed before it, and the dictionary
-// after every window.
+// is reported before any other window exists. The dialogs are destroyed before it, and the core with
+// its dictionary after every window.
 class ProgramWindows
 {
 public:
     explicit ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead = {});
 
     TForm1 &mainWindow() { return m_form1; }
-    LoadedDictionary &dictionary() { return m_dictionary; }
+    DictionaryCore &core() { return m_core; }
+    LoadedDictionary &dictionary() { return m_core.dictionary(); }
     TForm2 &addDialog() { return m_form2; }
     TForm3 &deleteDialog() { return m_form3; }
     TForm4 &editDialog() { return m_form4; }
@@ -34,7 +36,7 @@ public:
     SaveHistoryWindow &historyWindow() { return m_historyWindow; }
 
 private:
-    LoadedDictionary m_dictionary;
+    DictionaryCore m_core;
     TForm1 m_form1;
     TForm2 m_form2;
     TForm3 m_form3;

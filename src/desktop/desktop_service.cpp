@@ -1,16 +1,14 @@
 #include "desktop/desktop_service.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QGuiApplication>
 
-#include "app/main_window.h"
-#include "desktop/desktop_search.h"
-#include "platform/modal_seam.h"
+#include "core/dictionary_core.h"
 
 // One match of KRunner's Match: id, text, icon name, type, relevance, properties.
 struct RunnerMatch
@@ -76,11 +74,6 @@ namespace {
 const QString kIconName = QStringLiteral("vuvedida");
 const QString kCopyAction = QStringLiteral("copy");
 
-DesktopSearch searchOf(TForm1 &window)
-{
-    return DesktopSearch(window.forwardPairs(), window.reversePairs());
-}
-
 // org.freedesktop.Application, as GApplication programs and desktop launchers call it.
 class ApplicationObject : public QObject, protected QDBusContext
 {
@@ -108,6 +101,10 @@ public slots:
     void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData)
     {
         m_service->noteQuestion();
+        if (const DesktopService::Action *action = m_service->action(name); action && parameter.isEmpty()) {
+            (*action)(platformData);
+            return;
+        }
         const bool reverse = name == kReverseLookupAction;
         QVariant word = parameter.value(0);
         if (word.userType() == qMetaTypeId<QDBusVariant>())
@@ -125,6 +122,12 @@ public slots:
 private:
     DesktopService *m_service;
 };
+
+QVariantMap resultMeta(const DesktopSearch::Result &result)
+{
+    return { { QStringLiteral("id"), result.id }, { QStringLiteral("name"), result.word },
+        { QStringLiteral("description"), result.translation }, { QStringLiteral("gicon"), kIconName } };
+}
 
 // GNOME Shell's search provider, version 2.
 class SearchProviderObject : public QObject
@@ -147,15 +150,9 @@ public slots:
     ResultMetas GetResultMetas(const QStringList &identifiers)
     {
         m_service->noteQuestion();
-        const DesktopSearch search = searchOf(m_service->window());
         ResultMetas metas;
-        for (const QString &id : identifiers) {
-            if (const std::optional<DesktopSearch::Result> result = search.resultFor(id)) {
-                metas.append({ { QStringLiteral("id"), id }, { QStringLiteral("name"), result->word },
-                    { QStringLiteral("description"), result->translation },
-                    { QStringLiteral("gicon"), kIconName } });
-            }
-        }
+        for (const DesktopSearch::Result &result : m_service->core().resultsFor(identifiers))
+            metas.append(resultMeta(result));
         return metas;
     }
     void ActivateResult(const QString &identifier, const QStringList &terms, uint timestamp)
@@ -163,20 +160,24 @@ public slots:
         Q_UNUSED(terms);
         Q_UNUSED(timestamp);
         m_service->noteQuestion();
-        if (const std::optional<DesktopSearch::Result> result
-            = searchOf(m_service->window()).resultFor(identifier))
+        if (const std::optional<DesktopSearch::Result> result = m_service->core().resultFor(identifier))
             m_service->showWord(result->word, result->reverse);
         else
             m_service->bringForward();
     }
+    // The search goes on in the program: the whole text as it was typed, in the pane of the direction
+    // whose word the overview listed first.
     void LaunchSearch(const QStringList &terms, uint timestamp)
     {
         Q_UNUSED(timestamp);
         m_service->noteQuestion();
-        if (terms.isEmpty())
+        const QString text = terms.join(QLatin1Char(' ')).trimmed();
+        if (text.isEmpty()) {
             m_service->bringForward();
-        else
-            m_service->showWord(terms.first(), false);
+            return;
+        }
+        const std::vector<DesktopSearch::Result> results = m_service->core().search(terms);
+        m_service->showWord(text, !results.empty() && results.front().reverse);
     }
 
 private:
@@ -184,7 +185,7 @@ private:
     {
         m_service->noteQuestion();
         QStringList ids;
-        for (const DesktopSearch::Result &result : searchOf(m_service->window()).find(terms))
+        for (const DesktopSearch::Result &result : m_service->core().search(terms))
             ids.append(result.id);
         return ids;
     }
@@ -217,11 +218,14 @@ public slots:
     {
         m_service->noteQuestion();
         RunnerMatches matches;
-        const std::vector<DesktopSearch::Result> results = searchOf(m_service->window()).find(query);
+        const std::vector<DesktopSearch::Result> results = m_service->core().search({ query });
         for (size_t rank = 0; rank < results.size(); ++rank) {
             const DesktopSearch::Result &result = results[rank];
-            // Earlier results rank higher, the exact ones above the rest.
-            const double relevance = (result.exact ? 1.0 : 0.8) - 0.01 * double(rank);
+            // Earlier results rank higher, the exact ones above the rest, the suggestions below both.
+            const double relevance = (result.exact              ? 1.0
+                                             : result.suggested ? 0.6
+                                                                : 0.8)
+                - 0.01 * double(rank);
             matches.append(
                 { result.id, result.word, kIconName, result.exact ? kExactMatch : kPossibleMatch, relevance,
                     { { QStringLiteral("subtext"), result.translation },
@@ -232,7 +236,7 @@ public slots:
     void Run(const QString &matchId, const QString &actionId)
     {
         m_service->noteQuestion();
-        const std::optional<DesktopSearch::Result> result = searchOf(m_service->window()).resultFor(matchId);
+        const std::optional<DesktopSearch::Result> result = m_service->core().resultFor(matchId);
         if (!result) {
             m_service->bringForward();
             return;
@@ -277,9 +281,10 @@ QVariantMap startupPlatformData()
 
 } // namespace
 
-DesktopService::DesktopService(TForm1 &window, QDBusConnection bus, bool hiddenStart,
-    std::chrono::milliseconds idleTime, QObject *parent)
+DesktopService::DesktopService(DictionaryCore &core, DesktopWindow *window, QDBusConnection bus,
+    bool hiddenStart, std::chrono::milliseconds idleTime, QObject *parent)
     : QObject(parent)
+    , m_core(core)
     , m_window(window)
     , m_bus(std::move(bus))
 {
@@ -288,7 +293,7 @@ DesktopService::DesktopService(TForm1 &window, QDBusConnection bus, bool hiddenS
     m_idle.setInterval(idleTime);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         // A window shown meanwhile, or a box still open, keeps the program.
-        if (!m_window.isVisible() && !modal_seam::openWindow())
+        if (!m_window || !m_window->keepsProgramRunning())
             emit idleTimeElapsed();
     });
     if (hiddenStart)
@@ -344,18 +349,17 @@ void DesktopService::bringForward(const QVariantMap &platformData)
     const QString token = platformData.value(QStringLiteral("activation-token")).toString();
     if (!token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    if (!m_window)
+        return;
     m_idle.stop();
-    if (m_window.isMinimized())
-        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
-    m_window.show();
-    m_window.raise();
-    m_window.activateWindow();
+    m_window->bringForward();
 }
 
 void DesktopService::showWord(const QString &word, bool reverse, const QVariantMap &platformData)
 {
-    m_window.showWord(
-        word, reverse ? TForm1::LookupDirection::RudlecToCzech : TForm1::LookupDirection::CzechToRudlec);
+    if (!m_window)
+        return;
+    m_window->showWord(word, reverse ? LookupDirection::RudlecToCzech : LookupDirection::CzechToRudlec);
     bringForward(platformData);
 }
 

@@ -1,18 +1,36 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
+#include "core/dictionary_lookup.h"
 #include "desktop/start_options.h"
 
-class TForm1;
+class DictionaryCore;
+
+// What the services ask of the program's window, which the start-up hands them: the window stands
+// behind this, so that the services never see it.
+class DesktopWindow
+{
+public:
+    virtual ~DesktopWindow() = default;
+    // Shows word in the pane of direction as if it had been typed there (see TForm1::showWord).
+    virtual void showWord(const QString &word, LookupDirection direction) = 0;
+    // Shows the window (restored if it was minimised), raised and active.
+    virtual void bringForward() = 0;
+    // Whether the window is shown, or a box of the program is open: then a copy started hidden stays.
+    virtual bool keepsProgramRunning() const = 0;
+};
 
 // The program on the session bus: the freedesktop org.freedesktop.Application interface (a second
 // start brings this copy forward and hands it its word), and, for the copy on the user's own dictionary,
-// GNOME Shell's search provider and KRunner's runner answering from it.
+// GNOME Shell's search provider and KRunner's runner answering from it. All of them answer from the
+// dictionary's core; only what shows a word needs the window.
 //
 // Started by D-Bus activation (the hidden service mode) the copy shows no window until one is asked for,
 // and leaves once it has gone a while without a question; a window once shown keeps it running as any
@@ -23,7 +41,8 @@ class DesktopService : public QObject
 public:
     static constexpr std::chrono::milliseconds kServiceIdleTime { 60000 };
 
-    DesktopService(TForm1 &window, QDBusConnection bus, bool hiddenStart,
+    // window may be null: the copy then answers the desktop's search and shows nothing.
+    DesktopService(DictionaryCore &core, DesktopWindow *window, QDBusConnection bus, bool hiddenStart,
         std::chrono::milliseconds idleTime = kServiceIdleTime, QObject *parent = nullptr);
     ~DesktopService() override;
 
@@ -37,19 +56,32 @@ public:
 
     // Every question restarts the wait of a hidden copy.
     void noteQuestion();
+    std::chrono::milliseconds idleTime() const { return m_idle.intervalAsDuration(); }
 
-    TForm1 &window() { return m_window; }
+    // An action of org.freedesktop.Application without a parameter that another part of the program
+    // answers (a desktop entry's action, which a D-Bus activatable entry calls by its name).
+    using Action = std::function<void(const QVariantMap &platformData)>;
+    void addAction(const QString &name, Action action) { m_actions.insert(name, std::move(action)); }
+    const Action *action(const QString &name) const
+    {
+        const auto found = m_actions.constFind(name);
+        return found == m_actions.constEnd() ? nullptr : &*found;
+    }
+
+    DictionaryCore &core() { return m_core; }
 
 signals:
     // A hidden copy went its idle time without a question; the program leaves on it.
     void idleTimeElapsed();
 
 private:
-    TForm1 &m_window;
+    DictionaryCore &m_core;
+    DesktopWindow *m_window;
     QDBusConnection m_bus;
     QString m_busName;
     QTimer m_idle;
     QList<QObject *> m_objects;
+    QHash<QString, Action> m_actions;
 };
 
 // Asks the copy that holds busName to do what options ask (come forward, show a word); true when it

@@ -38,6 +38,10 @@ StartOptions parseStartArguments(const QStringList &arguments)
             options.reverse = true;
         } else if (argument == QLatin1String("--service")) {
             options.service = true;
+        } else if (argument == QLatin1String("--selection")) {
+            options.selection = true;
+        } else if (argument == QLatin1String("--bind-shortcut")) {
+            options.bindShortcut = true;
         } else {
             options.ignored.append(argument);
         }
@@ -53,6 +57,15 @@ StartOptions parseStartArguments(const QStringList &arguments)
     } else if (options.service && options.hasWord) {
         options.action = StartOptions::Action::Fail;
         options.error = QStringLiteral("--service spouští program bez okna; slovo se mu zadat nedá.");
+    } else if ((options.selection || options.bindShortcut)
+        && (options.hasWord || options.reverse || options.service)) {
+        options.action = StartOptions::Action::Fail;
+        options.error
+            = QStringLiteral("%1 se nedá spojit se slovem, s --reverse ani s --service.")
+                  .arg(options.selection ? QStringLiteral("--selection") : QStringLiteral("--bind-shortcut"));
+    } else if (options.selection && options.bindShortcut) {
+        options.action = StartOptions::Action::Fail;
+        options.error = QStringLiteral("--selection a --bind-shortcut se zadávají každý zvlášť.");
     }
     return options;
 }
@@ -62,12 +75,18 @@ QString startHelpText()
     return QStringLiteral(
         "Použití: vuvedida [SLOVO]\n"
         "         vuvedida --reverse SLOVO\n"
+        "         vuvedida --selection\n"
         "Vuvedida Vizadoz 3.0, slovník mezi češtinou a rudlečtinou.\n"
         "\n"
         "  SLOVO                  ukáže české slovo v levém podokně, jako by bylo napsáno\n"
         "  -r, --reverse SLOVO    ukáže rudlecké slovo v pravém podokně\n"
         "  -h, --help             vypíše tuto nápovědu\n"
         "      --version          vypíše verzi programu\n"
+        "      --selection        přeloží slovo vybrané v kterémkoli programu (nebo ze schránky)\n"
+        "                         v malém okně u ukazatele myši; přiřaďte mu klávesovou zkratku\n"
+        "      --bind-shortcut    požádá prostředí (portál GlobalShortcuts, KDE Plasma 5.27 a novější)\n"
+        "                         o klávesovou zkratku pro --selection, navrhne Ctrl+Alt+L, a běží,\n"
+        "                         dokud ji má obsluhovat\n"
         "      --service          spustí program bez okna pro vyhledávání v prostředí\n"
         "                         (spouští ho D-Bus, když se na slovo ptá GNOME Shell nebo KRunner)\n"
         "\n"

@@ -22,6 +22,10 @@ struct StartOptions
     // Started by the desktop's D-Bus activation: no window until one is asked for, and gone after a
     // while without questions.
     bool service = false;
+    // --selection: the look-up popup for the text selected in any program, shown by the running copy.
+    bool selection = false;
+    // --bind-shortcut: asks the desktop's global shortcuts portal for a key that shows the popup.
+    bool bindShortcut = false;
     // Why the command line cannot be followed (Action::Fail), in Czech.
     QString error;
     // Arguments that change nothing, each told about on stderr.

@@ -1,6 +1,7 @@
 #include "dictionary/completion_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -93,13 +94,81 @@ qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
 
 qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
+    const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
+    if (first == last)
+        return -1;
+    return firstItemIn(first, last);
+}
+
+std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
+{
+    std::vector<qsizetype> items;
+    const QByteArray folded = windows1250::toLower(word);
+    const auto [first, last] = runWithFoldedPrefix(folded);
+    // The words that fold to the prefix itself sort before the longer ones that begin with it; of
+    // those, the ones spelt exactly so.
+    qsizetype end = first;
+    while (end < last && m_pairs->left(m_sorted[size_t(end)]).size() == word.size()) {
+        if (m_pairs->left(m_sorted[size_t(end)]) == word)
+            items.push_back(m_sorted[size_t(end)]);
+        ++end;
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
+    QByteArrayView folded, qsizetype count) const
+{
+    std::vector<qsizetype> items;
+    if (folded.isEmpty() || count <= 0 || m_sorted.empty())
+        return items;
+    // The small letters that fold to each letter without diacritics.
+    static const std::array<std::vector<unsigned char>, 256> spellings = [] {
+        std::array<std::vector<unsigned char>, 256> of;
+        const unsigned char *lower = windows1250::lowerCaseTable();
+        const unsigned char *base = windows1250::lowerBaseLetterTable();
+        for (int byte = 1; byte < 256; ++byte) {
+            if (lower[byte] == byte)
+                of[base[byte]].push_back(static_cast<unsigned char>(byte));
+        }
+        return of;
+    }();
+    // A walk over the spellings, letter by letter, that goes on only where some word begins with the
+    // spelling so far; the words of the whole spellings found are the words wanted.
+    std::vector<quint32> found;
+    QByteArray spelling(folded.size(), '\0');
+    const auto walk = [&](auto &&self, qsizetype depth) -> void {
+        for (const unsigned char letter : spellings[static_cast<unsigned char>(folded[depth])]) {
+            spelling[depth] = char(letter);
+            const auto [first, last] = runWithFoldedPrefix(QByteArrayView(spelling).first(depth + 1));
+            if (first == last)
+                continue;
+            if (depth + 1 < folded.size())
+                self(self, depth + 1);
+            else
+                found.insert(found.end(), m_sorted.begin() + first, m_sorted.begin() + last);
+        }
+    };
+    walk(walk, 0);
+    if (qsizetype(found.size()) > count) {
+        std::nth_element(found.begin(), found.begin() + count, found.end());
+        found.resize(size_t(count));
+    }
+    std::sort(found.begin(), found.end());
+    items.assign(found.begin(), found.end());
+    return items;
+}
+
+std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayView foldedPrefix) const
+{
     const qsizetype count = qsizetype(m_sorted.size());
     if (foldedPrefix.isEmpty() || count == 0)
-        return -1;
+        return { 0, 0 };
     // No word holds a NUL (a line ends at one), so no word begins with a text that holds one. The fence
     // and the sort pad a short word with zeros, which would read a NUL as the end of a shorter word.
     if (foldedPrefix.contains('\0'))
-        return -1;
+        return { 0, 0 };
 
     // The fence narrows both searches to a few blocks first, by the first eight letters, without
     // reading a word; a prefix of up to eight letters is decided by them.
@@ -133,9 +202,7 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix
         [&](quint32 item) { return compareWordStart(item, foldedPrefix) < 0; });
     const qsizetype last = positionOf(std::max(first, afterFence(decidedByFence ? notAbove : below)),
         atFence(notAbove), [&](quint32 item) { return compareWordStart(item, foldedPrefix) == 0; });
-    if (first == last)
-        return -1;
-    return firstItemIn(first, last);
+    return { first, last };
 }
 
 int CompletionIndex::compareWordStart(quint32 item, QByteArrayView prefix) const

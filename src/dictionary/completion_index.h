@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <QByteArrayView>
@@ -32,8 +33,17 @@ public:
     qsizetype firstItemWithPrefix(QStringView text) const;
     // The same for a prefix that is already windows-1250 bytes folded to small letters.
     qsizetype firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const;
+    // Every item whose left word is exactly word (the same bytes), in list order.
+    std::vector<qsizetype> itemsWithWord(QByteArrayView word) const;
+    // The first count items, in list order, whose left word begins with folded when letter case and
+    // diacritics are ignored: folded is windows-1250 bytes folded to small letters without diacritics,
+    // and the words are looked for under each spelling of it with diacritics that some word begins
+    // with ("zlu" under "zlu", "žlu", "zlú", ...).
+    std::vector<qsizetype> firstItemsWithBaseLetters(QByteArrayView folded, qsizetype count) const;
 
 private:
+    // The sorted positions [first, last) of the words that begin with foldedPrefix.
+    std::pair<qsizetype, qsizetype> runWithFoldedPrefix(QByteArrayView foldedPrefix) const;
     // Compares the folded left word of item with prefix, looking at no more than prefix's length of
     // the word: <0, 0 (the word begins with prefix) or >0.
     int compareWordStart(quint32 item, QByteArrayView prefix) const;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,6 +25,15 @@ struct PreparedPairs
     // Whether index covers pairs; pairs prepared ahead, at the start, leave it to be built later.
     bool indexed = false;
     std::optional<DictionaryFileVersion> version;
+};
+
+// Both files as another program's commit left them, prepared on a thread: both directions, or why
+// they could not be read.
+struct FollowedFiles
+{
+    std::unique_ptr<PreparedPairs> forward;
+    std::shared_ptr<PreparedPairs> reverse;
+    std::optional<StorageFailure> failure;
 };
 
 namespace {
@@ -126,6 +136,52 @@ bool onePair(const DictionaryFolder &folder, const std::optional<DictionaryFileV
     return forward && reverse && forward == folder.forwardVersion() && reverse == folder.reverseVersion();
 }
 
+// How a reading after another program's commit waits for the folder's lock while that program holds
+// it: as long as it takes, unless the dictionary goes meanwhile.
+LockWait followingLockWait(std::shared_ptr<std::atomic_bool> stop)
+{
+    return [stop = std::move(stop)](const std::function<bool()> &tryLock) {
+        while (!stop->load()) {
+            if (tryLock())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    };
+}
+
+// Both files of one commit, read and split (the reverse one on a thread of its own), as a load reads
+// them: read again while a commit comes between the two, the last time under the folder's shared
+// lock. As at the start, the pairs are shown first and indexed on a thread after.
+std::shared_ptr<FollowedFiles> readFollowedFiles(const DictionaryFolder &folder)
+{
+    auto followed = std::make_shared<FollowedFiles>();
+    std::unique_ptr<FolderLock> lock;
+    try {
+        for (int reading = 1;; ++reading) {
+            if (reading == kPairReadings)
+                lock = folder.lockForReading();
+            PairsPreparation reverse = prepareOnAThread(folder, Side::Reverse, std::nullopt, Indexing::Later);
+            try {
+                followed->forward = preparePairs(folder, Side::Forward, nullptr, Indexing::Later);
+            } catch (...) {
+                dropWork(reverse);
+                throw;
+            }
+            followed->reverse = resultOf(*reverse);
+            if (reading < kPairReadings
+                && !onePair(folder, followed->forward->version, followed->reverse->version))
+                continue;
+            break;
+        }
+    } catch (const std::exception &error) {
+        followed->forward.reset();
+        followed->reverse.reset();
+        followed->failure = StorageFailure::of(error);
+    }
+    return followed;
+}
+
 } // namespace
 
 DictionaryReadAhead DictionaryReadAhead::start(const DictionaryFolder &folder)
@@ -143,10 +199,15 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
     : QObject(parent)
     , m_folder(readAhead.folder)
     , m_readAhead(std::move(readAhead))
+    , m_watch(m_folder)
 {
+    connect(&m_watch, &FolderWatch::changed, this, &LoadedDictionary::lookAtFiles);
+    connect(&m_followingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::takeFollowedFiles);
     connect(
         &m_indexingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::suggestPendingDirections);
     for (Direction *direction : { &m_forward, &m_reverse }) {
+        connect(&direction->indexingWatcher, &QFutureWatcherBase::finished, this,
+            &LoadedDictionary::suggestPendingDirections);
         connect(&direction->suggestingWatcher, &QFutureWatcherBase::finished, this, [this, direction] {
             if (direction->suggesting && direction->suggesting->isFinished()) {
                 suggestionsOf(*direction, false);
@@ -159,12 +220,16 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 LoadedDictionary::LoadedDictionary(const DictionaryFolder &folder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
+    , m_watch(m_folder)
 {
     m_readAhead.folder = folder;
+    connect(&m_watch, &FolderWatch::changed, this, &LoadedDictionary::lookAtFiles);
+    connect(&m_followingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::takeFollowedFiles);
 }
 
 LoadedDictionary::~LoadedDictionary()
 {
+    dropFollowing();
     dropWork(m_readAhead.forward);
     dropWork(m_readAhead.reverse);
     dropIndexing(m_forward);
@@ -190,8 +255,14 @@ void LoadedDictionary::dropSuggestions(Direction &direction)
 
 const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, bool wait)
 {
-    if (!direction.suggesting && direction.suggestionsPending && !wait)
-        return nullptr;
+    if (!direction.suggesting && direction.suggestionsPending) {
+        if (!wait)
+            return nullptr;
+        // Its build follows the completion index as the event loop hears that one is done; a look-up
+        // that finished that index meanwhile must not find the suggestions missing.
+        finishIndex(direction);
+        suggestPendingDirections();
+    }
     if (direction.suggesting) {
         if (!wait && !direction.suggesting->isFinished())
             return nullptr;
@@ -209,10 +280,11 @@ const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, boo
     return &direction.suggestions;
 }
 
-void LoadedDictionary::indexPendingDirections()
+void LoadedDictionary::indexPendingDirections(IndexThreads threads)
 {
-    // One thread builds both indexes, the forward one first, so that the other processor stays free
-    // for the window, which is being shown meanwhile.
+    // At the start one thread builds both indexes, the forward one first, so that the other processor
+    // stays free for the window, which is being shown meanwhile. After another program's commit the
+    // window is up and a typed word waits for them: each has a thread of its own.
     using Promise = QPromise<std::shared_ptr<CompletionIndex>>;
     std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
     for (Direction *direction : { &m_forward, &m_reverse }) {
@@ -220,25 +292,32 @@ void LoadedDictionary::indexPendingDirections()
             continue;
         auto promise = std::make_shared<Promise>();
         direction->indexing = promise->future();
+        if (threads == IndexThreads::OneEach)
+            direction->indexingWatcher.setFuture(*direction->indexing);
         promise->start();
         builds.emplace_back(&direction->pairs, std::move(promise));
     }
-    if (!builds.empty()) {
+    const auto build = [](const auto &builds) {
+        for (const auto &[pairs, promise] : builds) {
+            try {
+                auto index = std::make_shared<CompletionIndex>();
+                index->rebuild(*pairs);
+                promise->addResult(std::move(index));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        }
+    };
+    if (!builds.empty() && threads == IndexThreads::OneEach) {
+        for (auto &one : builds)
+            QThreadPool::globalInstance()->start(
+                [one = std::move(one), build] { build(std::vector { one }); });
+    } else if (!builds.empty()) {
         // The suggestions follow once the indexes are built, so that one thread at a time works
         // behind the window.
         m_indexingWatcher.setFuture(builds.back().second->future());
-        QThreadPool::globalInstance()->start([builds = std::move(builds)] {
-            for (const auto &[pairs, promise] : builds) {
-                try {
-                    auto index = std::make_shared<CompletionIndex>();
-                    index->rebuild(*pairs);
-                    promise->addResult(std::move(index));
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-            }
-        });
+        QThreadPool::globalInstance()->start([builds = std::move(builds), build] { build(builds); });
     }
     suggestPendingDirections();
 }
@@ -409,6 +488,9 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
 {
     ++m_loads;
     m_loadFailure.reset();
+    // Looked at before the files are read: a commit that comes in between is seen as one more change
+    // and followed, never missed.
+    m_seen = m_watch.look();
     PairsPreparation reverseRead = std::move(m_readAhead.reverse);
     m_readAhead.reverse.reset();
     std::unique_ptr<FolderLock> lock;
@@ -449,4 +531,94 @@ bool LoadedDictionary::load(const WrittenDictionaryPair *written)
     }
     indexPendingDirections();
     return true;
+}
+
+void LoadedDictionary::dropFollowing()
+{
+    m_stopFollowing->store(true);
+    disconnect(&m_followingWatcher, nullptr, this, nullptr);
+    dropWork(m_following);
+}
+
+void LoadedDictionary::setFollowingFiles(bool follow)
+{
+    m_watch.setActive(follow);
+    // What changed while the watch was off is followed now.
+    if (follow)
+        lookAtFiles();
+}
+
+void LoadedDictionary::lookAtFiles()
+{
+    // A dictionary follows its files once it has loaded them.
+    if (!m_watch.isActive() || !m_seen)
+        return;
+    if (m_following) {
+        m_lookAgain = true;
+        return;
+    }
+    const WatchedFiles files = m_watch.look();
+    if (m_seen && files == *m_seen)
+        return;
+    // Read on a thread, so that the window goes on answering while another program still holds the
+    // folder's lock and while a big dictionary is read.
+    m_followingSeen = files;
+    m_followingLoads = m_loads;
+    DictionaryFolder folder = m_folder;
+    folder.setLockWait(followingLockWait(m_stopFollowing));
+    m_following = QtConcurrent::run([folder = std::move(folder)] { return readFollowedFiles(folder); });
+    m_followingWatcher.setFuture(*m_following);
+}
+
+void LoadedDictionary::replaceByPrepared(Direction &direction, PreparedPairs &prepared)
+{
+    changeDirection(direction, [&prepared](Direction &into) {
+        into.pairs = std::move(prepared.pairs);
+        if (prepared.indexed) {
+            into.index = std::move(prepared.index);
+            into.index.followMovedPairs(into.pairs);
+        } else {
+            into.indexPending = true;
+        }
+        into.oneFile = true;
+    });
+    direction.version = prepared.version;
+}
+
+void LoadedDictionary::takeFollowedFiles()
+{
+    if (!m_following || !m_following->isFinished())
+        return;
+    std::shared_ptr<FollowedFiles> followed = m_following->takeResult();
+    m_following.reset();
+    // A load of this program's own that came meanwhile read the files later, and stands.
+    const bool superseded = m_loads != m_followingLoads;
+    if (!superseded) {
+        if (!followed->failure) {
+            ++m_loads;
+            m_loadFailure.reset();
+            try {
+                replaceByPrepared(m_forward, *followed->forward);
+                replaceByPrepared(m_reverse, *followed->reverse);
+                // What was read under the lock is what the files are; else what the look saw before.
+                const bool known = m_forward.version && m_reverse.version;
+                m_seen = known ? WatchedFiles { { m_forward.version, m_reverse.version }, false }
+                               : m_followingSeen;
+            } catch (const std::exception &error) {
+                m_loadFailure = StorageFailure::of(error);
+                m_seen = m_followingSeen;
+            }
+            followed.reset();
+            indexPendingDirections(IndexThreads::OneEach);
+            emit filesFollowed();
+        } else {
+            // Files that cannot be read now (one being rewritten in place, say, or one removed) leave
+            // the pairs shown as they are; the next change of the files is looked at again.
+            m_seen = m_followingSeen;
+        }
+    }
+    if (m_lookAgain || superseded) {
+        m_lookAgain = false;
+        lookAtFiles();
+    }
 }

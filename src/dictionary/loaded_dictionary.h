@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <QObject>
 
 #include "dictionary/completion_index.h"
+#include "dictionary/folder_watch.h"
 #include "dictionary/main_dictionary.h"
 #include "dictionary/pair_words_model.h"
 #include "dictionary/suggestion_index.h"
@@ -16,6 +18,7 @@
 #include "storage/text/pair_list.h"
 
 struct PreparedPairs;
+struct FollowedFiles;
 // One direction's pairs being prepared (read, inflated, split and indexed) on a thread of its own.
 using PairsPreparation = std::optional<QFuture<std::shared_ptr<PreparedPairs>>>;
 
@@ -40,6 +43,12 @@ struct DictionaryReadAhead
 //
 // The owner of the models' views listens to cleared() and loadFinished() to clear its edits and to
 // report a failed load; the dictionary itself shows nothing.
+//
+// The dictionary follows its files: when another program commits to the folder (the tool, a copy of
+// the program in another session), a watch on the folder sees it, both files are read again on a
+// thread, as one commit, and the pairs are replaced at once by theirs; filesFollowed() then tells the
+// owner of the views, which keeps what its user typed. A load or a commit of this program's own is
+// seen as the version it loaded and reloads nothing more.
 class LoadedDictionary : public QObject, public MainDictionary
 {
     Q_OBJECT
@@ -87,6 +96,13 @@ public:
     PairWordsModel *reverseTranslations() { return &m_reverse.right; }
 
     FileVersions loadedVersions() const { return { m_forward.version, m_reverse.version }; }
+    // Whether the dictionary follows other programs' commits to its folder (it does unless told not
+    // to: a program that only answers one question and ends needs no watch).
+    void setFollowingFiles(bool follow);
+    bool isFollowingFiles() const { return m_watch.isActive(); }
+    // Whether the files are being read again after another program's commit (which waits while that
+    // program still holds the folder's lock); filesFollowed() comes once they are read.
+    bool isReadingFollowedFiles() const { return m_following.has_value(); }
     // Why the last load failed (none after a load that succeeded), for the box that reports it.
     const std::optional<StorageFailure> &loadFailure() const { return m_loadFailure; }
 
@@ -116,6 +132,8 @@ signals:
     void loadFinished(bool succeeded);
     // A suggestion index built on a thread has been taken over.
     void suggestionsReady();
+    // The pairs are now those of a commit that another program made to the folder.
+    void filesFollowed();
 
 private:
     struct Direction
@@ -131,6 +149,8 @@ private:
         // a thread, nothing may change pairs.
         bool indexPending = false;
         std::optional<QFuture<std::shared_ptr<CompletionIndex>>> indexing;
+        // Tells when an index built on a thread of its own is there.
+        QFutureWatcher<std::shared_ptr<CompletionIndex>> indexingWatcher;
         SuggestionIndex suggestions;
         // Whether suggestions is still to be built over pairs; while it is being built on a thread,
         // nothing may change pairs.
@@ -146,8 +166,10 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
-    // Starts building the indexes left to be built, on a thread; the suggestion indexes follow.
-    void indexPendingDirections();
+    // Starts building the indexes left to be built, on one thread for both or on one for each; the
+    // suggestion indexes follow.
+    enum class IndexThreads { OneForBoth, OneEach };
+    void indexPendingDirections(IndexThreads threads = IndexThreads::OneForBoth);
     // Starts building the suggestion indexes left to be built whose completion index is there, on a
     // thread.
     void suggestPendingDirections();
@@ -163,6 +185,14 @@ private:
     static void dropSuggestions(Direction &direction);
     // The direction's suggestion index once it is built (waiting for it when wait is true), else null.
     const SuggestionIndex *suggestionsOf(Direction &direction, bool wait);
+    // Replaces the pairs of a direction by prepared ones, in one change of its models.
+    static void replaceByPrepared(Direction &direction, PreparedPairs &prepared);
+    // A look at the files after the watch saw a change: when they are no longer what was loaded last,
+    // they are read again on a thread.
+    void lookAtFiles();
+    // Takes the files read on the thread over, unless a load came in between.
+    void takeFollowedFiles();
+    void dropFollowing();
 
     DictionaryFolder m_folder;
     Direction m_forward;
@@ -174,4 +204,17 @@ private:
     // How many loads have begun, so that a failure found later is reported for its own load only.
     quint64 m_loads = 0;
     std::shared_ptr<const ForwardLineOrder> m_forwardLineOrder;
+
+    FolderWatch m_watch;
+    // The files as the watch saw them when the pairs shown were read (none before the first load).
+    std::optional<WatchedFiles> m_seen;
+    // Both files being read again after another program's commit, what the watch saw before, and the
+    // load it follows; a look that comes meanwhile is made again once it is over.
+    std::optional<QFuture<std::shared_ptr<FollowedFiles>>> m_following;
+    QFutureWatcher<std::shared_ptr<FollowedFiles>> m_followingWatcher;
+    WatchedFiles m_followingSeen;
+    quint64 m_followingLoads = 0;
+    bool m_lookAgain = false;
+    // Set when the dictionary goes, so that a reading waiting for another program's lock gives up.
+    std::shared_ptr<std::atomic_bool> m_stopFollowing = std::make_shared<std::atomic_bool>(false);
 };

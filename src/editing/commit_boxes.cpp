@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QProxyStyle>
@@ -101,6 +102,31 @@ LockWait lockWaitWithBox(QWidget *parent)
         modal_seam::exec(box);
         return got;
     };
+}
+
+LockWait windowLockWait()
+{
+    const LockWait withBox = lockWaitWithBox(nullptr);
+    const LockWait none = pollingLockWait(0);
+    return [withBox, none](const std::function<bool()> &tryLock) {
+        const bool windowThread = QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread();
+        return windowThread ? withBox(tryLock) : none(tryLock);
+    };
+}
+
+bool askSaveWithoutHistory(QWidget *parent, const CommitOutcome &outcome)
+{
+    if (!outcome.historyUnwritable)
+        return false;
+    ConfirmationBox box(QStringLiteral("Na disku není místo pro záznam tohoto uložení v historii uložení, "
+                                       "ani když se z historie uvolnilo vše kromě posledního uložení. "
+                                       "Chcete slovník uložit bez záznamu v historii?"),
+        false, parent);
+    box.setInformativeText(outcome.reason()
+        + QStringLiteral("\nBez záznamu v historii nepůjde toto uložení vrátit ani obnovit."));
+    box.setDefaultButton(QMessageBox::No);
+    return modal_seam::exec(box) == QMessageBox::Yes;
 }
 
 bool gaveUpWaiting(const CommitOutcome &outcome)

@@ -32,6 +32,16 @@ bool confirmSave(QWidget *parent, const QString &question);
 // box that says so and closes itself once the lock is free, or lets the user give up the wait.
 LockWait lockWaitWithBox(QWidget *parent);
 
+// After a save that failed because the history of saves could not hold its entry (a full disk): asks,
+// naming the reason, whether to save without recording it; true for "Ano" (the default is "Ne").
+bool askSaveWithoutHistory(QWidget *parent, const CommitOutcome &outcome);
+
+// How the program's own folder waits while another program holds its lock: on the window thread with
+// the box of lockWaitWithBox (over no window), on any other thread not at all, since no box may open
+// there: a reading on a worker thread then goes on without the lock, as a reader that cannot have it
+// does, and the load reads again on the window thread, waiting with the box.
+LockWait windowLockWait();
+
 // Whether a save failed because the user gave up waiting for another program's save.
 bool gaveUpWaiting(const CommitOutcome &outcome);
 

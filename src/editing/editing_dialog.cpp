@@ -339,8 +339,14 @@ bool EditingDialog::commitLines(const DictionaryLines &lines, const DictionaryLi
     if (m_loadFailed)
         return false;
     const DictionaryFolder &folder = m_main->folder();
-    const WorkingListCommit commit = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion,
+    WorkingListCommit commit = commitWorkingList(folder, *m_list, lines, memoPairs, m_loadedVersion,
         saveSource(), commit_boxes::lockWaitWithBox(this));
+    if (commit_boxes::askSaveWithoutHistory(this, commit.outcome)) {
+        DictionaryFolder unrecorded = folder;
+        unrecorded.setRecordHistory(false);
+        commit = commitWorkingList(unrecorded, *m_list, lines, memoPairs, m_loadedVersion, saveSource(),
+            commit_boxes::lockWaitWithBox(this));
+    }
     if (!commit.outcome.saved()) {
         // A wait the user gave up is no failure to report: the dialog simply stays as it was.
         commit_boxes::reportFailedSave(this, commit.outcome, folder.path());

@@ -221,6 +221,7 @@ CommitOutcome commitMerged(const DictionaryFolder &folder, const PreparedVersion
     CommitRequest request;
     request.source = SaveSource::Merge;
     request.mergedVersion = prepared.newForwardFile;
+    request.newDate = prepared.newUpdateDate;
     request.changes = std::move(changes);
     return folder.commit(
         merged, CommitBase::forwardFile(prepared.basedOn), request, DictionaryFolder::Files::Both, wait);

@@ -14,7 +14,8 @@ class QWidget;
 // a save of its own, followed by the reload of the main window.
 namespace save_history {
 
-// Ctrl+Z undoes the last save, Ctrl+Shift+H opens the history (Ctrl+H lists the looked-up words).
+// Ctrl+Alt+Z undoes the last save (a key no text field uses: Ctrl+Z undoes typing), Ctrl+Shift+H opens
+// the history (Ctrl+H lists the looked-up words).
 QKeySequence undoKey();
 QKeySequence historyKey();
 QString undoActionText();
@@ -31,10 +32,14 @@ QString shownSave(const HistoryEntry &entry);
 // record), or shows the save failure box with the reason. True when it was saved.
 bool finishSave(MainDictionary &dictionary, const CommitOutcome &outcome, QWidget *parent);
 
-// Asks, then undoes the last save; reloads the dictionary after it. True when the dictionary was
-// saved. Says so in a box when there is nothing to undo, and shows the save failure box on failure.
+// Asks (naming the save, its time and what it changed; "Ne" the default), then undoes the last save;
+// reloads the dictionary after it and puts the date of the version back. When another program saved
+// meanwhile, asks again naming the new last save. True when the dictionary was saved. Says so in a box
+// when there is nothing to undo, and shows the save failure box on failure. Every wait for another
+// program's save shows the box that lets the user give up.
 bool undoLastSave(MainDictionary &dictionary, QWidget *parent);
-// The same for restoring the version right after the save entry.
+// The same for restoring the version right after the save entry (asked again when another program
+// saved meanwhile).
 bool restoreSave(MainDictionary &dictionary, const HistoryEntry &entry, QWidget *parent);
 
 // Works out the merge of the new version in folder with the user's dictionary (under the busy

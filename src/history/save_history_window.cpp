@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/main_dictionary.h"
+#include "editing/commit_boxes.h"
 #include "history/save_changes_model.h"
 #include "widgets/look.h"
 #include "widgets/message_boxes.h"
@@ -121,8 +122,11 @@ void SaveHistoryWindow::showEvent(QShowEvent *event)
 
 void SaveHistoryWindow::reloadSaves()
 {
-    // A history that cannot be read whole lists what can be read of it.
-    m_entries = m_dictionary->folder().history();
+    // A history that cannot be read whole lists what can be read of it; a wait for another program's
+    // save shows the box that lets the user give it up.
+    DictionaryFolder folder = m_dictionary->folder();
+    folder.setLockWait(commit_boxes::lockWaitWithBox(this));
+    m_entries = folder.history();
     saveList->clear();
     QList<QTreeWidgetItem *> rows;
     rows.reserve(qsizetype(m_entries.size()));
@@ -131,6 +135,15 @@ void SaveHistoryWindow::reloadSaves()
         row->setText(Number, QString::number(entry.number));
         row->setText(Time, save_history::shownTime(entry.time));
         row->setText(Source, save_history::sourceText(entry.source));
+        if (entry.changedOutsideSince > 0) {
+            const QString outside
+                = QStringLiteral("změněno jiným programem od uložení č. %1").arg(entry.changedOutsideSince);
+            row->setText(Source, row->text(Source) + QStringLiteral(", ") + outside);
+            row->setToolTip(Source,
+                QStringLiteral("Toto uložení našlo slovník %1: jeho podoba před tímto uložením je ta, "
+                               "kterou zanechal jiný program.")
+                    .arg(outside));
+        }
         row->setText(Added, number(entry.added));
         row->setText(Deleted, number(entry.deleted));
         row->setText(Edited, number(entry.edited));

@@ -114,6 +114,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
                 takeLocale(words, i, invocation);
             } else if (isTimeoutOption(word)) {
                 takeTimeout(words, i, invocation);
+            } else if (word == QStringLiteral("--no-history")) {
+                invocation.noHistory = true;
             } else if (isFolderOption(word)) {
                 takeFolder(words, i, invocation);
             } else if (command && !helpCommand) {
@@ -174,8 +176,8 @@ Invocation parseCommandLine(const QStringList &words, const QList<CommandDescrip
 QString toolHelp(const QList<CommandDescription> &commands)
 {
     QString text = QStringLiteral(
-        "Usage: vuvedida-db [--folder DIR] [--locale NAME] [--timeout SECONDS] COMMAND [OPTIONS]\n"
-        "                   [ARGUMENTS]\n"
+        "Usage: vuvedida-db [--folder DIR] [--locale NAME] [--timeout SECONDS] [--no-history]\n"
+        "                   COMMAND [OPTIONS] [ARGUMENTS]\n"
         "\n"
         "Looks after the dictionary files of Vuvedida Vizadoz 3.0: csdat.vrn (Czech to Rudlec) and\n"
         "ruddat.vrn (Rudlec to Czech), found where the program finds them: in the current\n"
@@ -197,8 +199,10 @@ QString toolHelp(const QList<CommandDescription> &commands)
         "  --folder DIR        work on the dictionary in DIR\n"
         "  --locale NAME       order lines by the collation of this locale (for example cs_CZ)\n"
         "                      instead of the Czech order\n"
-        "  --timeout SECONDS   give up after waiting this long while another program saves the\n"
-        "                      dictionary (the default waits as long as it takes)\n"
+        "  --timeout SECONDS   give up once the command has waited this long in all while another\n"
+        "                      program saves the dictionary (the default waits as long as it takes)\n"
+        "  --no-history        save without recording the save in the history of saves (for a disk\n"
+        "                      too full to hold the history's entry; the save cannot be undone)\n"
         "  -h, --help          show help\n"
         "  --version           show the version\n"
         "\n"
@@ -227,7 +231,9 @@ QString commandHelp(const CommandDescription &command)
     text += QStringLiteral("  ") + padded(QStringLiteral("--locale NAME"), 18)
         + QStringLiteral("order lines by this locale instead of Czech\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("--timeout SECONDS"), 18)
-        + QStringLiteral("wait at most this long for another program's save\n");
+        + QStringLiteral("wait at most this long in all for another program's save\n");
+    text += QStringLiteral("  ") + padded(QStringLiteral("--no-history"), 18)
+        + QStringLiteral("save without recording it in the history of saves\n");
     text += QStringLiteral("  ") + padded(QStringLiteral("-h, --help"), 18)
         + QStringLiteral("show this help\n");
     return text;

@@ -37,7 +37,9 @@ struct Invocation
     QMap<QString, QString> values; // the values of the options that take one, by option name
     QString folder; // --folder DIR; empty for the program's own rule
     QString locale; // --locale NAME; empty for the Czech order
-    qint64 timeoutMs = -1; // --timeout SECONDS: how long to wait for another program's save; -1 without end
+    // --timeout SECONDS: how long the whole command may wait for other programs' saves; -1 without end.
+    qint64 timeoutMs = -1;
+    bool noHistory = false; // --no-history: saves are not recorded in the history of saves
     bool help = false;
     bool version = false;
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "storage/folder/dictionary_folder.h"
+#include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
@@ -31,7 +32,7 @@ QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
 
 QJsonObject entryJson(const HistoryEntry &entry)
 {
-    return QJsonObject {
+    QJsonObject object {
         { QStringLiteral("number"), entry.number },
         { QStringLiteral("time"), entry.isoTime() },
         { QStringLiteral("source"), saveSourceName(entry.source) },
@@ -41,6 +42,19 @@ QJsonObject entryJson(const HistoryEntry &entry)
         { QStringLiteral("pairs"), qint64(entry.pairs) },
         { QStringLiteral("restorable"), entry.restorable },
     };
+    if (entry.changedOutsideSince > 0)
+        object.insert(QStringLiteral("changedByOtherProgramSince"), entry.changedOutsideSince);
+    if (!entry.dateAfter.isEmpty())
+        object.insert(QStringLiteral("date"), entry.dateAfter);
+    return object;
+}
+
+// "changed by another program since save 3", for a save that found the files so.
+QString outsideText(const HistoryEntry &entry)
+{
+    return entry.changedOutsideSince > 0
+        ? QStringLiteral("changed by another program since save %1").arg(entry.changedOutsideSince)
+        : QString();
 }
 
 const HistoryEntry *entryNumbered(const std::vector<HistoryEntry> &entries, qint64 number)
@@ -55,6 +69,109 @@ const HistoryEntry *entryNumbered(const std::vector<HistoryEntry> &entries, qint
 QString decoded(QByteArrayView line)
 {
     return windows1250::decode(line);
+}
+
+// A forward line as the tool's JSON gives a pair everywhere: {"czech": ..., "rudlec": ...}.
+QJsonObject pairJson(QByteArrayView line)
+{
+    const qsizetype bar = line.indexOf('|');
+    const QByteArrayView czech = bar < 0 ? line : line.first(bar);
+    const QByteArrayView rudlec = bar < 0 ? QByteArrayView() : line.sliced(bar + 1);
+    return QJsonObject { { QStringLiteral("czech"), decoded(czech) },
+        { QStringLiteral("rudlec"), decoded(rudlec) } };
+}
+
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The pairs one save changed, written as they are read (never all held at once): text lines, or one
+// JSON object whose arrays are written element by element.
+void streamChanges(const DictionaryFolder &folder, const HistoryEntry &entry, bool json)
+{
+    QString problem;
+    bool ok = true;
+    if (!json) {
+        writeOutput(
+            QStringLiteral("Save %1 (%2, %3): %4; %5 after it%6.\n")
+                .arg(entry.number)
+                .arg(saveSourceName(entry.source), entry.isoTime(),
+                    countsText(entry.added, entry.deleted, entry.edited), pairCount(entry.pairs),
+                    entry.changedOutsideSince > 0 ? QStringLiteral("; ") + outsideText(entry) : QString()));
+        QString old;
+        ok = folder.streamChangesOf(
+            entry.number,
+            [&old](char mark, QByteArrayView line) {
+                switch (mark) {
+                case '+':
+                    writeOutput(QStringLiteral("added: %1\n").arg(decoded(line)));
+                    break;
+                case '-':
+                    writeOutput(QStringLiteral("deleted: %1\n").arg(decoded(line)));
+                    break;
+                case '<':
+                    old = decoded(line);
+                    break;
+                default:
+                    writeOutput(QStringLiteral("edited: %1 -> %2\n").arg(old, decoded(line)));
+                    break;
+                }
+                return true;
+            },
+            &problem);
+    } else {
+        // The entry's fields, then the three arrays; a line's kind only ever follows those before it
+        // in the record, so each array is opened once.
+        QByteArray head = compactJson(entryJson(entry));
+        head.chop(1);
+        writeOutput(QByteArrayView(head));
+        // 0: no array yet, 1: addedPairs open, 2: deletedPairs, 3: editedPairs.
+        int open = 0;
+        bool first = true;
+        QByteArray old;
+        auto openUpTo = [&](int stage) {
+            static const QByteArrayView openings[]
+                = { ",\"addedPairs\":[", "],\"deletedPairs\":[", "],\"editedPairs\":[" };
+            while (open < stage) {
+                writeOutput(openings[open]);
+                ++open;
+                first = true;
+            }
+        };
+        ok = folder.streamChangesOf(
+            entry.number,
+            [&](char mark, QByteArrayView line) {
+                if (mark == '>') {
+                    const QJsonObject edit { { QStringLiteral("old"), pairJson(old) },
+                        { QStringLiteral("new"), pairJson(line) } };
+                    writeOutput(QByteArrayView(first ? "" : ","));
+                    writeOutput(QByteArrayView(compactJson(edit)));
+                    first = false;
+                    return true;
+                }
+                openUpTo(mark == '+' ? 1 : mark == '-' ? 2 : 3);
+                if (mark == '<') {
+                    old = line.toByteArray();
+                    return true;
+                }
+                writeOutput(QByteArrayView(first ? "" : ","));
+                writeOutput(QByteArrayView(compactJson(pairJson(line))));
+                first = false;
+                return true;
+            },
+            &problem);
+        if (ok) {
+            openUpTo(3);
+            writeOutput(QByteArrayView("]}\n"));
+        }
+    }
+    if (!ok) {
+        finishOutput();
+        throw ToolFailure { QStringLiteral("the pairs that save %1 changed are no longer recorded or are "
+                                           "damaged")
+                                .arg(entry.number) };
+    }
 }
 
 int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
@@ -83,7 +200,8 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
                            .arg(QStringLiteral("PAIRS"), 8)
                            .arg(QStringLiteral("RESTORABLE"));
         for (const HistoryEntry &entry : entries) {
-            text += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+            const QString outside = outsideText(entry);
+            text += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8%9\n")
                         .arg(entry.number, 6)
                         .arg(entry.isoTime(), -25)
                         .arg(saveSourceName(entry.source), -7)
@@ -91,7 +209,9 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
                         .arg(entry.deleted, 7)
                         .arg(entry.edited, 7)
                         .arg(entry.pairs, 8)
-                        .arg(entry.restorable ? QStringLiteral("yes") : QStringLiteral("no"));
+                        .arg(entry.restorable ? QStringLiteral("yes") : QStringLiteral("no"))
+                        .arg(outside.isEmpty() ? QString()
+                                               : QStringLiteral("  (") + outside + QLatin1Char(')'));
         }
         writeOutput(text);
         return kExitSuccess;
@@ -100,43 +220,27 @@ int runHistory(const Invocation &invocation, const DictionaryFolder &folder)
     const HistoryEntry *entry = entryNumbered(entries, number);
     if (!entry)
         throw ToolFailure { QStringLiteral("there is no save %1 in the history").arg(number) };
-    QString problem;
-    const std::optional<SaveChanges> changes = folder.changesOf(number, &problem);
-    if (!changes)
-        throw ToolFailure {
-            QStringLiteral("the pairs that save %1 changed are no longer recorded").arg(number)
-        };
-    if (invocation.has(kJson)) {
-        QJsonObject object = entryJson(*entry);
-        auto lines = [](const DictionaryLines &from) {
-            QJsonArray array;
-            for (qsizetype i = 0; i < from.count(); ++i)
-                array.append(decoded(from.at(i)));
-            return array;
-        };
-        object.insert(QStringLiteral("addedPairs"), lines(changes->added));
-        object.insert(QStringLiteral("deletedPairs"), lines(changes->deleted));
-        QJsonArray edits;
-        for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
-            edits.append(QJsonObject { { QStringLiteral("old"), decoded(changes->editedOld.at(i)) },
-                { QStringLiteral("new"), decoded(changes->editedNew.at(i)) } });
-        object.insert(QStringLiteral("editedPairs"), edits);
-        writeOutput(QByteArrayView(QJsonDocument(object).toJson(QJsonDocument::Indented)));
-        return kExitSuccess;
-    }
-    QString text = QStringLiteral("Save %1 (%2, %3): %4; %5 after it.\n")
-                       .arg(entry->number)
-                       .arg(saveSourceName(entry->source), entry->isoTime(),
-                           countsText(entry->added, entry->deleted, entry->edited), pairCount(entry->pairs));
-    for (qsizetype i = 0; i < changes->added.count(); ++i)
-        text += QStringLiteral("added: %1\n").arg(decoded(changes->added.at(i)));
-    for (qsizetype i = 0; i < changes->deleted.count(); ++i)
-        text += QStringLiteral("deleted: %1\n").arg(decoded(changes->deleted.at(i)));
-    for (qsizetype i = 0; i < changes->editedOld.count(); ++i)
-        text += QStringLiteral("edited: %1 -> %2\n")
-                    .arg(decoded(changes->editedOld.at(i)), decoded(changes->editedNew.at(i)));
-    writeOutput(text);
+    streamChanges(folder, *entry, invocation.has(kJson));
     return kExitSuccess;
+}
+
+// Writes the date of the version an undo or a restore brought back to data.ini.
+void putBackDate(const CommitOutcome &outcome)
+{
+    if (!outcome.saved() || !outcome.versionDate)
+        return;
+    try {
+        if (ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString())
+            == *outcome.versionDate)
+            return;
+        WriteTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), *outcome.versionDate);
+        writeOutput(QStringLiteral("Database date set back to %1 in %2.\n")
+                        .arg(*outcome.versionDate, SettingsPath()));
+    } catch (const StorageError &error) {
+        finishOutput();
+        printError(QStringLiteral("the database date %1 could not be written to %2: %3")
+                       .arg(*outcome.versionDate, SettingsPath(), error.message()));
+    }
 }
 
 // What an undo, a restore or a merge did, for its report; throws ToolFailure when it did not save.
@@ -176,6 +280,22 @@ void reportSave(const CommitOutcome &outcome, const QString &done)
                             .arg(forwardName, reverseName, commitFailureText(outcome)) };
 }
 
+// The refusal of an undo or a restore asked about save expected, when another program saved meanwhile.
+[[noreturn]] void refuseNewer(const DictionaryFolder &folder, qint64 expected, const QString &what)
+{
+    const std::vector<HistoryEntry> now = folder.history();
+    const QString newest = now.empty() ? QStringLiteral("no save is listed any more")
+                                       : QStringLiteral("save %1 (%2) is now the newest")
+                                             .arg(now.front().number)
+                                             .arg(saveSourceName(now.front().source));
+    throw ToolFailure { QStringLiteral(
+        "%1: another program saved the dictionary since save %2 was the newest, "
+        "and %3; nothing was written (run the command again to act on it)")
+                            .arg(what)
+                            .arg(expected)
+                            .arg(newest) };
+}
+
 int runUndo(const Invocation &, const DictionaryFolder &folder)
 {
     finishPendingIn(folder);
@@ -187,10 +307,14 @@ int runUndo(const Invocation &, const DictionaryFolder &folder)
         throw ToolFailure { QStringLiteral(
             "cannot undo save %1: the files as they were before it are no longer kept")
                                 .arg(newest.number) };
-    reportSave(folder.undo(),
+    const CommitOutcome outcome = folder.undo(newest.number);
+    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
+        refuseNewer(folder, newest.number, QStringLiteral("cannot undo save %1").arg(newest.number));
+    reportSave(outcome,
         QStringLiteral("Undid save %1 (%2): the dictionary is as it was before it")
             .arg(newest.number)
             .arg(saveSourceName(newest.source)));
+    putBackDate(outcome);
     return kExitSuccess;
 }
 
@@ -206,10 +330,15 @@ int runRestore(const Invocation &invocation, const DictionaryFolder &folder)
         throw ToolFailure {
             QStringLiteral("cannot restore save %1: its files are no longer kept in the history").arg(number)
         };
-    reportSave(folder.restore(number),
+    const qint64 newest = entries.front().number;
+    const CommitOutcome outcome = folder.restore(number, newest);
+    if (outcome.state == CommitOutcome::State::ChangedMeanwhile)
+        refuseNewer(folder, newest, QStringLiteral("cannot restore save %1").arg(number));
+    reportSave(outcome,
         QStringLiteral("Restored the dictionary as it was right after save %1 (%2)")
             .arg(number)
             .arg(saveSourceName(entry->source)));
+    putBackDate(outcome);
     return kExitSuccess;
 }
 

@@ -96,6 +96,9 @@ int run(const QStringList &words)
             DictionaryFolder folder = commandFolder(invocation);
             folder.setLockWait(toolLockWait(invocation.timeoutMs));
             folder.setHistoryBound(ReadHistoryBound());
+            folder.setRecordHistory(!invocation.noHistory);
+            folder.setVersionDate(
+                [] { return ReadTextSetting(QStringLiteral("Date"), QStringLiteral("Update"), QString()); });
             const int code = command->run(invocation, folder);
             finishOutput();
             return code;

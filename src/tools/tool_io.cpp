@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -110,14 +112,23 @@ QByteArray readInput(const QString &path)
 
 LockWait toolLockWait(qint64 timeoutMs)
 {
-    return pollingLockWait(timeoutMs, [timeoutMs] {
-        printError(timeoutMs < 0
-                ? QStringLiteral("waiting for another program to finish saving the dictionary (it holds "
-                                 "the folder's lock)...")
-                : QStringLiteral("waiting up to %1 s for another program to finish saving the dictionary "
-                                 "(it holds the folder's lock)...")
-                      .arg(double(timeoutMs) / 1000));
-    });
+    const auto deadline = std::make_shared<QDeadlineTimer>(
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+    const auto said = std::make_shared<bool>(false);
+    return [timeoutMs, deadline, said](const std::function<bool()> &tryLock) {
+        const LockWait wait = pollingLockWait(deadline->isForever() ? -1 : deadline->remainingTime(), [&] {
+            if (*said)
+                return;
+            *said = true;
+            printError(timeoutMs < 0
+                    ? QStringLiteral("waiting for another program to finish saving the dictionary (it "
+                                     "holds the folder's lock)...")
+                    : QStringLiteral("waiting up to %1 s for another program to finish saving the "
+                                     "dictionary (it holds the folder's lock)...")
+                          .arg(double(timeoutMs) / 1000));
+        });
+        return wait(tryLock);
+    };
 }
 
 void finishPendingIn(const DictionaryFolder &folder)
@@ -227,6 +238,11 @@ QString commitFailureText(const CommitOutcome &outcome)
 {
     // The tool speaks as its other messages do: the message names the file and the cause (the reason
     // beside it is the Czech one for the program's boxes).
+    if (outcome.state == CommitOutcome::State::Failed && outcome.historyUnwritable)
+        return QStringLiteral("the history of saves cannot hold this save's entry (%1), even once cut "
+                              "down to its newest save; run again with --no-history to save without "
+                              "recording it")
+            .arg(outcome.failure.message);
     return outcome.state == CommitOutcome::State::Failed ? outcome.failure.message : outcome.detail;
 }
 

@@ -41,8 +41,9 @@ inline constexpr qsizetype kMaxInputSize = qsizetype(1) << 30;
 QByteArray readInput(const QString &path);
 QString inputName(const QString &path);
 
-// How the tool waits while another program saves the dictionary: it says on standard error what it
-// waits for, and gives up after timeoutMs (never, when negative).
+// How the tool waits while another program saves the dictionary: it says on standard error (once) what
+// it waits for, and gives up once timeoutMs have passed since this wait was made (never, when
+// negative): one deadline for every wait of the command, however many it has.
 LockWait toolLockWait(qint64 timeoutMs);
 
 // Completes a replacement of the dictionary files that was interrupted in folder, and tells on standard

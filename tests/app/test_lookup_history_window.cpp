@@ -12,10 +12,10 @@
 
 #include <sys/stat.h>
 
-#include "app/lookup_history.h"
 #include "app/lookup_history_dialog.h"
 #include "app/lookup_history_keeper.h"
 #include "app/main_window.h"
+#include "core/lookup_history.h"
 #include "dictionary/loaded_dictionary.h"
 #include "support/dictionary_fixture.h"
 #include "support/modal.h"
@@ -180,6 +180,41 @@ private slots:
         QCOMPARE(historyWords(), QStringList({ "hafan", "kos" }));
         QCOMPARE(m_form->lookupHistory()->history().entries().first(),
             (LookupEntry { LookupPane::Rudlec, QStringLiteral("hafan"), QStringLiteral("pes") }));
+    }
+
+    // Only what the typed text completes to counts: a text that completes to nothing keeps the labels
+    // of the pair before it, but that pair was seen on the way, not looked up, even when the pane is
+    // left or the window closed before the settling second has passed.
+    void aTextThatCompletesToNothingCountsNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("k, then a letter no word has") << "kx" << 0 << QStringList();
+        QTest::newRow("p shows pes, ps nothing") << "pse" << 0 << QStringList();
+        QTest::newRow("a whole word, then one more letter") << "kostx" << 0 << QStringList();
+        QTest::newRow("the text completes to it") << "kost" << 0 << QStringList { "kost" };
+        // "kos" completes to kos, not to the kost still on the labels.
+        QTest::newRow("a letter taken back") << "kost" << 1 << QStringList();
+        // "koste" shows kostel with its last letter selected; Backspace takes that back, and
+        // "koste" still completes to kostel.
+        QTest::newRow("the completed rest taken back") << "koste" << 1 << QStringList { "kostel" };
+    }
+
+    void aTextThatCompletesToNothingCountsNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, backspaces);
+        QFETCH(QStringList, stored);
+        openWindow();
+        focusPane(edit1());
+        typeText(edit1(), typed);
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(edit1(), Qt::Key_Backspace);
+        QTest::keyClick(edit1(), Qt::Key_Tab);
+        QTRY_VERIFY(edit2()->hasFocus());
+        closeWindow();
+        QCOMPARE(storedWords(), stored);
     }
 
     // A new window on the same settings folder: the first Alt+Left shows the newest word of the last

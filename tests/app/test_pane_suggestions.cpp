@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/main_layout.h"
 #include "app/main_window.h"
 #include "app/pane_suggestions.h"
 #include "dictionary/loaded_dictionary.h"
@@ -12,6 +13,7 @@
 #include "support/modal.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
+#include "widgets/lb_speed_button.h"
 #include "widgets/simple_combo_box.h"
 
 namespace {
@@ -207,6 +209,44 @@ private slots:
         QTRY_VERIFY(!p.offer->list());
         QCOMPARE(p.comboBox->text(), "svatyně");
         QCOMPARE(p.translation->text(), "kostel");
+    }
+
+    // Long suggestions at the window's designed size: the line names the whole ones that fit and ends
+    // with "…" inside the label, clear of the button beside it; the tooltip and a screen reader have
+    // the whole list.
+    void aLongSuggestionLineEndsAtAWholeWord()
+    {
+        m_form->ClearDictionary();
+        fixture::writeDictionary({ "počítačový|mašinový", "počítačová|mašinová", "počítačové|mašinové",
+            "počítač|mašina", "pes|hafan" });
+        m_form->LoadDictionary();
+        QCOMPARE(m_form->size(), main_layout::kMinimumClientSize);
+        const Pane p = pane(1);
+        typeText(p.comboBox->lineEdit(), "pocitacovy");
+        QTRY_VERIFY(!p.suggestions->toolTip().isEmpty());
+
+        const QString full = p.suggestions->toolTip();
+        const QString lead = QStringLiteral("Nenalezeno. Možná: ");
+        QVERIFY2(full.startsWith(lead), qPrintable(full));
+        const QStringList named = full.mid(lead.size()).split(QStringLiteral(", "));
+        QCOMPARE(named.size(), qsizetype(PaneSuggestions::kNamed));
+        QCOMPARE(QAccessible::queryAccessibleInterface(p.suggestions)->text(QAccessible::Name), full);
+
+        const QString said = p.suggestions->text();
+        QVERIFY2(said.startsWith(lead) && said.endsWith(QStringLiteral("…")), qPrintable(said));
+        const QStringList shown = said.mid(lead.size()).chopped(1).split(QStringLiteral(", "));
+        QVERIFY2(!shown.isEmpty() && shown.size() < named.size(), qPrintable(said));
+        QCOMPARE(shown, named.first(shown.size()));
+        // It fits in the label, whose place is clear of the button and inside the window.
+        const QFontMetrics metrics(p.suggestions->font());
+        QVERIFY(metrics.horizontalAdvance(said) <= p.suggestions->contentsRect().width());
+        QVERIFY(metrics.horizontalAdvance(full) > p.suggestions->contentsRect().width());
+        QVERIFY(!p.suggestions->geometry().intersects(m_form->LbSpeedButton5->geometry()));
+        QVERIFY(m_form->rect().contains(p.suggestions->geometry()));
+        // The wider window has the room for all of them.
+        m_form->resize(m_form->width() + 400, m_form->height());
+        QTRY_COMPARE(p.suggestions->text(), full);
+        QCOMPARE(p.suggestions->toolTip(), QString());
     }
 
     void showWordShowsAWordAsTyped_data()

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <memory>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -15,7 +16,8 @@
 #include <QTest>
 
 #include "app/main_window.h"
-#include "desktop/desktop_search.h"
+#include "app/window_on_desktop.h"
+#include "core/dictionary_core.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
 #include "dictionary/loaded_dictionary.h"
@@ -27,7 +29,8 @@
 
 namespace {
 
-const QStringList kPairs = { "kos|ptáček", "pes|hafan", "pesan|čokl", "žlutý|zlaťák", "Žluťásek|kanárek" };
+const QStringList kPairs = { "kos|ptáček", "pes|hafan", "pesan|čokl", "žlutý|zlaťák", "Žluťásek|kanárek",
+    "kočka|mňaukna", "dobrou chuť|mňamka", "dobrou noc|žvanec" };
 
 // A tool run to its end while this process goes on answering on the bus.
 struct ToolRun
@@ -155,6 +158,7 @@ private slots:
         m_window.reset();
         m_dictionary = std::make_unique<LoadedDictionary>();
         m_window = std::make_unique<TForm1>(m_dictionary.get());
+        m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
         m_bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                 QStringLiteral("test%1").arg(++m_connections)));
@@ -167,6 +171,7 @@ private slots:
         const QString name = m_bus->name();
         m_bus.reset();
         QDBusConnection::disconnectFromBus(name);
+        m_onDesktop.reset();
         m_window.reset();
         m_folder.reset();
     }
@@ -217,6 +222,86 @@ private slots:
         }
         QCOMPARE(shown, expected);
         QVERIFY(!m_window->isVisible());
+    }
+
+    // A text that begins no word of either direction is answered with what the panes would suggest,
+    // by both providers.
+    void aWordThatBeginsNothingFindsItsSuggestions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("diacritics left out") << "kocka"
+                                             << "f5:kočka";
+        QTest::newRow("two letters swapped, a Rudlec word") << "ptacke"
+                                                            << "r5:ptáček";
+    }
+
+    void aWordThatBeginsNothingFindsItsSuggestions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, id);
+        publishHidden();
+        const ToolRun initial = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetInitialResultSet"),
+            { gvariantStrings({ typed }) });
+        QCOMPARE(initial.exitCode, 0);
+        QCOMPARE(quotedStrings(initial.output).value(0), id);
+        const ToolRun match = runTool(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=") + kApplicationId, kRunnerPath,
+                QStringLiteral("org.kde.krunner1.Match"), QStringLiteral("string:") + typed });
+        QCOMPARE(match.exitCode, 0);
+        QVERIFY2(match.output.contains(QRegularExpression(
+                     QStringLiteral("^\\s+struct \\{\\s+string \"%1\"").arg(QRegularExpression::escape(id)),
+                     QRegularExpression::MultilineOption)),
+            qPrintable(match.output));
+    }
+
+    // GNOME Shell asks for the pairs of the results it shows; ids that name no pair cost a look in the
+    // index each, and no more than a page of them is looked at.
+    void manyUnknownIdsAreCutToAPage()
+    {
+        publishHidden();
+        QStringList ids { QStringLiteral("f1:pes") };
+        for (int i = 0; i < 10000; ++i)
+            ids.append(QStringLiteral("f9:qq"));
+        ids.append(QStringLiteral("r1:hafan"));
+        const ToolRun metas = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetResultMetas"), { gvariantStrings(ids) });
+        QVERIFY2(metas.exitCode == 0, qPrintable(metas.output.left(500)));
+        QVERIFY2(metas.output.contains(QStringLiteral("'name': <'pes'>")), qPrintable(metas.output));
+        QVERIFY2(!metas.output.contains(QStringLiteral("'name': <'hafan'>")), qPrintable(metas.output));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    // The desktop's search answers from the dictionary alone: no window is made, and a result that
+    // would be shown in one is left unshown.
+    void theSearchNeedsNoWindow()
+    {
+        m_window.reset();
+        LoadedDictionary dictionary;
+        dictionary.LoadDictionary();
+        DictionaryCore core(dictionary, m_folder->filePath(QStringLiteral("history.json")));
+        DesktopService service(core, nullptr, *m_bus, true);
+        QVERIFY(service.publish(kApplicationId));
+
+        const ToolRun initial = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.GetInitialResultSet"),
+            { QStringLiteral("['pe']") });
+        QCOMPARE(quotedStrings(initial.output), QStringList({ "f1:pes", "f2:pesan" }));
+        const ToolRun metas
+            = gdbus(kSearchProviderPath, QStringLiteral("org.gnome.Shell.SearchProvider2.GetResultMetas"),
+                { QStringLiteral("['r1:hafan']") });
+        QVERIFY2(metas.output.contains(QStringLiteral("'description': <'pes'>")), qPrintable(metas.output));
+        for (const QString &method : { QStringLiteral("ActivateResult"), QStringLiteral("LaunchSearch") }) {
+            const QStringList arguments = method == QLatin1String("ActivateResult")
+                ? QStringList { QStringLiteral("f1:pes"), QStringLiteral("['pe']"), QStringLiteral("0") }
+                : QStringList { QStringLiteral("['pe']"), QStringLiteral("0") };
+            const ToolRun run = gdbus(
+                kSearchProviderPath, QStringLiteral("org.gnome.Shell.SearchProvider2.") + method, arguments);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        }
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     void theRunnerAnswersAsKRunnerAsks()
@@ -308,6 +393,42 @@ private slots:
         QVERIFY(box->lineEdit()->hasFocus());
     }
 
+    // A click on the provider's icon in GNOME Shell's overview: the program opens on the whole text as
+    // it was typed, in the pane of the direction whose word the overview listed first.
+    void theSearchGoesOnInTheProgram_data()
+    {
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<bool>("rightPane");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("a Rudlec word") << "['hafan']" << true << "hafan"
+                                       << "pes";
+        // "dobrou" alone completes to "dobrou chuť".
+        QTest::newRow("two terms") << "['dobrou', 'noc']" << false << "dobrou noc"
+                                   << "žvanec";
+    }
+
+    void theSearchGoesOnInTheProgram()
+    {
+        QFETCH(QString, terms);
+        QFETCH(bool, rightPane);
+        QFETCH(QString, word);
+        QFETCH(QString, translation);
+        publishHidden();
+
+        const ToolRun run = gdbus(kSearchProviderPath,
+            QStringLiteral("org.gnome.Shell.SearchProvider2.LaunchSearch"), { terms, QStringLiteral("0") });
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QTRY_VERIFY(m_window->isVisible());
+        QTRY_VERIFY(m_window->isActiveWindow());
+        const SimpleComboBox *box = rightPane ? m_window->ComboBox2 : m_window->ComboBox1;
+        QCOMPARE(box->text(), word);
+        QCOMPARE(box->itemText(box->currentIndex()), word);
+        QCOMPARE((rightPane ? m_window->LabelCZ2 : m_window->LabelRUD1)->text(), translation);
+        QVERIFY(box->lineEdit()->hasFocus());
+        QCOMPARE((rightPane ? m_window->ComboBox1 : m_window->ComboBox2)->text(), QString());
+    }
+
     void anUnknownActionIsRefused()
     {
         publishHidden();
@@ -321,7 +442,8 @@ private slots:
 
     void aHiddenCopyLeavesWhenNobodyAsks()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        m_service = std::make_unique<DesktopService>(
+            m_window->core(), m_onDesktop.get(), *m_bus, true, std::chrono::milliseconds(200));
         QVERIFY(m_service->publish(kApplicationId));
         QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
         QVERIFY(left.wait(30000));
@@ -330,7 +452,8 @@ private slots:
 
     void aShownWindowKeepsTheCopy()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true, std::chrono::milliseconds(200));
+        m_service = std::make_unique<DesktopService>(
+            m_window->core(), m_onDesktop.get(), *m_bus, true, std::chrono::milliseconds(200));
         QVERIFY(m_service->publish(kApplicationId));
         QSignalSpy left(m_service.get(), &DesktopService::idleTimeElapsed);
         QCOMPARE(gdbus(kApplicationPath, QStringLiteral("org.freedesktop.Application.Activate"),
@@ -363,7 +486,7 @@ private slots:
         QFETCH(bool, rightPane);
         QFETCH(QString, word);
         QFETCH(QString, translation);
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, false);
         QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
         m_window->show();
         // Another window has the focus when the second start comes.
@@ -384,7 +507,7 @@ private slots:
 
     void aStartOnAnotherFolderRunsBeside()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, false);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, false);
         QVERIFY(m_service->publish(busNameForFolder(m_folder->path(), developmentUserFolder())));
         m_window->show();
         const QString other = m_folder->filePath(QStringLiteral("other"));
@@ -437,7 +560,7 @@ private slots:
 private:
     void publishHidden()
     {
-        m_service = std::make_unique<DesktopService>(*m_window, *m_bus, true);
+        m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, true);
         QVERIFY(m_service->publish(kApplicationId));
     }
 
@@ -473,6 +596,7 @@ private:
     // The window's dictionary, which outlives it, as the program's does.
     std::unique_ptr<LoadedDictionary> m_dictionary;
     std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<WindowOnDesktop> m_onDesktop;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<DesktopService> m_service;
     int m_connections = 0;

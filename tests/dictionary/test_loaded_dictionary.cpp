@@ -297,6 +297,27 @@ private slots:
         QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w00002"), 2);
     }
 
+    // A look-up right after the start may finish a completion index before the event loop has heard
+    // that it was built, which is when its suggestion index would begin; suggestions waited for then
+    // are built at once, not found missing (the desktop's first question to a copy it started).
+    void suggestionsWaitedForRightAfterTheStartAreThere()
+    {
+        WriteDictionaryFile(kForwardDictionaryFile, bytesOf({ "kočka|mňaukna", "pes|hafan" }));
+        WriteDictionaryFile(kReverseDictionaryFile, bytesOf({ "hafan|pes", "mňaukna|kočka" }));
+        LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
+        dictionary.LoadDictionary();
+        dictionary.finishForwardIndex();
+        dictionary.finishReverseIndex();
+        const std::vector<SuggestionIndex::Suggestion> forward
+            = dictionary.forwardSuggestions().suggestionsFor(u"kocak", 5);
+        QCOMPARE(forward.size(), size_t(1));
+        QCOMPARE(forward.front().item, 0);
+        const std::vector<SuggestionIndex::Suggestion> reverse
+            = dictionary.reverseSuggestions().suggestionsFor(u"hafna", 5);
+        QCOMPARE(reverse.size(), size_t(1));
+        QCOMPARE(reverse.front().item, 0);
+    }
+
     // Memory that runs out while a direction is indexed fails the load like a bad file: the direction
     // is left empty, the program runs on, and the next load with memory to spare loads everything.
     void runningOutOfMemoryFailsTheLoad_data()

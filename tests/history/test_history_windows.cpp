@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -18,11 +19,16 @@
 #include "about/recording_opener.h"
 #include "app/program_windows.h"
 #include "app/status_bar.h"
+#include "editing/commit_boxes.h"
 #include "editing/editing_test_support.h"
 #include "editing/version_merge_commit.h"
 #include "history/save_history_actions.h"
 #include "history/version_merge_window.h"
+#include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_folder.h"
+#include "storage/folder/save_history.h"
+#include "support/file_bytes.h"
+#include "support/stopped_saver.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/lb_speed_button.h"
@@ -158,6 +164,12 @@ private slots:
         QCOMPARE(seen->question->title, QStringLiteral("Ukládání..."));
         QCOMPARE(seen->question->text, QStringLiteral("Opravdu chcete obnovit tuto verzi slovníku?"));
         QCOMPARE(seen->question->buttons, QStringList({ "Ano", "Ne" }));
+        QCOMPARE(seen->question->defaultButton, QStringLiteral("Ne"));
+        // One parenthesis, and the count said in words.
+        QVERIFY2(
+            seen->question->detail.startsWith(QStringLiteral("Slovník bude mít podobu po uložení č. 1 ("))
+                && seen->question->detail.contains(QStringLiteral(", import), dvojic bude 5.")),
+            qPrintable(seen->question->detail));
         QCOMPARE(seen->sourcesAfter, QStringList({ "obnovení", "mazání", "import" }));
         QCOMPARE(seen->topAfter, QStringLiteral("3"));
         checkDictionaryHolds(main, kFixture);
@@ -192,19 +204,37 @@ private slots:
         QLineEdit *edit = (rightPane ? main.ComboBox2 : main.ComboBox1)->lineEdit();
         activate(main);
         edit->setFocus();
-        typeText(edit, QStringLiteral("a"));
-        // "Ne" leaves everything as it is.
-        std::shared_ptr<SeenBox> declined = answerNextBox(QStringLiteral("Ne"));
+        typeText(edit, QStringLiteral("zz"));
+        // In a pane Ctrl+Z undoes the typing, as in every text field, and Enter after it saves nothing.
+        const QByteArray forwardBefore = fileBytes(QStringLiteral("csdat.vrn"));
         QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
+        checkDictionaryHolds(main, added);
+
+        // The undo of the last save has a key of its own; its question names the save and what it
+        // changed, and Enter answers "Ne", the button that changes nothing.
+        activate(main);
+        edit->setFocus();
+        const std::vector<HistoryEntry> before = main.dictionary().folder().history();
+        QVERIFY(!before.empty());
+        std::shared_ptr<SeenBox> declined
+            = answerNextBoxBy([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(declined->shown);
         QCOMPARE(declined->title, QStringLiteral("Ukládání..."));
-        QCOMPARE(declined->text, QStringLiteral("Opravdu chcete vrátit poslední uložení?"));
-        QVERIFY(declined->detail.contains(QStringLiteral("přidání")));
+        QCOMPARE(declined->text,
+            QStringLiteral("Opravdu chcete vrátit poslední uložení č. %1 (%2, přidání: auto - fáro)?")
+                .arg(before.front().number)
+                .arg(save_history::shownTime(before.front().time)));
+        QCOMPARE(declined->defaultButton, QStringLiteral("Ne"));
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
         checkDictionaryHolds(main, added);
 
         activate(main);
         std::shared_ptr<SeenBox> confirmed = answerNextBox(QStringLiteral("Ano"));
-        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(confirmed->shown);
         checkDictionaryHolds(main, kFixture);
         const std::vector<HistoryEntry> saves = main.dictionary().folder().history();
@@ -214,9 +244,131 @@ private slots:
         // The undo is a save of its own: undoing it brings the pair back.
         activate(main);
         confirmed = answerNextBox(QStringLiteral("Ano"));
-        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(confirmed->shown);
         checkDictionaryHolds(main, added);
+    }
+
+    // Every wait for another program's save shows the box that lets the user give it up: here the
+    // undo's first reading of the history, beside a saver stopped with its journal down.
+    void undoBesideAStoppedSaverShowsTheWaitBox()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        const QByteArray forwardBefore = fileBytes(QStringLiteral("csdat.vrn"));
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
+        activate(main);
+        QList<SeenBox> seen;
+        {
+            BoxRecorder boxes(QStringLiteral("Zrušit"));
+            QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+            QTRY_VERIFY(!boxes.boxes().isEmpty());
+            seen = boxes.boxes();
+        }
+        QCOMPARE(seen.front().text,
+            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
+        QVERIFY(seen.front().buttons.contains(QStringLiteral("Zrušit")));
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), forwardBefore);
+        QVERIFY(saver.finish());
+    }
+
+    // The start-up load beside a saver stopped with its journal down shows the wait box instead of
+    // leaving the user without a window; given up, it shows the pairs as that save commits them.
+    void startBesideAStoppedSaverShowsTheWaitBox()
+    {
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
+        DictionaryReadAhead ahead = readDictionaryAhead();
+        ahead.folder.setLockWait(commit_boxes::windowLockWait());
+        QList<SeenBox> seen;
+        {
+            BoxRecorder boxes(QStringLiteral("Zrušit"));
+            m_windows = std::make_unique<ProgramWindows>(&m_opener, std::move(ahead));
+            seen = boxes.boxes();
+        }
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.front().text,
+            QStringLiteral("Databázi právě ukládá jiný program. Vaše změny se uloží, jakmile skončí."));
+        QVERIFY(seen.front().buttons.contains(QStringLiteral("Zrušit")));
+        QCOMPARE(m_windows->mainWindow().forwardPairs().count(), 2000);
+        QVERIFY(saver.finish());
+    }
+
+    // An undo acts on the save the user was asked about: when another program saves while the undo
+    // waits for it, the window asks again, naming the new save, and undoes nothing meanwhile.
+    void undoAsksAgainWhenAnotherProgramSavedMeanwhile()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), false));
+        auto seen = std::make_shared<std::vector<SeenBox>>();
+        auto record = [seen](const SeenBox &box) { seen->push_back(box); };
+        StoppedSaver *other = &saver;
+        modal_detail::expectBox(modal_detail::clickButton(QStringLiteral("Ano")), record);
+        // The wait box closes by itself once the other program's save is done.
+        modal_detail::expectBox([other](QMessageBox *) { other->resume(); }, record);
+        modal_detail::expectBox(modal_detail::clickButton(QStringLiteral("Ne")), record);
+        activate(main);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(seen->size(), size_t(3));
+        QVERIFY2(seen->at(0).text.startsWith(QStringLiteral("Opravdu chcete vrátit poslední uložení č. 1 (")),
+            qPrintable(seen->at(0).text));
+        QVERIFY(seen->at(1).text.startsWith(QStringLiteral("Databázi právě ukládá jiný program")));
+        QVERIFY2(seen->at(2).text.startsWith(
+                     QStringLiteral("Mezitím slovník uložil jiný program. Posledním uložením je teď č. 2 (")),
+            qPrintable(seen->at(2).text));
+        QVERIFY(saver.finish());
+        const std::vector<HistoryEntry> saves = main.dictionary().folder().history();
+        QCOMPARE(saves.front().number, 2);
+        QCOMPARE(saves.front().source, SaveSource::Edit);
+    }
+
+    // When the history cannot hold the entry even once cut down, the window says why and offers to
+    // save without recording it; "Ne" is its default. (The disk is made full by the history's fault
+    // hook here; the tool's tests fill a real tmpfs.)
+    void fullDiskOffersToSaveWithoutHistory()
+    {
+        ProgramWindows &windows = openProgram();
+        TForm1 &main = windows.mainWindow();
+        setHistoryFaultInjector(
+            [](FileOperation operation, const QString &) { return operation == FileOperation::Write; },
+            ENOSPC);
+        auto seen = answerBoxesInTurn({ QStringLiteral("Ano"), QStringLiteral("Ano"), QStringLiteral("OK") });
+        activate(main);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(seen->size(), size_t(3));
+        setHistoryFaultInjector({});
+        QVERIFY2(seen->at(1).text.startsWith(QStringLiteral("Na disku není místo pro záznam tohoto uložení")),
+            qPrintable(seen->at(1).text));
+        QCOMPARE(seen->at(1).defaultButton, QStringLiteral("Ne"));
+        QVERIFY(seen->at(1).detail.contains(QStringLiteral("Historii uložení nelze zapsat")));
+        checkDictionaryHolds(main, {});
+        QCOMPARE(main.dictionary().folder().history().size(), size_t(1));
+    }
+
+    // Files another program wrote in place (as cp does) between two saves: the history window says so
+    // at the save that found them, and the version kept for the save before is still the one it left.
+    void saveAfterAnotherProgramsWriteSaysSo()
+    {
+        DictionaryFolder folder(QStringLiteral("."));
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(1)), CommitBase::unconditional()).saved());
+        const QByteArray secondForward = fileBytes(QStringLiteral("csdat.vrn"));
+        writeFolder(QStringLiteral("other"), { "jiný|program" });
+        QProcess cp;
+        cp.start(QStringLiteral("cp"),
+            { QStringLiteral("other/csdat.vrn"), QStringLiteral("other/ruddat.vrn"), QStringLiteral(".") });
+        QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
+        QVERIFY(folder.commit(cp1250Lines(kFixture.mid(2)), CommitBase::unconditional()).saved());
+        ProgramWindows &windows = openProgram();
+        SaveHistoryWindow &history = windows.historyWindow();
+        history.show();
+        QCOMPARE(column(history.saveList, kSourceColumn),
+            QStringList({ "import, změněno jiným programem od uložení č. 2", "import", "import" }));
+        history.reject();
+        QVERIFY(folder.restore(2, 3).saved());
+        QCOMPARE(fileBytes(QStringLiteral("csdat.vrn")), secondForward);
     }
 
     void versionsTheHistoryNoLongerKeepsCannotBeRestored()
@@ -247,7 +399,7 @@ private slots:
         ProgramWindows &windows = openProgram();
         TForm1 &main = windows.mainWindow();
         std::shared_ptr<SeenBox> box = answerNextBox(QStringLiteral("OK"));
-        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(main.ComboBox1->lineEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(box->shown);
         QCOMPARE(box->title, QStringLiteral("Historie uložení"));
         QCOMPARE(box->text, QStringLiteral("Není co vrátit: historie zatím nemá žádné uložení."));
@@ -280,7 +432,7 @@ private slots:
         QTRY_VERIFY(opened->data() != nullptr);
         QCOMPARE(static_cast<QDialog *>(*opened), &windows.historyWindow());
         QCOMPARE(*actions,
-            QStringList({ "Historie uložení...\tCtrl+Shift+H", "Vrátit poslední uložení\tCtrl+Z" }));
+            QStringList({ "Historie uložení...\tCtrl+Shift+H", "Vrátit poslední uložení\tCtrl+Alt+Z" }));
     }
 
     void mergeFromTheAboutWindowTakesTheChosenSide_data()

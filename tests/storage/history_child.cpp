@@ -4,7 +4,8 @@
 // saveloop (ROUNDS saves of the old and the changed dictionary in turn), restoreloop (ROUNDS restores of
 // the oldest listed save, and undos, in turn). With STOP_AT (0 for none) it stops itself (SIGSTOP) just
 // before the STOP_AT-th file operation of the dictionary files or the history, counted together, after
-// saying "stopped"; it says "done" when it finished without coming there.
+// saying "stopped"; it says "done" when it finished without coming there. STOP_AT -1 stops it just
+// before csdat.vrn is renamed into place: the journal is down, the folder's lock held.
 #include <csignal>
 #include <cstdio>
 
@@ -20,9 +21,12 @@ namespace {
 int operations = 0;
 int stopAt = 0;
 
-bool countOperation(FileOperation, const QString &)
+bool countOperation(FileOperation operation, const QString &path)
 {
-    if (++operations == stopAt) {
+    const bool journalDown = stopAt < 0 && operation == FileOperation::Rename
+        && (path == QStringLiteral("csdat.vrn") || path.endsWith(QStringLiteral("/csdat.vrn")));
+    if (++operations == stopAt || journalDown) {
+        stopAt = 0;
         std::fputs("stopped\n", stdout);
         std::fflush(stdout);
         std::raise(SIGSTOP);
@@ -48,7 +52,7 @@ int main(int argc, char **argv)
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
     stopAt = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
     const int rounds = argc > 4 ? QByteArray(argv[4]).toInt() : 1;
-    if (stopAt > 0) {
+    if (stopAt != 0) {
         setFaultInjector(countOperation);
         setHistoryFaultInjector(countOperation);
     }
@@ -58,7 +62,8 @@ int main(int argc, char **argv)
         ok = saved(folder.commit(history_dictionaries::changed(pairs), CommitBase::unconditional(),
             CommitRequest { SaveSource::Edit, std::nullopt, std::nullopt }));
     } else if (mode == "undo") {
-        ok = saved(folder.undo());
+        const std::vector<HistoryEntry> entries = folder.history();
+        ok = saved(folder.undo(entries.empty() ? 0 : entries.front().number));
     } else if (mode == "merge") {
         ok = saved(commitVersionMerge(folder, prepareVersionMerge(folder, QStringLiteral("new"))));
     } else if (mode == "saveloop") {
@@ -73,7 +78,8 @@ int main(int argc, char **argv)
             const std::vector<HistoryEntry> entries = folder.history();
             if (entries.empty())
                 continue;
-            ok = saved(round % 2 ? folder.undo() : folder.restore(entries.back().number));
+            const qint64 newest = entries.front().number;
+            ok = saved(round % 2 ? folder.undo(newest) : folder.restore(entries.back().number, newest));
         }
     }
     std::fputs("done\n", stdout);

@@ -27,6 +27,13 @@ QString keptPath(qint64 number, const QString &kind)
     return QStringLiteral("%1/%2.%3").arg(kHistory).arg(number).arg(kind);
 }
 
+// The number of the newest save listed, 0 for none: what an undo or a restore expects to act after.
+qint64 newestSave(const DictionaryFolder &folder)
+{
+    const std::vector<HistoryEntry> entries = folder.history();
+    return entries.empty() ? 0 : entries.front().number;
+}
+
 CommitRequest request(SaveSource source)
 {
     return CommitRequest { source, std::nullopt, std::nullopt };
@@ -105,7 +112,7 @@ CommitOutcome runInProcess(const QString &mode)
         return folder.commit(
             history_dictionaries::changed(kPairs), CommitBase::unconditional(), request(SaveSource::Edit));
     if (mode == QStringLiteral("undo"))
-        return folder.undo();
+        return folder.undo(newestSave(folder));
     return commitVersionMerge(folder, prepareVersionMerge(folder, QStringLiteral("new")));
 }
 
@@ -342,7 +349,7 @@ private slots:
                 entry.number <= 2 || (plant == QStringLiteral("largest") && entry.number == 999999999999LL));
         QCOMPARE(here.readPair().forward.text.isEmpty(), false);
 
-        const CommitOutcome undone = here.undo();
+        const CommitOutcome undone = here.undo(newestSave(here));
         QCOMPARE(undone.saved(), undoWorks);
         if (undoWorks) {
             QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), history_dictionaries::old(kPairs));
@@ -356,11 +363,15 @@ private slots:
         QVERIFY(saved.saved());
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), history_dictionaries::old(kPairs));
         const bool folderUnusable = plant.startsWith(QStringLiteral("folder-"));
-        // No number is left after the largest: the undo is saved but not recorded, and says so.
-        if (plant == QStringLiteral("largest"))
+        // No number is left after the largest: the undo and the save after it are saved but not
+        // recorded, and say so; the completed save under the largest number stays listed.
+        const bool noNumber = plant == QStringLiteral("largest");
+        if (noNumber) {
             QVERIFY(!undone.recorded && !undone.historyProblem.isEmpty());
-        QCOMPARE(saved.recorded.has_value(), !folderUnusable);
-        QCOMPARE(saved.historyProblem.isEmpty(), !folderUnusable);
+            QCOMPARE(here.history().front().number, 999999999999LL);
+        }
+        QCOMPARE(saved.recorded.has_value(), !folderUnusable && !noNumber);
+        QCOMPARE(saved.historyProblem.isEmpty(), !folderUnusable && !noNumber);
         QCOMPARE(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
             plant == QStringLiteral("record-link") || plant == QStringLiteral("kept-link") ? 2 : 1);
         QCOMPARE(fileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("untouched"));
@@ -421,8 +432,8 @@ private slots:
         QCOMPARE(entries.size(), size_t(6));
         for (const HistoryEntry &entry : entries)
             QCOMPARE(entry.restorable, entry.number >= 4);
-        QVERIFY(!here.restore(2).saved());
-        QVERIFY(here.restore(5).saved());
+        QVERIFY(!here.restore(2, newestSave(here)).saved());
+        QVERIFY(here.restore(5, newestSave(here)).saved());
         QCOMPARE(ReadDictionaryFile(kForwardDictionaryFile), history_dictionaries::old(54));
     }
 };

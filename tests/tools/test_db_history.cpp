@@ -1,8 +1,15 @@
 #include <algorithm>
+#include <csignal>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +17,7 @@
 #include <QTest>
 
 #include "db_tool.h"
+#include "support/stopped_saver.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -47,6 +55,52 @@ QStringList lines(const QByteArray &out)
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A small tmpfs of its own, unmounted when it goes.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &path, qint64 bytes)
+        : m_path(path)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        m_mounted
+            = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+    // Fills the disk to the byte with a file of its own, then frees room bytes of it again.
+    bool fillLeaving(qint64 room)
+    {
+        const QByteArray filler = QFile::encodeName(m_path + QStringLiteral("/filler"));
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        qint64 size = 0;
+        for (qsizetype chunk = block.size(); chunk > 0; chunk /= 2) {
+            for (;;) {
+                const ssize_t n = ::write(fd, block.constData(), size_t(chunk));
+                if (n <= 0)
+                    break;
+                size += n;
+            }
+        }
+        const bool ok = ::ftruncate(fd, std::max<qint64>(0, size - room)) == 0;
+        ::close(fd);
+        return ok && size > room;
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 // Runs the tool once in the test's folder and fails the test unless it succeeded.
@@ -54,6 +108,13 @@ QStringList lines(const QByteArray &out)
     do {                                                                                                     \
         const ToolRun succeeded = tool(__VA_ARGS__);                                                         \
         EXPECT_EXIT(succeeded, 0);                                                                           \
+    } while (false)
+
+// Runs the tool once (the expression) and fails the test unless it exited with code.
+#define EXPECT_EXIT_OF(expression, code)                                                                     \
+    do {                                                                                                     \
+        const ToolRun once = expression;                                                                     \
+        EXPECT_EXIT(once, code);                                                                             \
     } while (false)
 
 class TestDbHistory : public QObject
@@ -169,8 +230,24 @@ private slots:
         const QJsonObject secondJson = QJsonDocument::fromJson(
             tool({ QStringLiteral("history"), QStringLiteral("2"), QStringLiteral("--json") }).out)
                                            .object();
+        // Pairs as lookup --json gives them: objects, not "czech|rudlec" strings.
+        auto pair = [](const char *czech, const char *rudlec) {
+            return QJsonObject { { QStringLiteral("czech"), QString::fromUtf8(czech) },
+                { QStringLiteral("rudlec"), QString::fromUtf8(rudlec) } };
+        };
+        QCOMPARE(secondJson.value(QStringLiteral("number")).toInt(), 2);
+        QCOMPARE(secondJson.value(QStringLiteral("addedPairs")).toArray(),
+            (QJsonArray { pair("myš", "píp"), pair("kůň", "ihaha") }));
         QCOMPARE(secondJson.value(QStringLiteral("deletedPairs")).toArray(),
-            QJsonArray { QStringLiteral("kočka|mňau") });
+            (QJsonArray { pair("kočka", "mňau") }));
+        const QJsonObject edit { { QStringLiteral("old"), pair("dům", "bouda") },
+            { QStringLiteral("new"), pair("dům", "chýše") } };
+        QCOMPARE(secondJson.value(QStringLiteral("editedPairs")).toArray(), QJsonArray { edit });
+        const QJsonObject repairJson = QJsonDocument::fromJson(
+            tool({ QStringLiteral("history"), QStringLiteral("3"), QStringLiteral("--json") }).out)
+                                           .object();
+        QCOMPARE(repairJson.value(QStringLiteral("addedPairs")).toArray(), QJsonArray());
+        QCOMPARE(repairJson.value(QStringLiteral("editedPairs")).toArray(), QJsonArray());
     }
 
     // restore N puts back both files exactly as save N left them, whatever came after.
@@ -375,6 +452,272 @@ private slots:
         QCOMPARE(result.size(), 150000 - 334 + 333 - 2500);
     }
 
+    // A completed save stays a save, whatever bytes come back into the folder later: files written
+    // back under new inodes (a backup tool, git checkout, rsync) hide, remove or renumber nothing.
+    void filesPutBackByAnotherProgramHideNoSave()
+    {
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        QVERIFY(putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(400, QStringLiteral("b")))));
+        QVERIFY(putFile(path(QStringLiteral("c.txt")), pairText(generatedPairs(500, QStringLiteral("c")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        QVERIFY(QDir().mkpath(path(QStringLiteral("bak"))));
+        QVERIFY(cp({ QStringLiteral("csdat.vrn"), QStringLiteral("ruddat.vrn"), QStringLiteral("bak/") }));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("b.txt") });
+        const QByteArray afterSecond = fileBytes(path(QStringLiteral("csdat.vrn")));
+        QVERIFY(cp({ QStringLiteral("--remove-destination"), QStringLiteral("bak/csdat.vrn"),
+            QStringLiteral("bak/ruddat.vrn"), QStringLiteral(".") }));
+
+        QCOMPARE(savesListed(), (QList<int> { 2, 1 }));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("c.txt") });
+        QCOMPARE(savesListed(), (QList<int> { 3, 2, 1 }));
+        // Save 2 is still there to restore, byte for byte, and save 3 says the files it found were
+        // another program's.
+        const ToolRun listed = tool({ QStringLiteral("history") });
+        QVERIFY2(
+            lines(listed.out).value(1).contains(QStringLiteral("changed by another program since save 2")),
+            listed.out.constData());
+        TOOL_SUCCEEDS({ QStringLiteral("restore"), QStringLiteral("2") });
+        QCOMPARE(fileBytes(path(QStringLiteral("csdat.vrn"))), afterSecond);
+        const ToolRun undone = tool({ QStringLiteral("undo") });
+        EXPECT_EXIT(undone, 0);
+        QVERIFY2(
+            undone.outText().startsWith(QStringLiteral("Undid save 4 (restore)")), undone.out.constData());
+    }
+
+    // cp writes into the live files' own inodes: the history's copy of each version stays as it was,
+    // and the next save records that another program changed the files.
+    void writeInPlaceChangesNoKeptVersion()
+    {
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        QVERIFY(putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(400, QStringLiteral("b")))));
+        QVERIFY(putFile(path(QStringLiteral("c.txt")), pairText(generatedPairs(500, QStringLiteral("c")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("b.txt") });
+        const QByteArray secondForward = fileBytes(path(QStringLiteral("csdat.vrn")));
+        const QByteArray secondReverse = fileBytes(path(QStringLiteral("ruddat.vrn")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("other"))));
+        const ToolRun made = runTool(
+            path(QStringLiteral("other")), { QStringLiteral("import"), QStringLiteral("../c.txt") });
+        EXPECT_EXIT(made, 0);
+        QVERIFY(cp(
+            { QStringLiteral("other/csdat.vrn"), QStringLiteral("other/ruddat.vrn"), QStringLiteral(".") }));
+        const QByteArray othersForward = fileBytes(path(QStringLiteral("csdat.vrn")));
+        QCOMPARE(othersForward, fileBytes(path(QStringLiteral("other/csdat.vrn"))));
+
+        QVERIFY(tool({ QStringLiteral("history") })
+                    .outText()
+                    .contains(QRegularExpression(QStringLiteral("\n +2 .* yes\n"))));
+        const ToolRun restored = tool({ QStringLiteral("restore"), QStringLiteral("2") });
+        EXPECT_EXIT(restored, 0);
+        QCOMPARE(fileBytes(path(QStringLiteral("csdat.vrn"))), secondForward);
+        QCOMPARE(fileBytes(path(QStringLiteral("ruddat.vrn"))), secondReverse);
+        // The restore found the other program's files, and said so; its undo brings them back.
+        QVERIFY(lines(tool({ QStringLiteral("history") }).out)
+                    .value(1)
+                    .contains(QStringLiteral("changed by another program since save 2")));
+        TOOL_SUCCEEDS({ QStringLiteral("undo") });
+        QCOMPARE(fileBytes(path(QStringLiteral("csdat.vrn"))), othersForward);
+        const QJsonArray saves
+            = QJsonDocument::fromJson(tool({ QStringLiteral("history"), kJsonFlag }).out).array();
+        QCOMPARE(saves.at(1).toObject().value(QStringLiteral("changedByOtherProgramSince")).toInt(), 2);
+    }
+
+    // An undo acts on the save it named: when another program saves while it waits for the lock,
+    // it refuses and names the new save instead of undoing that one.
+    void undoRefusesASaveMadeWhileItWaited()
+    {
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), false));
+        QProcess undo;
+        undo.setWorkingDirectory(m_folder->path());
+        undo.setReadChannel(QProcess::StandardError);
+        undo.start(toolPath(), { QStringLiteral("undo") });
+        QVERIFY(undo.waitForStarted());
+        QByteArray said;
+        while (!said.contains("waiting") && undo.waitForReadyRead(30000))
+            said += undo.readAllStandardError();
+        QVERIFY2(said.contains("waiting"), said.constData());
+        QVERIFY(saver.finish());
+        QVERIFY(undo.waitForFinished(60000));
+        said += undo.readAllStandardError();
+        QCOMPARE(undo.exitCode(), 2);
+        QVERIFY2(
+            said.contains("since save 1 was the newest") && said.contains("save 2 (edit) is now the newest"),
+            said.constData());
+        // The other program's save stands, and nothing was undone.
+        QCOMPARE(savesListed(), (QList<int> { 2, 1 }));
+    }
+
+    // --timeout bounds the whole command: an undo beside a saver stopped with its journal down gives
+    // up once, not once for each of its waits.
+    void timeoutIsOneDeadlineForTheWholeCommand()
+    {
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        StoppedSaver saver;
+        QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
+        QElapsedTimer clock;
+        clock.start();
+        const ToolRun undo
+            = tool({ QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("undo") });
+        const qint64 took = clock.elapsed();
+        EXPECT_EXIT(undo, 2);
+        QCOMPARE(undo.errText().count(QStringLiteral("waiting up to")), 1);
+        // One second of waiting in all, whatever the machine's load adds to it; six waits took six.
+        QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+        QVERIFY(saver.finish());
+    }
+
+    // Whatever holds one of the history's names and is not its own file is cleared or passed over,
+    // and never stops a save.
+    void plantedNamesNeverStopASave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory as the next record") << "3.record"
+                                                      << "directory";
+        QTest::newRow("directory with a file as the next record") << "3.record"
+                                                                  << "full directory";
+        QTest::newRow("directory as the next changes") << "3.changes"
+                                                       << "directory";
+        QTest::newRow("directory as a kept file") << "3.before.csdat.vrn"
+                                                  << "directory";
+        QTest::newRow("FIFO as a kept file") << "3.after.ruddat.vrn"
+                                             << "fifo";
+        QTest::newRow("link as the next changes") << "3.changes"
+                                                  << "link";
+    }
+
+    void plantedNamesNeverStopASave()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        QVERIFY(putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(400, QStringLiteral("b")))));
+        QVERIFY(putFile(path(QStringLiteral("c.txt")), pairText(generatedPairs(500, QStringLiteral("c")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("b.txt") });
+        const QString planted = path(QStringLiteral(".vuvedida-history/") + name);
+        QVERIFY(putFile(path(QStringLiteral("elsewhere")), "untouched"));
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0644), 0);
+        } else if (kind == QStringLiteral("link")) {
+            QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), planted));
+        } else {
+            QVERIFY(QDir().mkdir(planted));
+            if (kind == QStringLiteral("full directory"))
+                QVERIFY(putFile(planted + QStringLiteral("/inside"), "x"));
+        }
+        for (int save = 0; save < 2; ++save) {
+            const ToolRun imported = tool(
+                { QStringLiteral("import"), save ? QStringLiteral("a.txt") : QStringLiteral("c.txt") });
+            EXPECT_EXIT(imported, 0);
+            QVERIFY2(imported.err.isEmpty(), imported.err.constData());
+        }
+        const QList<int> listed = savesListed();
+        QCOMPARE(listed.size(), 4);
+        QVERIFY(listed.front() >= 4);
+        TOOL_SUCCEEDS({ QStringLiteral("undo") });
+        QCOMPARE(sorted(exportForward()), sorted(generatedPairs(500, QStringLiteral("c"))));
+        QCOMPARE(fileBytes(path(QStringLiteral("elsewhere"))), QByteArray("untouched"));
+    }
+
+    // A record whose "after" sizes say no file is nothing to restore, and a changes file that
+    // inflates far beyond what its record counts is refused, not inflated whole.
+    void recordsAreCheckedBeforeTheyAreUsed()
+    {
+        QVERIFY(putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(300, QStringLiteral("a")))));
+        QVERIFY(putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(400, QStringLiteral("b")))));
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("a.txt") });
+        TOOL_SUCCEEDS({ QStringLiteral("import"), QStringLiteral("b.txt") });
+        const QString record = path(QStringLiteral(".vuvedida-history/1.record"));
+        QString text = QString::fromUtf8(fileBytes(record));
+        text.replace(QRegularExpression(QStringLiteral("after-forward [0-9]+ [0-9]+")),
+            QStringLiteral("after-forward -1 0"));
+        text.replace(QRegularExpression(QStringLiteral("after-reverse [0-9]+ [0-9]+")),
+            QStringLiteral("after-reverse -1 0"));
+        QVERIFY(putFile(record, text.toUtf8()));
+        const QByteArray forward = fileBytes(path(QStringLiteral("csdat.vrn")));
+        QVERIFY(tool({ QStringLiteral("history") })
+                    .outText()
+                    .contains(QRegularExpression(QStringLiteral("\n +1 .* no\n"))));
+        EXPECT_EXIT_OF(tool({ QStringLiteral("restore"), QStringLiteral("1") }), 2);
+        QCOMPARE(fileBytes(path(QStringLiteral("csdat.vrn"))), forward);
+
+        // 64 MiB of one "added" line in a few kilobytes.
+        QVERIFY(putFile(path(QStringLiteral(".vuvedida-history/2.changes")),
+            compressText("+" + QByteArray(64 << 20, 'a'), 1)));
+        for (const QStringList &arguments : { QStringList { QStringLiteral("history"), QStringLiteral("2") },
+                 QStringList { QStringLiteral("history"), QStringLiteral("2"), kJsonFlag } }) {
+            const ToolRun shown = tool(arguments);
+            EXPECT_EXIT(shown, 2);
+            QVERIFY2(shown.errText().contains(QStringLiteral("damaged")), shown.err.constData());
+            QVERIFY(shown.out.size() < 4096);
+        }
+    }
+
+    // On a disk that holds the new files but not the history's entry, the history makes room by
+    // dropping the oldest kept versions and records the save.
+    void fullDiskMakesRoomInTheHistory()
+    {
+        SmallDisk disk(path(QStringLiteral("disk")), 8 << 20);
+        if (!disk.mounted())
+            QSKIP("no tmpfs can be mounted here (mounting needs root)");
+        const QString folder = path(QStringLiteral("disk"));
+        QVERIFY(putFile(
+            path(QStringLiteral("a.txt")), pairText(generatedPairs(20000, QStringLiteral("první verze")))));
+        QVERIFY(
+            putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(20000, QStringLiteral("dva")))));
+        QStringList third = generatedPairs(20000, QStringLiteral("dva"));
+        third << QStringLiteral("nové|slovo");
+        QVERIFY(putFile(path(QStringLiteral("c.txt")), pairText(third)));
+        EXPECT_EXIT_OF(runTool(folder, { QStringLiteral("import"), QStringLiteral("../a.txt") }), 0);
+        EXPECT_EXIT_OF(runTool(folder, { QStringLiteral("import"), QStringLiteral("../b.txt") }), 0);
+        const qint64 newFiles = fileBytes(folder + QStringLiteral("/csdat.vrn")).size()
+            + fileBytes(folder + QStringLiteral("/ruddat.vrn")).size();
+        // Room for the new files and their journal, not for the history's copies of them as well.
+        QVERIFY(disk.fillLeaving(newFiles + 32 * 1024));
+        const ToolRun saved = runTool(folder, { QStringLiteral("import"), QStringLiteral("../c.txt") });
+        EXPECT_EXIT(saved, 0);
+        const QJsonArray saves
+            = QJsonDocument::fromJson(runTool(folder, { QStringLiteral("history"), kJsonFlag }).out).array();
+        QVERIFY2(saves.size() == 3, runTool(folder, { QStringLiteral("history") }).out.constData());
+        QCOMPARE(saves.at(0).toObject().value(QStringLiteral("restorable")).toBool(), true);
+        QCOMPARE(saves.at(2).toObject().value(QStringLiteral("restorable")).toBool(), false);
+        EXPECT_EXIT_OF(runTool(folder, { QStringLiteral("undo") }), 0);
+    }
+
+    // When even the cut-down history cannot hold the entry, the tool says so, changes nothing, and
+    // saves with --no-history.
+    void fullDiskOffersASaveWithoutHistory()
+    {
+        SmallDisk disk(path(QStringLiteral("disk")), 8 << 20);
+        if (!disk.mounted())
+            QSKIP("no tmpfs can be mounted here (mounting needs root)");
+        const QString folder = path(QStringLiteral("disk"));
+        QVERIFY(
+            putFile(path(QStringLiteral("a.txt")), pairText(generatedPairs(20000, QStringLiteral("jedna")))));
+        QVERIFY(
+            putFile(path(QStringLiteral("b.txt")), pairText(generatedPairs(20000, QStringLiteral("dva")))));
+        EXPECT_EXIT_OF(runTool(folder, { QStringLiteral("import"), QStringLiteral("../a.txt") }), 0);
+        const QByteArray before = fileBytes(folder + QStringLiteral("/csdat.vrn"));
+        QVERIFY(disk.fillLeaving(2 * before.size() + 32 * 1024));
+        const ToolRun refused = runTool(folder, { QStringLiteral("import"), QStringLiteral("../b.txt") });
+        EXPECT_EXIT(refused, 2);
+        QVERIFY2(refused.errText().contains(QStringLiteral("--no-history")), refused.err.constData());
+        QCOMPARE(fileBytes(folder + QStringLiteral("/csdat.vrn")), before);
+        const ToolRun saved = runTool(
+            folder, { QStringLiteral("--no-history"), QStringLiteral("import"), QStringLiteral("../b.txt") });
+        EXPECT_EXIT(saved, 0);
+        QVERIFY(fileBytes(folder + QStringLiteral("/csdat.vrn")) != before);
+        QCOMPARE(QJsonDocument::fromJson(runTool(folder, { QStringLiteral("history"), kJsonFlag }).out)
+                     .array()
+                     .size(),
+            1);
+    }
+
     // The new version's database date becomes the date in the data.ini the tool and the program read.
     void mergeTakesTheNewVersionsDate()
     {
@@ -389,10 +732,43 @@ private slots:
         EXPECT_EXIT(merged, 0);
         QCOMPARE(fileBytes(path(QStringLiteral("bin/data.ini"))),
             QByteArray("[Date]\r\nUpdate=15. 1. 2027\r\n[Jine]\r\nKlic=1\r\n"));
+        // The date belongs to the version: an undo of the merge puts the date before it back, a
+        // restore of the merge the merged version's date.
+        const ToolRun undone = runTool(
+            m_folder->path(), { QStringLiteral("undo") }, QByteArray(), QStringLiteral("cs_CZ.UTF-8"), copy);
+        EXPECT_EXIT(undone, 0);
+        QCOMPARE(fileBytes(path(QStringLiteral("bin/data.ini"))),
+            QByteArray("[Date]\r\nUpdate=1. 1. 2020\r\n[Jine]\r\nKlic=1\r\n"));
+        const ToolRun restored = runTool(m_folder->path(), { QStringLiteral("restore"), QStringLiteral("1") },
+            QByteArray(), QStringLiteral("cs_CZ.UTF-8"), copy);
+        EXPECT_EXIT(restored, 0);
+        QCOMPARE(fileBytes(path(QStringLiteral("bin/data.ini"))),
+            QByteArray("[Date]\r\nUpdate=15. 1. 2027\r\n[Jine]\r\nKlic=1\r\n"));
     }
 
 private:
+    inline static const QString kJsonFlag = QStringLiteral("--json");
+
     QString path(const QString &name) const { return m_folder->filePath(name); }
+    // A real cp in the test's folder.
+    bool cp(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_folder->path());
+        process.start(QStringLiteral("cp"), arguments);
+        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+    // The numbers of the saves history --json lists, newest first.
+    QList<int> savesListed() const
+    {
+        QList<int> numbers;
+        const QJsonArray saves
+            = QJsonDocument::fromJson(tool({ QStringLiteral("history"), kJsonFlag }).out).array();
+        for (const QJsonValue &save : saves)
+            numbers << save.toObject().value(QStringLiteral("number")).toInt();
+        return numbers;
+    }
     ToolRun tool(const QStringList &arguments) const { return runTool(m_folder->path(), arguments); }
     QStringList exportForward() const
     {

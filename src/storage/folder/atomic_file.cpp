@@ -362,7 +362,8 @@ QByteArray readCommittedFile(const QString &path, qsizetype maxSize)
 
 std::optional<PendingReplacement> replaceFilesTogether(
     const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace,
-    const LockWait &wait, const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal)
+    const LockWait &wait, const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal,
+    const std::function<void()> &afterReplace)
 {
     if (files.empty())
         return PendingReplacement {};
@@ -425,5 +426,7 @@ std::optional<PendingReplacement> replaceFilesTogether(
     }
     if (outcome.state == PendingReplacement::State::Blocked)
         outcome = rollForwardLocked(directory);
+    if (outcome.state == PendingReplacement::State::Finished && afterReplace)
+        afterReplace();
     return outcome;
 }

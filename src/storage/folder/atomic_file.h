@@ -84,10 +84,13 @@ struct PendingReplacement
 // beforeJournal, when given, runs under the lock once every new file is written and synced, just before
 // the journal goes down, with the paths of the new files in the order of files (the history keeps them
 // there). It may throw to refuse the replacement: the new files are then removed and nothing changed.
+// afterReplace, when given, runs under the lock still held once every rename is done (Finished), and
+// must not throw.
 std::optional<PendingReplacement> replaceFilesTogether(
     const std::vector<std::pair<QString, QByteArray>> &files, const std::function<bool()> &beforeReplace = {},
     const LockWait &wait = {},
-    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal = {});
+    const std::function<void(const std::vector<QString> &newFiles)> &beforeJournal = {},
+    const std::function<void()> &afterReplace = {});
 
 // Completes a replacement that was interrupted after its journal was put down. A journal may name
 // only the dictionary files of its own folder and the new files of the same replacement beside them;

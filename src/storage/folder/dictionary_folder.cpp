@@ -335,6 +335,8 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
             replaced = { { reverseFile, outcome.written.reverse.compressed } };
         }
         const HistoryStore history(directory);
+        std::optional<HistoryRecord> record;
+        const QString dateNow = m_versionDate ? m_versionDate() : QString();
         const std::optional<PendingReplacement> replacement = replaceFilesTogether(
             replaced,
             [&] {
@@ -343,6 +345,11 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
             },
             wait ? wait : m_lockWait,
             [&](const std::vector<QString> &newFiles) {
+                if (!request.recordHistory || !m_recordHistory) {
+                    outcome.historyProblem
+                        = QStringLiteral("Uložení se na vaše přání do historie uložení nezaznamenalo.");
+                    return;
+                }
                 HistoryStore::SaveInput input;
                 input.source = request.source;
                 input.changes = request.changes ? &*request.changes : nullptr;
@@ -351,6 +358,8 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
                 input.mergedVersion = request.mergedVersion ? &*request.mergedVersion : nullptr;
                 input.changesAhead = changesAhead;
                 input.changesAheadOf = changesAheadOf;
+                input.dateBefore = dateNow;
+                input.dateAfter = request.newDate.value_or(dateNow);
                 if (files == Files::Both) {
                     input.newForwardPath = newFiles.at(0);
                     input.newForwardBytes = outcome.written.forward.compressed;
@@ -359,7 +368,14 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
                     input.newReversePath = newFiles.at(0);
                 }
                 input.newReverseBytes = outcome.written.reverse.compressed;
-                outcome.recorded = history.recordSave(input, &outcome.historyProblem);
+                record = history.recordSave(input, &outcome.historyProblem);
+                if (record)
+                    outcome.recorded = record->entry;
+            },
+            [&] {
+                // The renames are done: the save is complete, whatever the files hold later.
+                if (record)
+                    history.markComplete(*record);
             });
         if (!replacement) {
             // A file was no longer the version of the base: nothing was written.
@@ -374,6 +390,10 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
         } else {
             outcome.state = CommitOutcome::State::Committed;
         }
+    } catch (const HistoryUnwritable &error) {
+        CommitOutcome failed = CommitOutcome::failed(error);
+        failed.historyUnwritable = true;
+        return failed;
     } catch (const std::exception &error) {
         return CommitOutcome::failed(error);
     }
@@ -395,7 +415,9 @@ std::vector<HistoryEntry> DictionaryFolder::history() const
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         HistoryEntry entry = it->entry;
         const qint64 n = entry.number;
-        entry.restorable = store.looksKept(n, QStringLiteral("after.csdat.vrn"), it->afterForward)
+        // A save always leaves both files: a record without them is nothing to restore.
+        entry.restorable = it->afterForward.size >= 0 && it->afterReverse.size >= 0
+            && store.looksKept(n, QStringLiteral("after.csdat.vrn"), it->afterForward)
             && store.looksKept(n, QStringLiteral("after.ruddat.vrn"), it->afterReverse);
         entry.beforeKept = store.looksKept(n, QStringLiteral("before.csdat.vrn"), it->beforeForward)
             && store.looksKept(n, QStringLiteral("before.ruddat.vrn"), it->beforeReverse);
@@ -404,54 +426,55 @@ std::vector<HistoryEntry> DictionaryFolder::history() const
     return entries;
 }
 
-std::optional<SaveChanges> DictionaryFolder::changesOf(qint64 number, QString *problem) const
+bool DictionaryFolder::streamChangesOf(qint64 number, const ChangedLineSink &sink, QString *problem) const
 {
-    const QString directory = readingPath(*this);
-    const HistoryStore store(directory);
+    const HistoryStore store(readingPath(*this));
     for (const HistoryRecord &record : store.records()) {
-        if (record.entry.number != number)
-            continue;
-        if (record.changesInAfter) {
-            const std::optional<QByteArray> kept
-                = store.readKept(number, QStringLiteral("after.csdat.vrn"), record.afterForward);
-            if (kept) {
-                try {
-                    SaveChanges changes;
-                    changes.added = DictionaryLines::fromText(decompressText(*kept));
-                    return changes;
-                } catch (const StorageError &) {
-                    // Damaged since: reported below as no longer there.
-                }
-            }
-            if (problem)
-                *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
-            return std::nullopt;
-        }
-        const std::optional<QByteArray> bytes
-            = readHistoryChanges(store.filePath(number, QStringLiteral("changes")));
-        if (!bytes) {
-            if (problem)
-                *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
-            return std::nullopt;
-        }
-        std::optional<SaveChanges> changes = parseHistoryChanges(*bytes);
-        if (!changes && problem)
-            *problem = QStringLiteral("Záznam změn uložení č. %1 je poškozený.").arg(number);
-        return changes;
+        if (record.entry.number == number)
+            return store.readChanges(record, sink, problem);
     }
     if (problem)
         *problem = QStringLiteral("Uložení č. %1 v historii není.").arg(number);
-    return std::nullopt;
+    return false;
 }
 
-CommitOutcome DictionaryFolder::undo(const LockWait &wait) const
+std::optional<SaveChanges> DictionaryFolder::changesOf(qint64 number, QString *problem) const
 {
-    return commitKept(0, true, SaveSource::Undo, wait);
+    SaveChanges changes;
+    const bool read = streamChangesOf(
+        number,
+        [&changes](char mark, QByteArrayView line) {
+            switch (mark) {
+            case '+':
+                changes.added.append(line);
+                break;
+            case '-':
+                changes.deleted.append(line);
+                break;
+            case '<':
+                changes.editedOld.append(line);
+                break;
+            default:
+                changes.editedNew.append(line);
+                break;
+            }
+            return true;
+        },
+        problem);
+    if (!read)
+        return std::nullopt;
+    return changes;
 }
 
-CommitOutcome DictionaryFolder::restore(qint64 number, const LockWait &wait) const
+CommitOutcome DictionaryFolder::undo(qint64 expectedNewest, const LockWait &wait, bool recordHistory) const
 {
-    return commitKept(number, false, SaveSource::Restore, wait);
+    return commitKept(0, true, SaveSource::Undo, expectedNewest, wait, recordHistory);
+}
+
+CommitOutcome DictionaryFolder::restore(
+    qint64 number, qint64 expectedNewest, const LockWait &wait, bool recordHistory) const
+{
+    return commitKept(number, false, SaveSource::Restore, expectedNewest, wait, recordHistory);
 }
 
 namespace {
@@ -468,17 +491,29 @@ CommitOutcome refused(const QString &czech)
 
 } // namespace
 
-CommitOutcome DictionaryFolder::commitKept(
-    qint64 number, bool before, SaveSource source, const LockWait &wait) const
+CommitOutcome DictionaryFolder::commitKept(qint64 number, bool before, SaveSource source,
+    qint64 expectedNewest, const LockWait &wait, bool recordHistory) const
 {
     CommitOutcome outcome;
+    // Every wait of this one undo or restore goes through the caller's wait.
+    DictionaryFolder folder = *this;
+    if (wait)
+        folder.m_lockWait = wait;
     for (int attempt = 1; attempt <= kKeptAttempts; ++attempt) {
         try {
             const QString directory = storagePath();
-            finishPendingReplacement(directory, wait ? wait : m_lockWait);
-            const DictionaryPairVersions versions = this->versions();
+            finishPendingReplacement(directory, folder.m_lockWait);
+            // The versions first, then the records: a save of another program after either makes the
+            // commit below meet it.
+            const DictionaryPairVersions versions = folder.versions();
             const HistoryStore store(directory);
             const std::vector<HistoryRecord> records = store.records();
+            // The user was asked about another newest save: that one is undone or restored over, or none.
+            if (records.empty() ? expectedNewest != 0 : records.back().entry.number != expectedNewest) {
+                outcome = {};
+                outcome.state = CommitOutcome::State::ChangedMeanwhile;
+                return outcome;
+            }
             const HistoryRecord *record = nullptr;
             if (before) {
                 if (records.empty())
@@ -496,10 +531,13 @@ CommitOutcome DictionaryFolder::commitKept(
             const KeptFileIdentity &forwardId = before ? record->beforeForward : record->afterForward;
             const KeptFileIdentity &reverseId = before ? record->beforeReverse : record->afterReverse;
             const QString prefix = before ? QStringLiteral("before.") : QStringLiteral("after.");
-            // A file that was not there before the save comes back as an empty dictionary file.
+            // A file that was not there before the save comes back as an empty dictionary file; after
+            // a save both files are always there.
             auto kept = [&](const KeptFileIdentity &id, const QString &name) -> std::optional<QByteArray> {
-                if (id.size < 0)
+                if (id.size < 0 && before)
                     return compressText(QByteArray());
+                if (id.size < 0)
+                    return std::nullopt;
                 return store.readKept(n, prefix + name, id);
             };
             const std::optional<QByteArray> forward = kept(forwardId, kForwardDictionaryFile);
@@ -518,8 +556,16 @@ CommitOutcome DictionaryFolder::commitKept(
             written.forward.text = decompressText(*forward);
             written.reverse.text = decompressText(*reverse);
             const DictionaryLines lines = DictionaryLines::fromText(written.forward.text);
-            outcome = commitWritten(std::move(written), lines, CommitBase::bothFiles(versions),
-                CommitRequest { source, std::nullopt, std::nullopt }, Files::Both, wait);
+            // The date of the version brought back, where the record knows it.
+            const QString date = before ? record->entry.dateBefore : record->entry.dateAfter;
+            CommitRequest request { source, std::nullopt, std::nullopt };
+            if (!date.isEmpty())
+                request.newDate = date;
+            request.recordHistory = recordHistory;
+            outcome = folder.commitWritten(std::move(written), lines, CommitBase::bothFiles(versions),
+                request, Files::Both, folder.m_lockWait);
+            if (outcome.saved() && !date.isEmpty())
+                outcome.versionDate = date;
             if (outcome.state != CommitOutcome::State::ChangedMeanwhile)
                 return outcome;
         } catch (const std::exception &error) {

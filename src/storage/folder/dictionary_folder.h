@@ -65,6 +65,13 @@ struct CommitOutcome
     // be recorded; historyProblem then says why (in Czech), the save having gone ahead all the same.
     std::optional<HistoryEntry> recorded;
     QString historyProblem;
+    // Failed because the history's entry could not be written (a full disk), even once the history was
+    // cut down to make room: the same commit may be made again without recording it
+    // (CommitRequest::recordHistory false).
+    bool historyUnwritable = false;
+    // An undo or a restore: the [Date] Update of the version it brought back, for the caller to write
+    // to its settings; none when the history does not know it.
+    std::optional<QString> versionDate;
 
     bool saved() const { return state == State::Committed || state == State::CompletedOnNextOpen; }
     // The reason of a failure as the user is told it; for CompletedOnNextOpen, the detail.
@@ -83,12 +90,25 @@ struct CommitOutcome
 // What a commit is, beyond its lines: what made it, for the history.
 struct CommitRequest
 {
+    CommitRequest() = default;
+    CommitRequest(SaveSource source, std::optional<SaveChanges> changes = std::nullopt,
+        std::optional<QByteArray> mergedVersion = std::nullopt)
+        : source(source)
+        , changes(std::move(changes))
+        , mergedVersion(std::move(mergedVersion))
+    {
+    }
+
     SaveSource source = SaveSource::Import;
     // The lines the save changes, when the caller knows them (a dialog); else they are worked out from
     // the files as they were (see diffDictionaryLines).
     std::optional<SaveChanges> changes;
     // A merge: the new version's csdat.vrn as it came, kept as the base of the next merge.
     std::optional<QByteArray> mergedVersion;
+    // The [Date] Update the new version carries, when it is not the folder's version date now (a merge).
+    std::optional<QString> newDate;
+    // False: the save goes ahead without a history entry (when the history cannot be written).
+    bool recordHistory = true;
 };
 
 // A dictionary folder: csdat.vrn and ruddat.vrn, the lock that keeps commits of several processes
@@ -173,6 +193,12 @@ public:
         const CommitRequest &request, Files files = Files::Both, const LockWait &wait = {},
         const LineCollation &collation = LineCollation()) const;
 
+    // The [Date] Update of the version in the folder now, as the caller's settings hold it, asked at
+    // every save for the history's record (the folder knows nothing of the settings).
+    void setVersionDate(std::function<QString()> current) { m_versionDate = std::move(current); }
+    // False: no save of this folder is recorded in the history (as CommitRequest::recordHistory).
+    void setRecordHistory(bool record) { m_recordHistory = record; }
+
     // How much of the history keeps its files (see HistoryBound); the callers read it from their
     // settings. Applied at every save.
     void setHistoryBound(const HistoryBound &bound) { m_historyBound = bound; }
@@ -186,12 +212,20 @@ public:
     // are no longer readable (problem then says why, in Czech).
     std::optional<SaveChanges> changesOf(qint64 number, QString *problem = nullptr) const;
     // The dictionary as it was before the newest save, put back byte for byte as one more save (source
-    // undo), so that an undo can be undone. Fails (state Failed, a Czech reason) when there is nothing
-    // to undo or the kept files are gone or damaged.
-    CommitOutcome undo(const LockWait &wait = {}) const;
+    // undo), so that an undo can be undone. expectedNewest is the save the user was shown as the newest:
+    // when another one is newest by the time the folder's lock is had, nothing is written and the state
+    // is ChangedMeanwhile (history() then names the new one). Fails (state Failed, a Czech reason) when
+    // there is nothing to undo or the kept files are gone or damaged. outcome.versionDate is the date of
+    // the version brought back.
+    CommitOutcome undo(qint64 expectedNewest, const LockWait &wait = {}, bool recordHistory = true) const;
     // The dictionary as it was right after save number, put back byte for byte as one more save (source
-    // restore). Fails as undo does, also for a number that is not listed.
-    CommitOutcome restore(qint64 number, const LockWait &wait = {}) const;
+    // restore), while expectedNewest is still the newest save. Fails as undo does, also for a number
+    // that is not listed.
+    CommitOutcome restore(
+        qint64 number, qint64 expectedNewest, const LockWait &wait = {}, bool recordHistory = true) const;
+    // The lines save number changed, streamed to sink (see ChangedLineSink); false with problem
+    // (Czech) as changesOf says it.
+    bool streamChangesOf(qint64 number, const ChangedLineSink &sink, QString *problem = nullptr) const;
     // The forward lines of the last version merged in, as it came; none when no merge is recorded (or
     // its kept file is gone or damaged, which a merge then treats as no known base).
     std::optional<DictionaryLines> mergeBase() const;
@@ -211,9 +245,12 @@ private:
         const SaveChanges *changesAhead = nullptr,
         const std::optional<DictionaryFileVersion> &changesAheadOf = std::nullopt) const;
     // Puts the kept files back byte for byte as one save of source, retrying while others save.
-    CommitOutcome commitKept(qint64 number, bool before, SaveSource source, const LockWait &wait) const;
+    CommitOutcome commitKept(qint64 number, bool before, SaveSource source, qint64 expectedNewest,
+        const LockWait &wait, bool recordHistory) const;
 
     QString m_path;
     LockWait m_lockWait;
     HistoryBound m_historyBound;
+    std::function<QString()> m_versionDate;
+    bool m_recordHistory = true;
 };

@@ -32,6 +32,11 @@ struct HistoryRecord
     // A save onto a folder without a forward file added every line it wrote: its changed lines are
     // those of its kept forward file, not stored twice.
     bool changesInAfter = false;
+    // Put down before the journal of its save: complete only once the live files are the new files
+    // it names by inode (0: the forward file was not replaced).
+    bool pending = false;
+    quint64 pendingForwardInode = 0;
+    quint64 pendingReverseInode = 0;
 };
 
 class HistoryStore
@@ -48,9 +53,12 @@ public:
     // problem, when given, collects what was ignored.
     std::vector<HistoryRecord> records(QString *problem = nullptr) const;
     std::vector<HistoryRecord> allRecords(QString *problem = nullptr) const;
-    // The records above the newest one that describes the folder's files now: those of saves that were
-    // never completed. Their numbers in ascending order.
+    // The records of saves that were never completed: at most the newest, when it is still pending and
+    // the live files are not the new files it names (its journal never went down). A complete record
+    // is never stale, whatever the live files hold.
     std::vector<qint64> staleNumbers(const std::vector<HistoryRecord> &all) const;
+    // Rewrites a pending record as complete, once its renames are done (under the folder's lock).
+    void markComplete(const HistoryRecord &record) const;
 
     // The bytes of a kept file when it is present, regular and as the record says; none otherwise.
     std::optional<QByteArray> readKept(
@@ -71,24 +79,26 @@ public:
         QString newReversePath;
         const QByteArray *mergedVersion = nullptr;
         HistoryBound bound;
+        QString dateBefore; // the [Date] Update of the folder's version now
+        QString dateAfter; // of the version the save puts down
         // The changes worked out ahead, outside the lock, against the forward file of that version:
         // taken when the file is still that version.
         const SaveChanges *changesAhead = nullptr;
         std::optional<DictionaryFileVersion> changesAheadOf;
     };
-    // Records the save; the entry, or none with problem (Czech) saying what could not be recorded.
-    // Never throws.
-    std::optional<HistoryEntry> recordSave(const SaveInput &input, QString *problem) const;
+    // Records the save (pending, see markComplete); the record, or none with problem (Czech) saying
+    // why the history could not be used, the save going ahead all the same. Throws HistoryUnwritable
+    // when the entry could not be written even after the history was cut down to make room.
+    std::optional<HistoryRecord> recordSave(const SaveInput &input, QString *problem) const;
+
+    // The changed lines of a record, streamed to sink without holding them all; false with problem
+    // (Czech) when they are gone, damaged or not what the record counts.
+    bool readChanges(const HistoryRecord &record, const ChangedLineSink &sink, QString *problem) const;
 
 private:
     QString m_directory; // the history folder
     QString m_storage; // the dictionary's folder
 };
-
-// The compressed changed lines of a save, read as outside input (none when missing, no regular file or
-// too large), and their text parsed (none when damaged).
-std::optional<QByteArray> readHistoryChanges(const QString &path);
-std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed);
 
 // The changes from the forward file at forwardPath to newLines, worked out without the folder's lock
 // (while the new files are compressed), with the version of the file they were worked out against;

@@ -8,6 +8,8 @@
 #include <set>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -236,6 +238,15 @@ QByteArray historyRecordText(const HistoryRecord &record)
     text += identity("base", record.base);
     if (record.changesInAfter)
         text += "changes-in-after 1\n";
+    if (entry.changedOutsideSince > 0)
+        text += "outside-since " + QByteArray::number(entry.changedOutsideSince) + '\n';
+    if (!entry.dateBefore.isEmpty())
+        text += "date-before " + entry.dateBefore.toUtf8().toPercentEncoding() + '\n';
+    if (!entry.dateAfter.isEmpty())
+        text += "date-after " + entry.dateAfter.toUtf8().toPercentEncoding() + '\n';
+    if (record.pending)
+        text += "pending " + QByteArray::number(record.pendingForwardInode) + ' '
+            + QByteArray::number(record.pendingReverseInode) + '\n';
     text += "end\n";
     return text;
 }
@@ -289,6 +300,31 @@ std::optional<HistoryRecord> parseHistoryRecord(const QByteArray &text)
     if (fields.contains("changes-in-after")) {
         record.changesInAfter = number("changes-in-after") == 1;
     }
+    if (fields.contains("outside-since"))
+        entry.changedOutsideSince = number("outside-since", 1);
+    auto date = [&](const char *key) {
+        const QList<QByteArray> words = fields.value(key);
+        if (words.size() != 1) {
+            ok = false;
+            return QString();
+        }
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(words.front()));
+    };
+    if (fields.contains("date-before"))
+        entry.dateBefore = date("date-before");
+    if (fields.contains("date-after"))
+        entry.dateAfter = date("date-after");
+    if (fields.contains("pending")) {
+        const QList<QByteArray> words = fields.value("pending");
+        bool forwardGood = false;
+        bool reverseGood = false;
+        if (words.size() == 2) {
+            record.pendingForwardInode = words[0].toULongLong(&forwardGood);
+            record.pendingReverseInode = words[1].toULongLong(&reverseGood);
+        }
+        ok = ok && forwardGood && reverseGood;
+        record.pending = true;
+    }
     record.beforeForward = identity("before-forward");
     record.beforeReverse = identity("before-reverse");
     record.afterForward = identity("after-forward");
@@ -297,6 +333,17 @@ std::optional<HistoryRecord> parseHistoryRecord(const QByteArray &text)
     const QList<QByteArray> time = fields.value("time");
     const QList<QByteArray> source = fields.value("source");
     if (!ok || merge > 1 || time.size() != 1 || source.size() != 1)
+        return std::nullopt;
+    // Counts and sizes no save can have are not believed: such a record was not written by a save.
+    const qint64 largestFile = kMaxDictionaryTextSize;
+    for (const KeptFileIdentity *id : { &record.beforeForward, &record.beforeReverse, &record.afterForward,
+             &record.afterReverse, &record.base }) {
+        if (id->size > largestFile)
+            return std::nullopt;
+    }
+    if (entry.pairs > kMaxDictionaryLines || entry.added > 2 * kMaxDictionaryLines
+        || entry.deleted > kMaxDictionaryLines || entry.edited > kMaxDictionaryLines
+        || entry.changedOutsideSince >= entry.number || (record.changesInAfter && entry.added != entry.pairs))
         return std::nullopt;
     entry.time = QDateTime::fromString(QString::fromUtf8(time.front()), Qt::ISODate);
     const std::optional<SaveSource> from = saveSourceFromName(QString::fromUtf8(source.front()));
@@ -360,58 +407,46 @@ std::vector<HistoryRecord> HistoryStore::allRecords(QString *problem) const
 
 namespace {
 
-// Whether the dictionary file current is the file kept for a record (same inode), or, with bytes
-// compared, holds the recorded bytes.
-bool fileIs(const QString &current, const QString &kept, const KeptFileIdentity &identity, bool compareBytes)
+// The inode of a regular file at path, 0 when there is none.
+quint64 inodeOf(const QString &path)
 {
-    const std::optional<struct stat> now = statWithoutFollowing(current);
-    if (identity.size < 0)
-        return !now;
-    if (!now || !S_ISREG(now->st_mode) || now->st_size != identity.size)
-        return false;
-    const std::optional<struct stat> keptStat = statWithoutFollowing(kept);
-    if (keptStat && S_ISREG(keptStat->st_mode) && keptStat->st_dev == now->st_dev
-        && keptStat->st_ino == now->st_ino)
-        return true;
-    if (!compareBytes)
-        return false;
-    const std::optional<QByteArray> bytes = readRegularFile(current, kMaxDictionaryTextSize);
-    return bytes && identityOf(*bytes) == identity;
+    const std::optional<struct stat> st = statWithoutFollowing(path);
+    return st && S_ISREG(st->st_mode) ? quint64(st->st_ino) : 0;
 }
 
 } // namespace
 
 std::vector<qint64> HistoryStore::staleNumbers(const std::vector<HistoryRecord> &all) const
 {
-    const QString forward = joinedPath(m_storage, kForwardDictionaryFile);
-    const QString reverse = joinedPath(m_storage, kReverseDictionaryFile);
-    auto numbersFrom = [&all](size_t first) {
-        std::vector<qint64> numbers;
-        for (size_t i = first; i < all.size(); ++i)
-            numbers.push_back(all[i].entry.number);
-        return numbers;
-    };
-    // Only the newest record is compared by its bytes: it is the one a kill can have left, and files
-    // kept by copy (no links) are then still told apart.
-    for (size_t i = all.size(); i-- > 0;) {
-        const HistoryRecord &record = all[i];
-        const bool newest = i + 1 == all.size();
-        const qint64 n = record.entry.number;
-        if (fileIs(forward, filePath(n, QStringLiteral("after.csdat.vrn")), record.afterForward, newest)
-            && fileIs(reverse, filePath(n, QStringLiteral("after.ruddat.vrn")), record.afterReverse, newest))
-            return numbersFrom(i + 1);
+    if (all.empty() || !all.back().pending)
+        return {};
+    // A pending record was written before its journal. While the journal is down the renames are
+    // done by whoever opens the folder next; once they are done, the live files are the record's new
+    // files themselves (the same inodes). Anything else: the journal never went down.
+    const HistoryRecord &newest = all.back();
+    if (statWithoutFollowing(pendingReplacementJournal(m_storage)))
+        return {};
+    const bool forwardNew = newest.pendingForwardInode == 0
+        || inodeOf(joinedPath(m_storage, kForwardDictionaryFile)) == newest.pendingForwardInode;
+    const bool reverseNew
+        = inodeOf(joinedPath(m_storage, kReverseDictionaryFile)) == newest.pendingReverseInode;
+    if (forwardNew && reverseNew)
+        return {};
+    return { newest.entry.number };
+}
+
+void HistoryStore::markComplete(const HistoryRecord &record) const
+{
+    HistoryRecord complete = record;
+    complete.pending = false;
+    complete.pendingForwardInode = 0;
+    complete.pendingReverseInode = 0;
+    try {
+        replaceFileWhole(filePath(record.entry.number, QStringLiteral("record")), historyRecordText(complete),
+            historyFaults());
+    } catch (const StorageError &) {
+        // Left pending: the next save finds its new files in place and marks it then.
     }
-    for (size_t i = all.size(); i-- > 0;) {
-        const HistoryRecord &record = all[i];
-        const bool newest = i + 1 == all.size();
-        const qint64 n = record.entry.number;
-        if (fileIs(forward, filePath(n, QStringLiteral("before.csdat.vrn")), record.beforeForward, newest)
-            && fileIs(
-                reverse, filePath(n, QStringLiteral("before.ruddat.vrn")), record.beforeReverse, newest))
-            return numbersFrom(i);
-    }
-    // The files match no record: they were put there by other means, and every record stands.
-    return {};
 }
 
 std::vector<HistoryRecord> HistoryStore::records(QString *problem) const
@@ -462,55 +497,77 @@ QByteArray changesText(const SaveChanges &changes)
     return text;
 }
 
-std::optional<SaveChanges> parseChangesText(const QByteArray &text)
+// Clears a name of the history that something the history never writes holds (a directory, a link, a
+// FIFO, a socket): every file of the history is a regular file of its own. False when it cannot be
+// cleared (a directory with something in it), and the name is then left alone.
+bool clearName(const QString &path)
 {
-    SaveChanges changes;
-    bool ok = true;
-    qsizetype start = 0;
-    while (start < text.size() && ok) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line(text.constData() + start, end - start);
-        start = end + 1;
-        if (line.isEmpty()) {
-            ok = false;
-            break;
-        }
-        const QByteArrayView rest = line.sliced(1);
-        switch (line.front()) {
-        case '+':
-            changes.added.append(rest);
-            break;
-        case '-':
-            changes.deleted.append(rest);
-            break;
-        case '<':
-            changes.editedOld.append(rest);
-            break;
-        case '>':
-            changes.editedNew.append(rest);
-            break;
-        default:
-            ok = false;
-        }
-    }
-    if (!ok || changes.editedOld.count() != changes.editedNew.count())
-        return std::nullopt;
-    return changes;
+    const std::optional<struct stat> st = statWithoutFollowing(path);
+    if (!st || S_ISREG(st->st_mode))
+        return true;
+    if (S_ISDIR(st->st_mode))
+        return ::rmdir(nativePath(path).constData()) == 0;
+    return ::unlink(nativePath(path).constData()) == 0;
 }
 
-// Keeps source in the history as kept: a hard link where the file system has them, a copy of bytes
-// otherwise. Throws StorageError.
-void keepFile(const QString &source, const QString &kept, const std::function<QByteArray()> &bytes)
+QString temporaryBeside(const QString &path)
 {
+    return path
+        + QStringLiteral(".%1.new").arg(
+            QRandomGenerator::global()->generate64() & 0xffffffffffffull, 12, 16, QLatin1Char('0'));
+}
+
+// A reflink of source at target (its own file sharing the blocks until either is written), where the
+// file system has them; false, with nothing left, where it has not.
+bool cloneFile(const QString &source, const QString &target)
+{
+    const int from = ::open(nativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    const QString temporary = temporaryBeside(target);
+    const int to = ::open(
+        nativePath(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool ok = to >= 0 && ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
+    if (to >= 0)
+        ok = ::close(to) == 0 && ok;
+    ::close(from);
+    if (ok && ::rename(nativePath(temporary).constData(), nativePath(target).constData()) == 0)
+        return true;
+    if (to >= 0)
+        ::unlink(nativePath(temporary).constData());
+    return false;
+}
+
+// Keeps a file of its own at kept with bytes, the content of the new file source: a reflink where the
+// file system has them, a copy otherwise; never a hard link, which a program writing the live file in
+// place would change too. Throws StorageError.
+void keepCopy(const QString &source, const QString &kept, const QByteArray &bytes)
+{
+    if (!clearName(kept))
+        failOnFile(QStringLiteral("Cannot clear"), kept, ENOTEMPTY,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
+    if (historyFault(FileOperation::Write, kept))
+        failOnFile(QStringLiteral("Cannot keep"), kept, errno,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
+    if (!source.isEmpty() && cloneFile(source, kept))
+        return;
+    writeHistoryFile(kept, bytes);
+}
+
+// Keeps kept as a second name of own, a file of the history that holds bytes (a hard link: no one
+// writes the history's files in place), or as a copy of bytes where it cannot. Throws StorageError.
+void keepLinked(const QString &own, const QString &kept, const QByteArray &bytes)
+{
+    if (!clearName(kept))
+        failOnFile(QStringLiteral("Cannot clear"), kept, ENOTEMPTY,
+            QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
     removeQuietly(kept);
     if (historyFault(FileOperation::Write, kept))
         failOnFile(QStringLiteral("Cannot link"), kept, errno,
             QStringLiteral("Soubor nelze uchovat (%1)").arg(QDir::toNativeSeparators(kept)));
-    if (::link(nativePath(source).constData(), nativePath(kept).constData()) == 0)
+    if (!own.isEmpty() && ::link(nativePath(own).constData(), nativePath(kept).constData()) == 0)
         return;
-    writeHistoryFile(kept, bytes());
+    writeHistoryFile(kept, bytes);
 }
 
 // A Czech reason for a failure of the history.
@@ -520,9 +577,35 @@ QString historyFailure(const StorageError &error)
         .arg(error.reason().isEmpty() ? error.message() : error.reason());
 }
 
+// A file of the dictionary as a save finds it.
+struct LiveFile
+{
+    bool exists = false;
+    QByteArray bytes;
+    KeptFileIdentity identity;
+};
+
+LiveFile liveFile(const QString &path)
+{
+    LiveFile file;
+    if (!statWithoutFollowing(path))
+        return file;
+    if (std::optional<QByteArray> bytes = readRegularFile(path, kMaxDictionaryTextSize)) {
+        file.exists = true;
+        file.bytes = std::move(*bytes);
+        file.identity = identityOf(file.bytes);
+    }
+    return file;
+}
+
+bool holds(const LiveFile &file, const KeptFileIdentity &identity)
+{
+    return file.exists ? file.identity == identity : identity.size < 0;
+}
+
 } // namespace
 
-std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QString *problem) const
+std::optional<HistoryRecord> HistoryStore::recordSave(const SaveInput &input, QString *problem) const
 {
     // An unusable history folder (a link, a file, a folder that cannot be made) leaves the save
     // unrecorded but goes ahead: the history must never stand between the user and the dictionary.
@@ -546,7 +629,7 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
         return std::nullopt;
     }
 
-    // Entries of saves that never completed go first; their numbers were never shown to anyone.
+    // The entry of a save that never completed goes first; its number was never shown to anyone.
     std::vector<HistoryRecord> all = allRecords();
     const std::vector<qint64> stale = staleNumbers(all);
     for (qint64 n : stale) {
@@ -554,21 +637,43 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
             removeQuietly(filePath(n, kind));
     }
     all.resize(all.size() - stale.size());
-    // Files a killed save left without a record, and temporary files of any.
+    // A pending entry left is one whose renames were completed by whoever opened the folder after it.
+    for (HistoryRecord &record : all) {
+        if (record.pending) {
+            markComplete(record);
+            record.pending = false;
+        }
+    }
+    // Files a killed save left without a record, temporary files of any, and whatever else holds one
+    // of the history's names (a directory, a link, a FIFO): cleared, or its number left unused.
     static const QRegularExpression ownName(QStringLiteral(
         "^([1-9][0-9]{0,11})\\.(record|changes|before\\.csdat\\.vrn|before\\.ruddat\\.vrn|"
         "after\\.csdat\\.vrn|after\\.ruddat\\.vrn|base\\.csdat\\.vrn)(\\.[0-9a-f]{12}\\.new)?$"));
     std::set<qint64> recorded;
     for (const HistoryRecord &record : all)
         recorded.insert(record.entry.number);
+    std::set<qint64> occupied;
     const QDir dir(m_directory);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name :
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = ownName.match(name);
-        if (match.hasMatch()
-            && (!match.captured(3).isEmpty() || !recorded.count(match.captured(1).toLongLong())))
-            removeQuietly(dir.filePath(name));
+        if (!match.hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        const qint64 n = match.captured(1).toLongLong();
+        const std::optional<struct stat> st = statWithoutFollowing(path);
+        if (!st)
+            continue;
+        if (!S_ISREG(st->st_mode)) {
+            if (!clearName(path))
+                occupied.insert(n);
+        } else if (!match.captured(3).isEmpty() || !recorded.count(n)) {
+            removeQuietly(path);
+        }
     }
-    const qint64 number = all.empty() ? 1 : all.back().entry.number + 1;
+    qint64 number = all.empty() ? 1 : all.back().entry.number + 1;
+    while (occupied.count(number))
+        ++number;
     // Only a planted record comes near the largest number a record's name may have.
     if (number > kLargestNumber) {
         *problem
@@ -579,191 +684,315 @@ std::optional<HistoryEntry> HistoryStore::recordSave(const SaveInput &input, QSt
 
     const QString forwardFile = joinedPath(m_storage, kForwardDictionaryFile);
     const QString reverseFile = joinedPath(m_storage, kReverseDictionaryFile);
-    std::vector<QString> created;
-    try {
-        HistoryRecord record;
-        HistoryEntry &entry = record.entry;
-        entry.number = number;
-        entry.time = QDateTime::currentDateTime();
-        entry.time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
-        entry.source = input.source;
-        entry.merge = input.mergedVersion != nullptr;
-        entry.pairs = input.newLines ? input.newLines->count() : 0;
+    HistoryRecord record;
+    HistoryEntry &entry = record.entry;
+    entry.number = number;
+    entry.time = QDateTime::currentDateTime();
+    entry.time = entry.time.toOffsetFromUtc(entry.time.offsetFromUtc());
+    entry.source = input.source;
+    entry.merge = input.mergedVersion != nullptr;
+    entry.pairs = input.newLines ? input.newLines->count() : 0;
+    entry.dateBefore = input.dateBefore;
+    entry.dateAfter = input.dateAfter;
 
-        auto keep
-            = [&](const QString &source, const QString &kind, const std::function<QByteArray()> &bytes) {
-                  const QString kept = filePath(number, kind);
-                  created.push_back(kept);
-                  keepFile(source, kept, bytes);
-              };
-        // The files as they are before the save. A file that is still the one the newest entry kept
-        // (the same inode) is known by that entry and need not be read.
-        struct OldFile
-        {
-            bool exists = false;
-            KeptFileIdentity identity;
-            std::optional<QByteArray> bytes;
-            QString path;
-            const QByteArray &read()
-            {
-                if (!bytes)
-                    bytes = readRegularFile(path, kMaxDictionaryTextSize).value_or(QByteArray());
-                return *bytes;
+    // The files as they are before the save, read whole: when they are not what the newest entry left,
+    // another program wrote them meanwhile, and the entry says so.
+    const LiveFile oldForward = liveFile(forwardFile);
+    const LiveFile oldReverse = liveFile(reverseFile);
+    const HistoryRecord *newest = all.empty() ? nullptr : &all.back();
+    const bool asNewestLeft
+        = newest && holds(oldForward, newest->afterForward) && holds(oldReverse, newest->afterReverse);
+    if (newest && !asNewestLeft)
+        entry.changedOutsideSince = newest->entry.number;
+    if (oldForward.exists)
+        record.beforeForward = oldForward.identity;
+    if (oldReverse.exists)
+        record.beforeReverse = oldReverse.identity;
+    record.afterForward
+        = input.newForwardPath.isEmpty() ? record.beforeForward : identityOf(input.newForwardBytes);
+    record.afterReverse = identityOf(input.newReverseBytes);
+    if (input.mergedVersion)
+        record.base = identityOf(*input.mergedVersion);
+
+    // What changed in the forward lines (a reverse file rewritten alone changes no pair), worked out and
+    // compressed before anything is written, so that the bound can count it.
+    SaveChanges worked;
+    const SaveChanges *changes = input.changes;
+    if (!changes && input.changesAhead && oldForward.exists
+        && statVersion(forwardFile) == input.changesAheadOf)
+        changes = input.changesAhead;
+    if (!changes && !oldForward.exists && !input.newForwardPath.isEmpty() && input.newLines) {
+        // Nothing was there before: every line is added, and the kept forward file holds them.
+        record.changesInAfter = true;
+        entry.added = input.newLines->count();
+    } else if (!changes && !input.newForwardPath.isEmpty() && input.newLines) {
+        DictionaryLines before;
+        if (oldForward.exists && !oldForward.bytes.isEmpty()) {
+            try {
+                before = DictionaryLines::fromText(decompressText(oldForward.bytes));
+            } catch (const StorageError &) {
+                // A damaged old file has no lines to compare: every new line counts as added.
             }
-        };
-        auto oldFile
-            = [&](const QString &path, const QString &afterKind, KeptFileIdentity HistoryRecord::*afterId) {
-                  OldFile file;
-                  file.path = path;
-                  if (!statWithoutFollowing(path))
-                      return file;
-                  if (!all.empty()) {
-                      const HistoryRecord &newest = all.back();
-                      if (fileIs(path, filePath(newest.entry.number, afterKind), newest.*afterId, false)) {
-                          file.exists = true;
-                          file.identity = newest.*afterId;
-                          return file;
-                      }
-                  }
-                  file.bytes = readRegularFile(path, kMaxDictionaryTextSize);
-                  if (file.bytes) {
-                      file.exists = true;
-                      file.identity = identityOf(*file.bytes);
-                  }
-                  return file;
-              };
-        OldFile oldForward
-            = oldFile(forwardFile, QStringLiteral("after.csdat.vrn"), &HistoryRecord::afterForward);
-        OldFile oldReverse
-            = oldFile(reverseFile, QStringLiteral("after.ruddat.vrn"), &HistoryRecord::afterReverse);
-        if (oldForward.exists) {
-            record.beforeForward = oldForward.identity;
-            keep(forwardFile, QStringLiteral("before.csdat.vrn"), [&] { return oldForward.read(); });
         }
-        if (oldReverse.exists) {
-            record.beforeReverse = oldReverse.identity;
-            keep(reverseFile, QStringLiteral("before.ruddat.vrn"), [&] { return oldReverse.read(); });
-        }
-        // The files the save produces.
-        if (input.newForwardPath.isEmpty()) {
-            record.afterForward = record.beforeForward;
-            if (oldForward.exists)
-                keep(forwardFile, QStringLiteral("after.csdat.vrn"), [&] { return oldForward.read(); });
-        } else {
-            record.afterForward = identityOf(input.newForwardBytes);
-            keep(input.newForwardPath, QStringLiteral("after.csdat.vrn"),
-                [&] { return input.newForwardBytes; });
-        }
-        record.afterReverse = identityOf(input.newReverseBytes);
-        keep(input.newReversePath, QStringLiteral("after.ruddat.vrn"), [&] { return input.newReverseBytes; });
-        if (input.mergedVersion) {
-            record.base = identityOf(*input.mergedVersion);
-            const QString kept = filePath(number, QStringLiteral("base.csdat.vrn"));
-            created.push_back(kept);
-            writeHistoryFile(kept, *input.mergedVersion);
-        }
+        worked = diffDictionaryLines(before, *input.newLines);
+        changes = &worked;
+    } else if (!changes) {
+        // The reverse file rewritten alone changes no pair.
+        changes = &worked;
+    }
+    QByteArray changesBytes;
+    if (changes) {
+        entry.added = changes->added.count();
+        entry.deleted = changes->deleted.count();
+        entry.edited = changes->editedOld.count();
+        changesBytes = compressText(changesText(*changes), 1);
+    }
 
-        // What changed in the forward lines (a reverse file rewritten alone changes no pair).
-        SaveChanges worked;
-        const SaveChanges *changes = input.changes;
-        if (!changes && input.changesAhead && oldForward.exists
-            && statVersion(forwardFile) == input.changesAheadOf)
-            changes = input.changesAhead;
-        if (!changes && !oldForward.exists && !input.newForwardPath.isEmpty() && input.newLines) {
-            // Nothing was there before: every line is added, and the kept forward file holds them.
-            record.changesInAfter = true;
-            entry.added = input.newLines->count();
-        } else if (!changes && !input.newForwardPath.isEmpty() && input.newLines) {
-            DictionaryLines before;
-            if (oldForward.exists && !oldForward.read().isEmpty()) {
-                try {
-                    before = DictionaryLines::fromText(decompressText(oldForward.read()));
-                } catch (const StorageError &) {
-                    // A damaged old file has no lines to compare: every new line counts as added.
-                }
-            }
-            worked = diffDictionaryLines(before, *input.newLines);
-            changes = &worked;
-        } else if (!changes && input.newForwardPath.isEmpty()) {
-            // The reverse file rewritten alone changes no pair.
-            changes = &worked;
-        }
-        if (changes) {
-            entry.added = changes->added.count();
-            entry.deleted = changes->deleted.count();
-            entry.edited = changes->editedOld.count();
-            const QString path = filePath(number, QStringLiteral("changes"));
-            created.push_back(path);
-            writeHistoryFile(path, compressText(changesText(*changes), 1));
-        }
-        const QString recordPath = filePath(number, QStringLiteral("record"));
-        created.push_back(recordPath);
-        writeHistoryFile(recordPath, historyRecordText(record));
-        syncDirectory(m_directory);
-
-        all.push_back(record);
-        // The bound: the oldest entries lose their kept files first. The newest keeps its own, and the
-        // base of the last merge is kept for the next one.
-        qint64 baseHolder = 0;
+    // The bound, applied before the new entry is written, with the new entry counted: the oldest
+    // entries lose their kept files first, and the base of the last merge is kept for the next one.
+    qint64 baseHolder = entry.merge ? number : 0;
+    if (!baseHolder) {
         for (const HistoryRecord &r : all) {
             if (r.entry.merge)
                 baseHolder = r.entry.number;
         }
-        const int keepVersions = std::max(1, input.bound.versions);
-        auto dropFiles = [&](qint64 n) {
-            for (const QString &kind : keptKinds()) {
-                if (!(n == baseHolder && kind == QStringLiteral("base.csdat.vrn")))
-                    removeQuietly(filePath(n, kind));
-            }
-        };
-        for (size_t i = 0; i + size_t(keepVersions) < all.size(); ++i)
-            dropFiles(all[i].entry.number);
-        auto keptBytes = [&]() {
-            std::set<std::pair<dev_t, ino_t>> seen;
-            qint64 total = 0;
-            for (const HistoryRecord &r : all) {
-                for (const QString &kind : keptKinds() + QStringList { QStringLiteral("changes") }) {
-                    const std::optional<struct stat> st
-                        = statWithoutFollowing(filePath(r.entry.number, kind));
-                    if (st && S_ISREG(st->st_mode) && seen.insert({ st->st_dev, st->st_ino }).second)
-                        total += st->st_size;
-                }
-            }
-            return total;
-        };
-        for (size_t i = 0; i + 1 < all.size() && keptBytes() > input.bound.bytes; ++i)
-            dropFiles(all[i].entry.number);
-        // Records beyond the limit go with everything of theirs.
-        for (size_t i = 0; i + size_t(kHistoryRecordLimit) < all.size(); ++i) {
-            if (all[i].entry.number == baseHolder)
+    }
+    // keepAfter: the newest entry's "after" files stay until the new entry's "before" files are
+    // linked to them.
+    auto dropFiles = [&](qint64 n, bool keepAfter) {
+        for (const QString &kind : keptKinds()) {
+            if (n == baseHolder && kind == QStringLiteral("base.csdat.vrn"))
                 continue;
-            for (const QString &kind : allKinds())
-                removeQuietly(filePath(all[i].entry.number, kind));
+            if (keepAfter && kind.startsWith(QStringLiteral("after.")))
+                continue;
+            removeQuietly(filePath(n, kind));
         }
-        entry.restorable = true;
-        entry.beforeKept = true;
-        return entry;
+    };
+    const qint64 newestNumber = newest ? newest->entry.number : 0;
+    bool dropNewestOld = false;
+    auto dropOld = [&](qint64 n) {
+        dropFiles(n, n == newestNumber);
+        dropNewestOld = dropNewestOld || n == newestNumber;
+    };
+    auto keptBytes = [&]() {
+        std::set<std::pair<dev_t, ino_t>> seen;
+        qint64 total = 0;
+        for (const HistoryRecord &r : all) {
+            for (const QString &kind : keptKinds() + QStringList { QStringLiteral("changes") }) {
+                const std::optional<struct stat> st = statWithoutFollowing(filePath(r.entry.number, kind));
+                if (st && S_ISREG(st->st_mode) && seen.insert({ st->st_dev, st->st_ino }).second)
+                    total += st->st_size;
+            }
+        }
+        return total;
+    };
+    const qint64 newBytes = (input.newForwardPath.isEmpty() ? 0 : input.newForwardBytes.size())
+        + input.newReverseBytes.size() + changesBytes.size()
+        + (input.mergedVersion ? input.mergedVersion->size() : 0)
+        + (asNewestLeft ? 0 : oldForward.bytes.size() + oldReverse.bytes.size());
+    const size_t keepOld = size_t(std::max(1, input.bound.versions) - 1);
+    for (size_t i = 0; i + keepOld < all.size(); ++i)
+        dropOld(all[i].entry.number);
+    for (size_t i = 0; i < all.size() && keptBytes() + newBytes > input.bound.bytes; ++i)
+        dropOld(all[i].entry.number);
+
+    std::vector<QString> created;
+    auto write = [&]() {
+        auto path = [&](const QString &kind) {
+            const QString kept = filePath(number, kind);
+            created.push_back(kept);
+            return kept;
+        };
+        // The files before: the newest entry's own "after" files when they are what the live files
+        // hold, else copies of what was read.
+        auto newestOwn = [&](const QString &kind) {
+            return asNewestLeft ? filePath(newest->entry.number, kind) : QString();
+        };
+        if (oldForward.exists)
+            keepLinked(newestOwn(QStringLiteral("after.csdat.vrn")), path(QStringLiteral("before.csdat.vrn")),
+                oldForward.bytes);
+        if (oldReverse.exists)
+            keepLinked(newestOwn(QStringLiteral("after.ruddat.vrn")),
+                path(QStringLiteral("before.ruddat.vrn")), oldReverse.bytes);
+        // The files the save produces.
+        if (input.newForwardPath.isEmpty()) {
+            if (oldForward.exists)
+                keepLinked(filePath(number, QStringLiteral("before.csdat.vrn")),
+                    path(QStringLiteral("after.csdat.vrn")), oldForward.bytes);
+        } else {
+            keepCopy(input.newForwardPath, path(QStringLiteral("after.csdat.vrn")), input.newForwardBytes);
+        }
+        keepCopy(input.newReversePath, path(QStringLiteral("after.ruddat.vrn")), input.newReverseBytes);
+        if (input.mergedVersion)
+            keepCopy(QString(), path(QStringLiteral("base.csdat.vrn")), *input.mergedVersion);
+        if (changes)
+            keepCopy(QString(), path(QStringLiteral("changes")), changesBytes);
+        record.pending = true;
+        record.pendingForwardInode = input.newForwardPath.isEmpty() ? 0 : inodeOf(input.newForwardPath);
+        record.pendingReverseInode = inodeOf(input.newReversePath);
+        keepCopy(QString(), path(QStringLiteral("record")), historyRecordText(record));
+        syncDirectory(m_directory);
+    };
+    auto noRoom = [] { return errno == ENOSPC || errno == EDQUOT; };
+    try {
+        try {
+            write();
+        } catch (const StorageError &) {
+            if (!noRoom())
+                throw;
+            // No room: the history is cut down to the new entry and tried once more.
+            for (const QString &kept : created)
+                removeQuietly(kept);
+            created.clear();
+            for (const HistoryRecord &r : all)
+                dropFiles(r.entry.number, r.entry.number == newestNumber);
+            write();
+        }
     } catch (const StorageError &error) {
-        for (const QString &path : created)
-            removeQuietly(path);
-        // A history that could not be written for want of room or a failing disk stops the save: the
-        // version it replaces would be lost with no record of it.
+        const bool full = noRoom();
+        for (const QString &kept : created)
+            removeQuietly(kept);
+        // A history that cannot be written for want of room or a failing disk stops the save: the
+        // version it replaces would be lost with no record of it. On a full disk the user may make
+        // the save all the same without recording it.
+        if (full)
+            throw HistoryUnwritable(error.message(), error.path(), historyFailure(error));
         throw StorageError(error.message(), error.path(), historyFailure(error));
     }
-}
+    if (dropNewestOld)
+        dropFiles(newestNumber, false);
 
-std::optional<QByteArray> readHistoryChanges(const QString &path)
-{
-    return readRegularFile(path, kMaxDictionaryTextSize);
-}
-
-std::optional<SaveChanges> parseHistoryChanges(const QByteArray &compressed)
-{
-    try {
-        return parseChangesText(decompressText(compressed, kMaxChangesTextSize));
-    } catch (const StorageError &) {
-        return std::nullopt;
+    all.push_back(record);
+    // Records beyond the limit go with everything of theirs.
+    for (size_t i = 0; i + size_t(kHistoryRecordLimit) < all.size(); ++i) {
+        if (all[i].entry.number == baseHolder)
+            continue;
+        for (const QString &kind : allKinds())
+            removeQuietly(filePath(all[i].entry.number, kind));
     }
+    entry.restorable = true;
+    entry.beforeKept = true;
+    return record;
+}
+
+namespace {
+
+// How far the changed lines of a save may inflate: a text of lines compresses far less than this at
+// level 1, so a file that inflates beyond it is no record of a save but a bomb.
+constexpr qint64 kMaxChangesRatio = 200;
+
+} // namespace
+
+bool HistoryStore::readChanges(
+    const HistoryRecord &record, const ChangedLineSink &sink, QString *problem) const
+{
+    const qint64 number = record.entry.number;
+    auto gone = [&] {
+        if (problem)
+            *problem = QStringLiteral("Změněné dvojice uložení č. %1 už nejsou k dispozici.").arg(number);
+        return false;
+    };
+    auto damaged = [&] {
+        if (problem)
+            *problem = QStringLiteral("Záznam změn uložení č. %1 je poškozený.").arg(number);
+        return false;
+    };
+    if (record.changesInAfter) {
+        // Every line was added: the kept forward file holds them, checked against its record.
+        const std::optional<QByteArray> kept
+            = readKept(number, QStringLiteral("after.csdat.vrn"), record.afterForward);
+        if (!kept)
+            return gone();
+        DictionaryLines lines;
+        try {
+            lines = DictionaryLines::fromText(decompressText(*kept));
+        } catch (const StorageError &) {
+            return gone();
+        }
+        if (lines.count() != record.entry.added)
+            return damaged();
+        for (qsizetype i = 0; i < lines.count(); ++i) {
+            if (!sink('+', lines.at(i)))
+                return true;
+        }
+        return true;
+    }
+    const std::optional<QByteArray> compressed
+        = readRegularFile(filePath(number, QStringLiteral("changes")), kMaxDictionaryTextSize);
+    if (!compressed)
+        return gone();
+    // Streamed through a small window: the lines go to sink as they come, checked against the
+    // record's counts, and the text may grow no larger than such a file can hold.
+    const qint64 maxText
+        = std::min<qint64>(kMaxChangesTextSize, kMaxChangesRatio * compressed->size() + 1024 * 1024);
+    qsizetype left[4]
+        = { record.entry.added, record.entry.deleted, record.entry.edited, record.entry.edited };
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return damaged();
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed->constData()));
+    stream.avail_in = uInt(compressed->size());
+    QByteArray window(64 * 1024, Qt::Uninitialized);
+    QByteArray pending; // the start of a line not yet ended
+    qint64 total = 0;
+    bool ok = true;
+    bool stopped = false;
+    bool editOpen = false;
+    int lastStage = 0;
+    auto line = [&](QByteArrayView text) {
+        if (text.isEmpty())
+            return false;
+        const char mark = text.front();
+        const int kind = mark == '+' ? 0 : mark == '-' ? 1 : mark == '<' ? 2 : mark == '>' ? 3 : -1;
+        // In the order the history writes them: added, deleted, then the edits.
+        const int stage = std::min(kind, 2);
+        if (kind < 0 || left[kind] == 0 || (kind == 3) != editOpen || stage < lastStage)
+            return false;
+        lastStage = stage;
+        --left[kind];
+        editOpen = kind == 2;
+        if (!stopped && !sink(mark, text.sliced(1)))
+            stopped = true;
+        return true;
+    };
+    int status = Z_OK;
+    while (ok && !stopped && status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef *>(window.data());
+        stream.avail_out = uInt(window.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        const qsizetype produced = window.size() - qsizetype(stream.avail_out);
+        total += produced;
+        if (total > maxText || (produced == 0 && status != Z_STREAM_END && stream.avail_in == 0)) {
+            ok = false;
+            break;
+        }
+        QByteArrayView chunk(window.constData(), produced);
+        while (ok && !stopped) {
+            const qsizetype end = chunk.indexOf('\n');
+            if (end < 0) {
+                pending += chunk;
+                break;
+            }
+            if (pending.isEmpty()) {
+                ok = line(chunk.first(end));
+            } else {
+                pending += chunk.first(end);
+                ok = line(pending);
+                pending.clear();
+            }
+            chunk = chunk.sliced(end + 1);
+        }
+    }
+    inflateEnd(&stream);
+    if (stopped)
+        return true;
+    if (!ok || !pending.isEmpty() || editOpen || left[0] || left[1] || left[2] || left[3])
+        return damaged();
+    return true;
 }
 
 void setHistoryFaultInjector(FaultInjector injector, int error)

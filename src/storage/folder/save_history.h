@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "storage/folder/atomic_file.h"
 #include "storage/text/dictionary_lines.h"
+#include "storage/text/storage_error.h"
 
 // The history of a dictionary folder: every save (commit) leaves a numbered entry in the hidden folder
 // ".vuvedida-history" beside the dictionary files (in the folder the files really live in, see
@@ -18,15 +20,20 @@
 //   N.changes              the lines it added, deleted and edited (old and new line), zlib-compressed;
 //   N.before.csdat.vrn     the files as they were before the save, and
 //   N.before.ruddat.vrn
-//   N.after.csdat.vrn      the files the save produced, both kept by hard link (a copy only where the
-//   N.after.ruddat.vrn     file system cannot link), so that either version comes back byte for byte;
+//   N.after.csdat.vrn      the files the save produced, kept as copies of their own (a reflink where the
+//   N.after.ruddat.vrn     file system has them), never linked to the live files, so that a program
+//                          writing the live files in place cannot change them and either version comes
+//                          back byte for byte (a "before" file is a hard link to the previous entry's
+//                          "after" file when the live file still holds exactly its bytes);
 //   N.base.csdat.vrn       for a merge: the new version's csdat.vrn as it came, the base of the next one.
 // The entry is put down under the folder's exclusive lock after the new files are written and before
-// the journal that commits them: after a kill at any step, either the journal is down and the entry
-// describes the files the next opener completes, or it is not and the entry describes files that never
-// came, which every reader then ignores (a stale entry: above the newest entry whose files are the
-// folder's files). The next save removes stale entries under the lock and reuses their numbers, which
-// no one has ever been shown; every other number only grows.
+// the journal that commits them, marked pending with the inodes of the new files; once the renames
+// are done (under the same lock) the record is rewritten as complete. After a kill at any step, either
+// the journal is down and the live files are the pending record's new files (the next saver marks it
+// complete), or it is not and the record describes files that never came: a stale entry, which every
+// reader ignores and the next save removes, reusing its number, which no one has ever been shown. A
+// complete entry is never hidden, removed or renumbered, whatever the live files hold later: a save
+// that finds them other than the newest entry left them records that another program changed them.
 //
 // The history is outside input: names that are not its own, symbolic links, FIFOs, directories, huge or
 // garbage records are ignored, never followed. A broken history never stops a load or a save: the save
@@ -75,6 +82,13 @@ struct HistoryEntry
     bool beforeKept = false;
     // This save was a merge and put down the base of the next one.
     bool merge = false;
+    // When not 0: the files this save found were not those save changedOutsideSince left, another
+    // program having written them meanwhile (the entry's "before" files are what it found).
+    qint64 changedOutsideSince = 0;
+    // The [Date] Update (as data.ini holds it) of the version before and after this save; empty when
+    // not known (a record of an older program, or a caller that has no date).
+    QString dateBefore;
+    QString dateAfter;
 
     // "2026-12-31T17:30:00+01:00".
     QString isoTime() const;
@@ -94,6 +108,20 @@ struct SaveChanges
 // deleted and added lines of one Czech word paired as edits. One hashing pass over each list: cheap at
 // a million pairs.
 SaveChanges diffDictionaryLines(const DictionaryLines &before, const DictionaryLines &after);
+
+// The changed lines of a save, one at a time, in the order of the record: '+' added, '-' deleted, '<'
+// an edited line as it was, '>' as it became (always right after its '<'). The callback returns false to
+// stop.
+using ChangedLineSink = std::function<bool(char mark, QByteArrayView line)>;
+
+// Thrown by a save when the history's entry cannot be written (a full disk, a failing one) even once the
+// history was cut down to its newest entry: the save did not happen, and may be made again without
+// recording it (CommitRequest::recordHistory).
+class HistoryUnwritable : public StorageError
+{
+public:
+    using StorageError::StorageError;
+};
 
 // Tests make chosen file operations of the history fail through this hook (apart from the one of
 // setFaultInjector, so that the operations of the dictionary files keep their count); it returns true

@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/lookup_history.h"
+#include "core/lookup_history.h"
+#include "dictionary/completion_index.h"
 #include "storage/text/pair_list.h"
 #include "support/file_bytes.h"
 
@@ -240,7 +241,9 @@ private slots:
         QFETCH(qsizetype, row);
         PairList pairs;
         pairs.appendText(cp1250(QStringLiteral("kos|ptáček\r\nkost|hnát\r\nkos|černoch\r\nžába|skokan\r\n")));
-        QCOMPARE(findLookupEntry(pairs, entry), row);
+        CompletionIndex index;
+        index.rebuild(pairs);
+        QCOMPARE(findLookupEntry(pairs, index, entry), row);
     }
 };
 

@@ -1,17 +1,40 @@
-// What the desktop's search gets from the dictionary, without a bus in between.
+// What the desktop's search gets from the dictionary's indexes, without a bus in between.
+#include <memory>
+
+#include <QFile>
 #include <QTest>
 
-#include "desktop/desktop_search.h"
+#include "core/desktop_search.h"
+#include "dictionary/completion_index.h"
+#include "dictionary/suggestion_index.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 
 namespace {
 
-PairList pairsOf(const QStringList &lines)
+// One direction with the indexes the loaded dictionary builds over it.
+struct Direction
 {
+    explicit Direction(const QStringList &lines = {})
+    {
+        if (!lines.isEmpty())
+            pairs.appendText(windows1250::encode(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).value());
+        completion.rebuild(pairs);
+        suggestions.rebuild(pairs);
+    }
+    DirectionIndexes indexes() const
+    {
+        return { pairs, completion, [this]() -> const SuggestionIndex & { return suggestions; } };
+    }
+
     PairList pairs;
-    pairs.appendText(windows1250::encode(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).value());
-    return pairs;
+    CompletionIndex completion;
+    SuggestionIndex suggestions;
+};
+
+DesktopSearch searchOver(const Direction &forward, const Direction &reverse)
+{
+    return DesktopSearch(forward.indexes(), reverse.indexes());
 }
 
 // Each result as "word - translation", the Rudlec ones marked with "<".
@@ -56,6 +79,10 @@ private slots:
             << forward << reverse << QStringList { "an" } << QStringList();
         QTest::newRow("blanks around")
             << forward << reverse << QStringList { " kos " } << QStringList { "kos - ptáček" };
+        QTest::newRow("a word of two pairs, both")
+            << QStringList { "kos|ptáček", "kosa|sekáč", "Kos|Kosák", "kos|zpěvák" } << QStringList()
+            << QStringList { "kos" }
+            << QStringList { "kos - ptáček", "Kos - Kosák", "kos - zpěvák", "kosa - sekáč" };
         QTest::newRow("nothing typed") << forward << reverse << QStringList { "" } << QStringList();
         QTest::newRow("a bar is in no word")
             << forward << reverse << QStringList { "pes|h" } << QStringList();
@@ -86,9 +113,9 @@ private slots:
         QFETCH(QStringList, reverse);
         QFETCH(QStringList, terms);
         QFETCH(QStringList, expected);
-        const PairList forwardPairs = pairsOf(forward);
-        const PairList reversePairs = pairsOf(reverse);
-        const DesktopSearch search(forwardPairs, reversePairs);
+        const Direction forwardPairs(forward);
+        const Direction reversePairs(reverse);
+        const DesktopSearch search = searchOver(forwardPairs, reversePairs);
 
         const std::vector<DesktopSearch::Result> results = search.find(terms);
         QCOMPARE(shown(results), expected);
@@ -100,6 +127,45 @@ private slots:
             QCOMPARE(again->translation, result.translation);
             QCOMPARE(again->reverse, result.reverse);
         }
+    }
+
+    // The demo dictionary as the desktop meets it: a word typed without its diacritics, or misspelt so
+    // that it begins no word, finds the pair meant first.
+    void theDemoAnswersWhatWasMeant_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("suggested");
+        QTest::newRow("without diacritics") << "kocka"
+                                            << "kočka - čičina" << false;
+        QTest::newRow("two letters swapped, a Rudlec word") << "hafna"
+                                                            << "< hafan - pes" << true;
+        QTest::newRow("a letter missing") << "zlty"
+                                          << "žlutý - kanárkový" << true;
+    }
+
+    void theDemoAnswersWhatWasMeant()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, first);
+        QFETCH(bool, suggested);
+        QFile demo(QStringLiteral(VUVEDIDA_SAMPLE_TEXT));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QStringList lines
+            = QString::fromUtf8(demo.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList swapped;
+        for (const QString &line : lines)
+            swapped.append(
+                line.section(QLatin1Char('|'), 1) + QLatin1Char('|') + line.section(QLatin1Char('|'), 0, 0));
+        const Direction forward(lines);
+        const Direction reverse(swapped);
+
+        const std::vector<DesktopSearch::Result> results = searchOver(forward, reverse).find(typed);
+        QVERIFY(!results.empty());
+        QVERIFY(results.size() <= size_t(DesktopSearch::kMaxResults));
+        QCOMPARE(shown(results).first(), first);
+        for (const DesktopSearch::Result &result : results)
+            QCOMPARE(result.suggested, suggested);
     }
 
     void anIdOutlivesAReload_data()
@@ -118,12 +184,12 @@ private slots:
     {
         QFETCH(QStringList, after);
         QFETCH(QString, expected);
-        const PairList before = pairsOf({ "kos|ptáček", "pes|hafan" });
-        const PairList none;
-        const QString id = DesktopSearch(before, none).find(QStringLiteral("pes")).at(0).id;
+        const Direction before({ "kos|ptáček", "pes|hafan" });
+        const Direction none;
+        const QString id = searchOver(before, none).find(QStringLiteral("pes")).at(0).id;
 
-        const PairList reloaded = pairsOf(after);
-        const std::optional<DesktopSearch::Result> result = DesktopSearch(reloaded, none).resultFor(id);
+        const Direction reloaded(after);
+        const std::optional<DesktopSearch::Result> result = searchOver(reloaded, none).resultFor(id);
         QCOMPARE(result ? result->word + QStringLiteral(" - ") + result->translation : QString(), expected);
     }
 
@@ -140,9 +206,9 @@ private slots:
     void foreignIdsNameNothing()
     {
         QFETCH(QString, id);
-        const PairList forward = pairsOf({ "kos|ptáček", "pes|hafan" });
-        const PairList reverse = pairsOf({ "hafan|pes", "ptáček|kos" });
-        QVERIFY(!DesktopSearch(forward, reverse).resultFor(id));
+        const Direction forward({ "kos|ptáček", "pes|hafan" });
+        const Direction reverse({ "hafan|pes", "ptáček|kos" });
+        QVERIFY(!searchOver(forward, reverse).resultFor(id));
     }
 };
 

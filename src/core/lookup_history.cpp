@@ -1,4 +1,4 @@
-#include "app/lookup_history.h"
+#include "core/lookup_history.h"
 
 #include <utility>
 
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dictionary/completion_index.h"
 #include "storage/files/file_io.h"
 #include "storage/settings/settings.h"
 #include "storage/text/pair_list.h"
@@ -120,22 +121,18 @@ std::optional<QList<LookupEntry>> readLookupHistory(const QString &path, qsizety
     return parseLookupHistory(*bytes, limit);
 }
 
-qsizetype findLookupEntry(const PairList &pairs, const LookupEntry &entry)
+qsizetype findLookupEntry(const PairList &pairs, const CompletionIndex &index, const LookupEntry &entry)
 {
     const std::optional<QByteArray> word = windows1250::encode(entry.word);
     const std::optional<QByteArray> translation = windows1250::encode(entry.translation);
     if (!word || !translation)
         return -1;
-    qsizetype sameWord = -1;
-    for (qsizetype i = 0; i < pairs.count(); ++i) {
-        if (pairs.left(i) != QByteArrayView(*word))
-            continue;
-        if (pairs.right(i) == QByteArrayView(*translation))
-            return i;
-        if (sameWord < 0)
-            sameWord = i;
+    const std::vector<qsizetype> items = index.itemsWithWord(*word);
+    for (const qsizetype item : items) {
+        if (pairs.right(item) == QByteArrayView(*translation))
+            return item;
     }
-    return sameWord;
+    return items.empty() ? -1 : items.front();
 }
 
 LookupHistory::LookupHistory(QString path, qsizetype limit)

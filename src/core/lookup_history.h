@@ -12,6 +12,7 @@
 #include "storage/folder/atomic_file.h"
 #include "storage/folder/dictionary_file.h"
 
+class CompletionIndex;
 class PairList;
 
 // The words the user has looked up, newest first, kept across starts in a file of their own beside
@@ -94,6 +95,7 @@ std::optional<QList<LookupEntry>> parseLookupHistory(QByteArrayView text, qsizet
 // damaged, hostile or cannot be read. Never follows a symbolic link or waits on a FIFO.
 std::optional<QList<LookupEntry>> readLookupHistory(const QString &path, qsizetype limit);
 
-// Where entry stands in the pairs of its pane: the first pair with its word and translation, else the
-// first pair with its word (the translation was changed since), else -1. Words compare exactly.
-qsizetype findLookupEntry(const PairList &pairs, const LookupEntry &entry);
+// Where entry stands in the pairs of its pane, as their completion index finds it: the first pair with
+// its word and translation, else the first pair with its word (the translation was changed since), else
+// -1. Words compare exactly.
+qsizetype findLookupEntry(const PairList &pairs, const CompletionIndex &index, const LookupEntry &entry);
