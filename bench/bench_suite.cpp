@@ -110,7 +110,7 @@ QString emptyDictionaryFolder()
 TForm1 &mainWindow(Fixture &f)
 {
     if (!f.form1) {
-        f.dictionary = std::make_unique<LoadedDictionary>();
+        f.dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         f.form1 = std::make_unique<TForm1>(f.dictionary.get());
         f.form1->show();
         QCoreApplication::processEvents();
@@ -676,7 +676,7 @@ int startChild(int &argc, char **argv, const QString &directory)
 {
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
-    DictionaryReadAhead readAhead = readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead(directory);
     Application application(argc, argv);
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
@@ -785,7 +785,7 @@ int idleChild(const QString &directory, bool follow)
 {
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
-    LoadedDictionary dictionary;
+    LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
     dictionary.setFollowingFiles(follow);
     TForm1 form(&dictionary);
     form.show();
@@ -1002,7 +1002,7 @@ int peakMemoryChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    LoadedDictionary dictionary;
+    LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
     TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();
@@ -1018,7 +1018,7 @@ int peakMemoryWithSuggestionsChild(const QString &directory)
     QDir::setCurrent(directory);
     setSettingsDirectory(directory);
     const double before = kibibytes("VmRSS:");
-    LoadedDictionary dictionary;
+    LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
     TForm1 form(&dictionary);
     form.show();
     QCoreApplication::processEvents();

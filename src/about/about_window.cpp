@@ -21,6 +21,7 @@
 #include "history/save_history_actions.h"
 #include "platform/busy_cursor.h"
 #include "platform/desktop_opener.h"
+#include "storage/files/file_io.h"
 #include "storage/settings/maker_settings.h"
 #include "storage/settings/settings.h"
 #include "widgets/accessible_names.h"
@@ -331,7 +332,8 @@ void TAboutForm::SpeedButton1Click()
 void TAboutForm::LbSpeedButton3Click()
 {
     if (m_opener)
-        openDocumentOrSayWhy(*m_opener, kHelpPage, this);
+        openDocumentOrSayWhy(
+            *m_opener, m_main ? joinedPath(m_main->folder().path(), kHelpPage) : kHelpPage, this);
 }
 
 void TAboutForm::setStatus(const QString &text, const QString &detail)

@@ -1,7 +1,10 @@
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/application.h"
@@ -28,6 +31,23 @@ void print(std::FILE *stream, const QString &text)
 QString executableDirectory()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+// The folder the program was started in, as an absolute path; "." when that path does not lead back
+// to it (a name that is no UTF-8), so that the folder is reached by its own bytes.
+QString startedFolder()
+{
+    const QString here = QDir::currentPath();
+    struct stat byName
+    {
+    };
+    struct stat byBytes
+    {
+    };
+    if (::stat(QFile::encodeName(here).constData(), &byName) == 0 && ::stat(".", &byBytes) == 0
+        && byName.st_dev == byBytes.st_dev && byName.st_ino == byBytes.st_ino)
+        return here;
+    return QStringLiteral(".");
 }
 
 } // namespace
@@ -60,12 +80,16 @@ int main(int argc, char *argv[])
     const DictionaryLocation dictionary = locateDictionary(executableDirectory(), options.service);
     if (!dictionary.isWorkingFolder)
         QDir::setCurrent(dictionary.folder);
+    // Everything that reads the dictionary is handed its folder from here and never looks at the
+    // working directory itself.
+    const QString dictionaryPath = dictionary.isWorkingFolder ? startedFolder() : dictionary.folder;
     if (options.bindShortcut)
         return runShortcutCommand(argv[0]);
     if (options.selection)
-        return runSelectionCommand(argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder));
+        return runSelectionCommand(
+            argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder), dictionaryPath);
 
-    DictionaryReadAhead readAhead = readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead(dictionaryPath);
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };

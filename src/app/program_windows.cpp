@@ -1,13 +1,13 @@
 #include "app/program_windows.h"
 
-DictionaryReadAhead readDictionaryAhead()
+DictionaryReadAhead readDictionaryAhead(const QString &folder)
 {
-    // The program's dictionary is the one in the folder it was started in. The reads ahead never wait
-    // for another program's save: no box can say so before the application is made, so they read
-    // what they can without the lock, and the load reads again with the folder's own wait.
-    DictionaryFolder folder = DictionaryFolder::workingDirectory();
-    folder.setLockWait(pollingLockWait(0));
-    DictionaryReadAhead ahead = DictionaryReadAhead::start(folder);
+    // The reads ahead never wait for another program's save: no box can say so before the application
+    // is made, so they read what they can without the lock, and the load reads again with the folder's
+    // own wait.
+    DictionaryFolder dictionary(folder);
+    dictionary.setLockWait(pollingLockWait(0));
+    DictionaryReadAhead ahead = DictionaryReadAhead::start(dictionary);
     ahead.folder.setLockWait({});
     return ahead;
 }

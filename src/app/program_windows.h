@@ -12,9 +12,10 @@
 
 class DesktopOpener;
 
-// Starts reading both dictionary files in the working directory, so that they are read and inflated
-// while Qt and the windows start up; the dictionary of the program windows takes the reads over.
-DictionaryReadAhead readDictionaryAhead();
+// Starts reading both dictionary files of folder (the one the start-up chose), so that they are read
+// and inflated while Qt and the windows start up; the dictionary of the program windows takes the reads
+// over.
+DictionaryReadAhead readDictionaryAhead(const QString &folder);
 
 // The dictionary's core and the program's six windows over it, made once when it starts, and after them
 // the history of saves. The main
@@ -24,7 +25,7 @@ DictionaryReadAhead readDictionaryAhead();
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead = {});
+    ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead);
 
     TForm1 &mainWindow() { return m_form1; }
     DictionaryCore &core() { return m_core; }

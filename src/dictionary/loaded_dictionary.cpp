@@ -186,8 +186,7 @@ std::shared_ptr<FollowedFiles> readFollowedFiles(const DictionaryFolder &folder)
 
 DictionaryReadAhead DictionaryReadAhead::start(const DictionaryFolder &folder)
 {
-    DictionaryReadAhead ahead;
-    ahead.folder = folder;
+    DictionaryReadAhead ahead { folder, std::nullopt, std::nullopt };
     // The first screen shows the pairs; the indexes are wanted only at the first typed letter, so
     // they are built once the pairs are shown.
     ahead.forward = prepareOnAThread(folder, Side::Forward, std::nullopt, Indexing::Later);
@@ -218,13 +217,8 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 }
 
 LoadedDictionary::LoadedDictionary(const DictionaryFolder &folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(folder)
-    , m_watch(m_folder)
+    : LoadedDictionary(DictionaryReadAhead { folder, std::nullopt, std::nullopt }, parent)
 {
-    m_readAhead.folder = folder;
-    connect(&m_watch, &FolderWatch::changed, this, &LoadedDictionary::lookAtFiles);
-    connect(&m_followingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::takeFollowedFiles);
 }
 
 LoadedDictionary::~LoadedDictionary()

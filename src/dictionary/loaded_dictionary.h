@@ -29,8 +29,8 @@ struct DictionaryReadAhead
 {
     static DictionaryReadAhead start(const DictionaryFolder &folder);
 
-    // The folder being read; a read-ahead that was never started reads the working directory.
-    DictionaryFolder folder = DictionaryFolder::workingDirectory();
+    // The folder being read (a read-ahead that was never started has nothing under way).
+    DictionaryFolder folder;
     PairsPreparation forward;
     PairsPreparation reverse;
 };
@@ -63,7 +63,8 @@ public:
     };
 
     // The dictionary of the folder the read-ahead reads.
-    explicit LoadedDictionary(DictionaryReadAhead readAhead = {}, QObject *parent = nullptr);
+    explicit LoadedDictionary(DictionaryReadAhead readAhead, QObject *parent = nullptr);
+    // The dictionary of folder, with nothing read ahead.
     explicit LoadedDictionary(const DictionaryFolder &folder, QObject *parent = nullptr);
     ~LoadedDictionary() override;
     LoadedDictionary(const LoadedDictionary &) = delete;

@@ -15,6 +15,7 @@
 #include "platform/modal_seam.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_line.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "widgets/message_boxes.h"
@@ -54,11 +55,10 @@ DictionaryFolder waitingFolder(const MainDictionary &dictionary, QWidget *parent
 // "pes - hafan", for a forward line.
 QString shownPair(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    if (bar < 0)
+    const PairHalves halves = SplitPairLine(line);
+    if (!halves.hasBar)
         return windows1250::decode(line);
-    return windows1250::decode(line.first(bar)) + QStringLiteral(" - ")
-        + windows1250::decode(line.sliced(bar + 1));
+    return windows1250::decode(halves.left) + QStringLiteral(" - ") + windows1250::decode(halves.right);
 }
 
 // The save and what it changed: "č. 5 (4. 1. 2027 23:16:55, přidání: pes - hafan)", or with the

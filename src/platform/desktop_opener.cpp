@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -12,9 +13,9 @@ bool SystemDesktopOpener::openUrl(const QString &url)
     return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
 }
 
-bool SystemDesktopOpener::openDocument(const QString &relativePath)
+bool SystemDesktopOpener::openDocument(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(relativePath)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 namespace {
@@ -40,13 +41,13 @@ void openUrlOrSayWhy(DesktopOpener &opener, const QString &url, QWidget *parent)
     }
 }
 
-void openDocumentOrSayWhy(DesktopOpener &opener, const QString &relativePath, QWidget *parent)
+void openDocumentOrSayWhy(DesktopOpener &opener, const QString &path, QWidget *parent)
 {
-    if (!opener.openDocument(relativePath)) {
+    if (!opener.openDocument(path)) {
         showCannotOpen(parent,
             QStringLiteral("Soubor se nepodařilo otevřít: v systému chybí program, který by ho zobrazil "
                            "(například balíček xdg-utils)."),
             QStringLiteral("Otevřete ho prosím sami:\n%1")
-                .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(relativePath))));
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     }
 }

@@ -13,9 +13,9 @@ public:
     // Opens a URL (http, https, mailto) with the program the desktop associates with it. False when the
     // desktop has no program for it (no xdg-open, nothing associated), so that the caller can say so.
     virtual bool openUrl(const QString &url) = 0;
-    // Opens a local document, a path relative to the working directory, with its default program;
+    // Opens a local document (the path of the file, as its folder is named) with its default program;
     // false as above.
-    virtual bool openDocument(const QString &relativePath) = 0;
+    virtual bool openDocument(const QString &path) = 0;
 };
 
 // The real desktop, through QDesktopServices.
@@ -23,11 +23,11 @@ class SystemDesktopOpener : public DesktopOpener
 {
 public:
     bool openUrl(const QString &url) override;
-    bool openDocument(const QString &relativePath) override;
+    bool openDocument(const QString &path) override;
 };
 
 // Open through opener; where the desktop cannot, a box over parent says so in Czech and shows the
 // address, or the document's full path, as text that can be selected and copied, so that the user can
 // open it by hand.
 void openUrlOrSayWhy(DesktopOpener &opener, const QString &url, QWidget *parent);
-void openDocumentOrSayWhy(DesktopOpener &opener, const QString &relativePath, QWidget *parent);
+void openDocumentOrSayWhy(DesktopOpener &opener, const QString &path, QWidget *parent);

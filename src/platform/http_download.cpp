@@ -1,7 +1,5 @@
 #include "platform/http_download.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <QDir>
@@ -9,10 +7,8 @@
 #include <QFileInfo>
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
+
+#include "storage/files/file_io.h"
 
 namespace {
 
@@ -47,41 +43,17 @@ struct CurlHandleDeleter
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes bytes as a new regular file beside path and renames it over path. Returns the system's reason
-// on failure, an empty text on success.
+// Writes bytes as a new regular file beside path (never through a link) and renames it over path.
+// Returns the system's reason on failure, an empty text on success.
 QString replaceWithRegularFile(const QString &path, const QByteArray &bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return QStringLiteral("složku %1 nelze vytvořit").arg(folder);
-    // mkstemp creates the name with O_CREAT | O_EXCL: never an existing file, never through a symlink.
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return systemReason(errno);
-    const QByteArray target = QFile::encodeName(path);
-    int error = 0;
-    for (qsizetype written = 0; written < bytes.size() && error == 0;) {
-        const ssize_t step = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno != EINTR)
-            error = errno;
-        else if (step > 0)
-            written += step;
-    }
-    if (error == 0 && ::fsync(descriptor) != 0)
-        error = errno;
-    if (::close(descriptor) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        return systemReason(error);
+    try {
+        replaceFileWhole(path, bytes, replacementFaults());
+    } catch (const StorageError &error) {
+        return error.failure().cause.isEmpty() ? error.message() : error.failure().cause;
     }
     return QString();
 }

@@ -176,7 +176,7 @@ bool askCopyForPopup(QDBusConnection bus, const QString &busName, bool startable
     return bus.call(call, QDBus::Block, kAskTimeout).type() == QDBusMessage::ReplyMessage;
 }
 
-int runSelectionCommand(char *programName, const QString &busName)
+int runSelectionCommand(char *programName, const QString &busName, const QString &folder)
 {
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
@@ -190,7 +190,7 @@ int runSelectionCommand(char *programName, const QString &busName)
     if (askCopyForPopup(bus, busName, startable))
         return 0;
 
-    DictionaryReadAhead readAhead = readDictionaryAhead();
+    DictionaryReadAhead readAhead = readDictionaryAhead(folder);
     readAhead.folder.setHistoryBound(ReadHistoryBound());
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));

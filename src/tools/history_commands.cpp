@@ -6,6 +6,7 @@
 
 #include "storage/folder/dictionary_folder.h"
 #include "storage/settings/settings.h"
+#include "storage/text/pair_line.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 #include "tools/command.h"
@@ -74,9 +75,9 @@ QString decoded(QByteArrayView line)
 // A forward line as the tool's JSON gives a pair everywhere: {"czech": ..., "rudlec": ...}.
 QJsonObject pairJson(QByteArrayView line)
 {
-    const qsizetype bar = line.indexOf('|');
-    const QByteArrayView czech = bar < 0 ? line : line.first(bar);
-    const QByteArrayView rudlec = bar < 0 ? QByteArrayView() : line.sliced(bar + 1);
+    const PairHalves halves = SplitPairLine(line);
+    const QByteArrayView czech = halves.hasBar ? halves.left : line;
+    const QByteArrayView rudlec = halves.hasBar ? halves.right : QByteArrayView();
     return QJsonObject { { QStringLiteral("czech"), decoded(czech) },
         { QStringLiteral("rudlec"), decoded(rudlec) } };
 }

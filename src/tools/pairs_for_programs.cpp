@@ -88,8 +88,8 @@ QByteArray ankiGuid(QByteArrayView line, qsizetype repeat)
 QByteArray pairsAsAnki(const PairList &pairs)
 {
     // How Anki's text import (rslib, import_export/text/csv) reads this header:
-    // - "#separator:tab" and "#html:false" fix the separator and keep the words as plain text (Anki
-    //   escapes <, >, &, quotes itself, so "<b>" arrives as the characters, not as markup).
+    // - "#separator:tab" and "#html:false" fix the separator and keep the words as plain text: Anki
+    //   itself turns <, >, & and quotes in them into entities, so "<b>" shows as those characters.
     // - No "#columns:" line. With column names, Anki maps the note type's fields to the columns by name
     //   (a field gets the column whose label equals its name, exactly), and the Basic type's fields are
     //   "Front" and "Back" only in English: in any other UI language they are named otherwise. Without

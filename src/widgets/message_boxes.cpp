@@ -29,7 +29,7 @@ QString failureDetail(const StorageFailure &failure, const QString &location)
     QStringList lines;
     if (!path.isEmpty())
         lines << QStringLiteral("Umístění: ")
-                + QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+                + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (!reason.isEmpty())
         lines << QStringLiteral("Příčina: ") + reason;
     return lines.join(QLatin1Char('\n'));

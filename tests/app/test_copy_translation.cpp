@@ -49,7 +49,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kočka|mňaučka", "pes|hafan", "žába|kuňka" });
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

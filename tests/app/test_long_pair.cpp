@@ -86,7 +86,7 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", m_czech + QLatin1Char('|') + m_rudlec, "pes|hafan" });
         m_form.reset();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -44,7 +44,7 @@ private:
     TForm1 &openWindow()
     {
         m_form.reset();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         m_form->activateWindow();

@@ -30,7 +30,7 @@ private:
     TForm1 &open(const QStringList &forwardLines)
     {
         fixture::writeDictionary(forwardLines);
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))

@@ -135,7 +135,7 @@ private:
     // the new one is there, and its dictionary after it.
     TForm1 &create()
     {
-        auto dictionary = std::make_unique<LoadedDictionary>();
+        auto dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         auto form = std::make_unique<TForm1>(dictionary.get());
         m_form = std::move(form);
         m_dictionary = std::move(dictionary);

@@ -51,7 +51,7 @@ private:
 
     void openWindow()
     {
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form = std::make_unique<TForm1>(m_dictionary.get());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

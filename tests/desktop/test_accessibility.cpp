@@ -157,7 +157,7 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "rock&roll|rokenrol" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         m_form2 = new TForm2(&m_form1->dictionary(), m_form1.get());
         m_form3 = new TForm3(&m_form1->dictionary(), m_form1.get());

@@ -46,7 +46,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan" });
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         m_form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));

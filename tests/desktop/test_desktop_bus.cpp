@@ -156,7 +156,7 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary(kPairs);
         m_window.reset();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_window = std::make_unique<TForm1>(m_dictionary.get());
         m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
         m_bus = std::make_unique<QDBusConnection>(
@@ -279,7 +279,7 @@ private slots:
     void theSearchNeedsNoWindow()
     {
         m_window.reset();
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         dictionary.LoadDictionary();
         DictionaryCore core(dictionary, m_folder->filePath(QStringLiteral("history.json")));
         DesktopService service(core, nullptr, *m_bus, true);

@@ -132,7 +132,7 @@ private slots:
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan" });
         m_opener = std::make_unique<RecordingOpener>();
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_form1 = std::make_unique<TForm1>(m_dictionary.get());
         TForm1 *main = m_form1.get();
         LoadedDictionary *dictionary = &main->dictionary();

@@ -57,9 +57,9 @@ private slots:
         int firstSeen = 0;
         int secondSeen = 0;
         for (int load = 0; load < 40; ++load) {
-            LoadedDictionary dictionary(readAhead
-                    ? DictionaryReadAhead::start(DictionaryFolder::workingDirectory())
-                    : DictionaryReadAhead());
+            const DictionaryFolder here(QStringLiteral("."));
+            LoadedDictionary dictionary(
+                readAhead ? DictionaryReadAhead::start(here) : DictionaryReadAhead { here, {}, {} });
             dictionary.LoadDictionary();
             QVERIFY(!dictionary.loadFailure());
             const DictionaryLines forward = linesOf(dictionary.forwardPairs());
@@ -95,7 +95,7 @@ private slots:
         const LineCollation collation(QLocale(QLocale::Czech));
         writeDictionaryPair(
             commit_dictionaries::first(kPairs), kForwardDictionaryFile, kReverseDictionaryFile, collation);
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         dictionary.LoadDictionary();
         QCOMPARE(linesOf(dictionary.forwardPairs()), commit_dictionaries::first(kPairs));
 

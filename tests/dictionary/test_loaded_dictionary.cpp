@@ -66,7 +66,7 @@ private slots:
     void loadsBothDirectionsWithTheirVersions()
     {
         writeDictionaryPair(bytesOf({ "kost|hnát", "kos|ptáček" }));
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         dictionary.LoadDictionary();
 
@@ -132,7 +132,7 @@ private slots:
         prepare(kForwardDictionaryFile, forward, { "kost|hnát" });
         prepare(kReverseDictionaryFile, reverse, { "hnát|kost" });
 
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         dictionary.LoadDictionary();
 
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QStringList, reverseLines);
 
         writeDictionaryPair({ "old|0" });
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         dictionary.LoadDictionary();
         WrittenDictionaryPair written = writeDictionaryPair({ "a|1", "b|2" });
         // Texts that inflating the files cannot give: what is loaded tells which one was taken.
@@ -338,7 +338,7 @@ private slots:
         WriteDictionaryFile(kForwardDictionaryFile, bytesOf(manyLines(forwardWords)));
         WriteDictionaryFile(kReverseDictionaryFile, bytesOf(manyLines(reverseWords)));
 
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
         {
             FailingAllocations failing(kIndexSizedBlock);

@@ -416,7 +416,7 @@ private slots:
     // dialog does to its list never reaches the main window's pairs.
     void reopeningFollowsTheFileAndLeavesTheLoadedPairsAlone()
     {
-        LoadedDictionary dictionary;
+        LoadedDictionary dictionary(DictionaryFolder(QStringLiteral(".")));
         dictionary.LoadDictionary();
         TForm2 form(&dictionary);
         const QStringList sorted { "cibule|cibet", "hrad|chalupa", "chata|hnízdo" };

@@ -279,7 +279,7 @@ private slots:
     {
         StoppedSaver saver;
         QVERIFY(saver.start(QStringLiteral(HISTORY_CHILD), m_folder->path(), true));
-        DictionaryReadAhead ahead = readDictionaryAhead();
+        DictionaryReadAhead ahead = readDictionaryAhead(QStringLiteral("."));
         ahead.folder.setLockWait(commit_boxes::windowLockWait());
         QList<SeenBox> seen;
         {
@@ -591,7 +591,7 @@ private slots:
 private:
     ProgramWindows &openProgram()
     {
-        m_windows = std::make_unique<ProgramWindows>(&m_opener);
+        m_windows = std::make_unique<ProgramWindows>(&m_opener, readDictionaryAhead(QStringLiteral(".")));
         m_windows->mainWindow().show();
         activate(m_windows->mainWindow());
         return *m_windows;

@@ -377,7 +377,7 @@ private slots:
 private:
     ProgramWindows &openProgram()
     {
-        m_windows = std::make_unique<ProgramWindows>(&m_opener);
+        m_windows = std::make_unique<ProgramWindows>(&m_opener, readDictionaryAhead(QStringLiteral(".")));
         m_windows->mainWindow().show();
         return *m_windows;
     }

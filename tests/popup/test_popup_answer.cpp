@@ -32,7 +32,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary(kPairs);
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_dictionary->LoadDictionary();
         m_dictionaryLookup = std::make_unique<DictionaryLookup>(*m_dictionary);
         m_lookup = std::make_unique<DictionaryPopupLookup>(*m_dictionaryLookup);

@@ -31,7 +31,7 @@ private slots:
     {
         m_folder = std::make_unique<TestFolder>();
         fixture::writeDictionary({ "kos|ptáček", "pes|hafan", "pesan|čokl" });
-        m_dictionary = std::make_unique<LoadedDictionary>();
+        m_dictionary = std::make_unique<LoadedDictionary>(DictionaryFolder(QStringLiteral(".")));
         m_window = std::make_unique<TForm1>(m_dictionary.get());
         m_onDesktop = std::make_unique<WindowOnDesktop>(*m_window);
         m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(),

@@ -6,6 +6,7 @@
 // commits first.
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -16,6 +17,9 @@
 
 int main(int argc, char **argv)
 {
+    // A process group of its own: stopped in the test's group, the kernel may hang it up (SIGHUP) when
+    // that group is left orphaned by another process's exit, and the test would see a writer vanish.
+    ::setpgid(0, 0);
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     const int stopAt = argc > 2 ? QByteArray(argv[2]).toInt() : 0;

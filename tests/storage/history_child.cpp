@@ -8,6 +8,7 @@
 // before csdat.vrn is renamed into place: the journal is down, the folder's lock held.
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -47,6 +48,9 @@ bool saved(const CommitOutcome &outcome)
 
 int main(int argc, char **argv)
 {
+    // A process group of its own: stopped in the test's group, the kernel may hang it up (SIGHUP) when
+    // that group is left orphaned by another process's exit, and the test would see a writer vanish.
+    ::setpgid(0, 0);
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("save");
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;

@@ -8,6 +8,7 @@
 #include "commit_dictionaries.h"
 #include "storage/folder/dictionary_file.h"
 #include "support/dictionary_commits.h"
+#include "support/stopped_process.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -78,6 +79,7 @@ private slots:
         while (!said.contains("stopped") && stopped.waitForReadyRead(60000))
             said += stopped.readAllStandardOutput();
         QVERIFY(said.contains("stopped"));
+        WAIT_UNTIL_STOPPED(stopped.processId());
 
         QProcess writer;
         startIn(writer, folder.path(), QStringLiteral(COMMIT_CHILD),

@@ -10,6 +10,7 @@
 #include "storage/text/dictionary_text.h"
 #include "storage/text/storage_error.h"
 #include "support/file_bytes.h"
+#include "support/stopped_process.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ private slots:
         while (!said.contains("stopped") && holder.waitForReadyRead(60000))
             said += holder.readAllStandardOutput();
         QVERIFY(said.contains("stopped"));
+        WAIT_UNTIL_STOPPED(holder.processId());
 
         int looks = 0;
         const CommitOutcome gaveUp = folder.commit(kNewLines, CommitBase::unconditional(),

@@ -5,6 +5,7 @@
 #include "storage/settings/ini_file.h"
 #include "storage/settings/settings.h"
 #include "storage/text/storage_error.h"
+#include "support/dictionary_commits.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -117,15 +118,18 @@ private slots:
         const QString shipped = m_folder->filePath(QStringLiteral("usr/share/vuvedida"));
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QDir().mkpath(shipped + QStringLiteral("/Help")));
-        writeIni(shipped + QStringLiteral("/csdat.vrn"), "forward");
-        writeIni(shipped + QStringLiteral("/ruddat.vrn"), "reverse");
+        const WrittenDictionaryPair demo = writeDictionaryPair({ "kos|zobak", "pes|hafan" },
+            shipped + QStringLiteral("/csdat.vrn"), shipped + QStringLiteral("/ruddat.vrn"));
         QVERIFY(QFile::setPermissions(
             shipped + QStringLiteral("/csdat.vrn"), QFile::ReadOwner | QFile::ReadGroup));
         const QString own = m_folder->filePath(QStringLiteral("data/vuvedida"));
 
         prepareUserDictionaryFolder(own, bin);
-        QCOMPARE(readIni(own + QStringLiteral("/csdat.vrn")), QByteArray("forward"));
-        QCOMPARE(readIni(own + QStringLiteral("/ruddat.vrn")), QByteArray("reverse"));
+        // Byte for byte, both of one commit, which the history of the user's folder records.
+        QCOMPARE(readIni(own + QStringLiteral("/csdat.vrn")), demo.forward.compressed);
+        QCOMPARE(readIni(own + QStringLiteral("/ruddat.vrn")), demo.reverse.compressed);
+        QCOMPARE(DictionaryFolder(own).history().size(), size_t(1));
+        QVERIFY(!QFile::exists(pendingReplacementJournal(own)));
         // The user's copy is theirs to change.
         QVERIFY(QFileInfo(own + QStringLiteral("/csdat.vrn")).permissions() & QFile::WriteOwner);
         QCOMPARE(QFileInfo(own + QStringLiteral("/Help")).symLinkTarget(), shipped + QStringLiteral("/Help"));

@@ -106,6 +106,34 @@ private slots:
                 .arg(userFolder()));
     }
 
+    // Every command that works on the dictionary finds it so, and names the folder it used.
+    void everyCommandUsesTheUsersOwnAndSaysSo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // a part of standard output
+        QTest::newRow("lookup") << QStringList { "lookup", "kos" } << "kos - černoch";
+        QTest::newRow("search") << QStringList { "search", "erno" } << "kos - černoch";
+        QTest::newRow("export") << QStringList { "export", "csdat.vrn" } << "kos|černoch";
+        QTest::newRow("check") << QStringList { "check" } << "";
+        QTest::newRow("stats") << QStringList { "stats" } << "csdat.vrn";
+        QTest::newRow("history") << QStringList { "history" } << "";
+        QTest::newRow("repair") << QStringList { "repair" } << "";
+    }
+
+    void everyCommandUsesTheUsersOwnAndSaysSo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QVERIFY(writeDictionary(userFolder(), "kos", "černoch"));
+        const ToolRun command = run("/", arguments);
+        EXPECT_EXIT(command, 0);
+        QVERIFY2(command.outText().contains(output), qPrintable(command.outText()));
+        QVERIFY2(command.errText().startsWith(
+                     QStringLiteral("vuvedida-db: no dictionary in the current directory; using %1\n")
+                         .arg(userFolder())),
+            qPrintable(command.errText()));
+    }
+
     // Before the program ever ran, the tool fills the user's folder with the demo, as the program would.
     void firstUseGetsTheDemoDictionary()
     {

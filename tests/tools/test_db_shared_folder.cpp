@@ -10,6 +10,7 @@
 #include "db_tool.h"
 #include "storage/folder/dictionary_folder.h"
 #include "support/dictionary_commits.h"
+#include "support/stopped_process.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ private slots:
         while (!said.contains("stopped") && holder.waitForReadyRead(60000))
             said += holder.readAllStandardOutput();
         QVERIFY(said.contains("stopped"));
+        WAIT_UNTIL_STOPPED(holder.processId());
         const QByteArray forward = fileBytes(dir.filePath(kForwardDictionaryFile));
         const QByteArray reverse = fileBytes(dir.filePath(kReverseDictionaryFile));
 

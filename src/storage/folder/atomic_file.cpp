@@ -247,7 +247,7 @@ FolderLock::FolderLock(const QString &directory, Mode mode, const LockWait &wait
     // write the folder locks it all the same, and no file planted in the folder can stand in its way.
     Descriptor folder(::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen() && lockWaiting(folder.get(), mode, wait, directory)) {
-        m_fd = folder.release();
+        m_fd.reset(folder.release());
         return;
     }
     // Where a folder cannot be locked (some network file systems), a lock file in it stands in. It is
@@ -268,15 +268,10 @@ FolderLock::FolderLock(const QString &directory, Mode mode, const LockWait &wait
             StorageFailure { StorageFailure::Kind::Lock, QStringLiteral("Cannot lock %1").arg(directory),
                 directory, QStringLiteral("Složku nelze zamknout pro zápis."), QString() });
     }
-    m_fd = fd.release();
+    m_fd.reset(fd.release());
 }
 
-FolderLock::~FolderLock()
-{
-    // Closing the only descriptor of the open file releases the flock.
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+FolderLock::~FolderLock() = default;
 
 QString pendingReplacementJournal(const QString &directory)
 {

@@ -50,10 +50,11 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_fd.isOpen(); }
 
 private:
-    int m_fd = -1;
+    // Closing the only descriptor of the open file releases the flock.
+    Descriptor m_fd;
 };
 
 // What finishPendingReplacement found in a folder.

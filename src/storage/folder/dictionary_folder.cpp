@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -64,6 +65,11 @@ DictionaryFolder::DictionaryFolder(const QString &path)
 QString DictionaryFolder::filePath(const QString &name) const
 {
     return joinedPath(m_path, name);
+}
+
+bool DictionaryFolder::holdsDictionary() const
+{
+    return QFileInfo::exists(forwardPath()) || QFileInfo::exists(reversePath());
 }
 
 QString DictionaryFolder::forwardPath() const
@@ -398,6 +404,24 @@ CommitOutcome DictionaryFolder::commitWritten(WrittenDictionaryPair written,
         return CommitOutcome::failed(error);
     }
     return outcome;
+}
+
+CommitOutcome DictionaryFolder::commitCopyOf(const DictionaryFolder &source, const LockWait &wait) const
+{
+    try {
+        const CompressedPair pair = source.readCompressedPair();
+        WrittenDictionaryPair written;
+        written.forward.compressed = pair.forward;
+        written.reverse.compressed = pair.reverse;
+        written.forward.text = decompressText(pair.forward);
+        written.reverse.text = decompressText(pair.reverse);
+        const DictionaryLines lines = DictionaryLines::fromText(written.forward.text);
+        // Only over no files at all: the base is both files missing.
+        return commitWritten(std::move(written), lines, CommitBase::bothFiles({}),
+            CommitRequest { SaveSource::Import, std::nullopt, std::nullopt }, Files::Both, wait);
+    } catch (const std::exception &error) {
+        return CommitOutcome::failed(error);
+    }
 }
 
 QString DictionaryFolder::historyPath() const

@@ -132,6 +132,8 @@ public:
     QString reversePath() const;
     static QString forwardFileName() { return kForwardDictionaryFile; }
     static QString reverseFileName() { return kReverseDictionaryFile; }
+    // Whether the folder holds a dictionary: either of its two files (a link only where it leads to one).
+    bool holdsDictionary() const;
 
     // How this folder waits for its lock while another program holds it (every read under the
     // shared lock, every completion of an interrupted commit, every commit without a wait of its own).
@@ -192,6 +194,12 @@ public:
     CommitOutcome commit(const DictionaryLines &forwardLines, const CommitBase &base,
         const CommitRequest &request, Files files = Files::Both, const LockWait &wait = {},
         const LineCollation &collation = LineCollation()) const;
+
+    // Puts both files of source here byte for byte as one commit (source import), as every commit goes:
+    // under the lock, through the journal, recorded in the history. It goes ahead only while this folder
+    // holds no dictionary file; one that another start put down meanwhile stands, as ChangedMeanwhile.
+    // For a folder first filled from the one the installation ships.
+    CommitOutcome commitCopyOf(const DictionaryFolder &source, const LockWait &wait = {}) const;
 
     // The [Date] Update of the version in the folder now, as the caller's settings hold it, asked at
     // every save for the history's record (the folder knows nothing of the settings).

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "storage/folder/atomic_file.h"
+#include "storage/folder/dictionary_folder.h"
 #include "storage/settings/ini_file.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
@@ -126,14 +127,14 @@ public:
         const QString path
             = info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
         const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(
-            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+        m_fd.reset(::open(
+            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666));
         struct stat status
         {
         };
-        if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            const int error = m_fd < 0 ? errno : EINVAL;
-            release();
+        if (!m_fd.isOpen() || ::fstat(m_fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            const int error = !m_fd.isOpen() ? errno : EINVAL;
+            m_fd.reset();
             throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
                 QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                 systemReason(error), systemReason(error) });
@@ -141,10 +142,10 @@ public:
         // A write takes milliseconds. A copy stopped or hung while it holds the lock must not freeze
         // this one for good: after a while the write fails and says why.
         const QDeadlineTimer deadline(kWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
                 const int error = errno;
-                release();
+                m_fd.reset();
                 throw StorageError(StorageFailure { StorageFailure::Kind::Lock,
                     QStringLiteral("Cannot lock %1: %2").arg(path, systemReason(error)), path,
                     error == EWOULDBLOCK ? QStringLiteral("Soubor právě zapisuje jiný program.")
@@ -154,7 +155,6 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    ~SettingsWriteLock() { release(); }
     SettingsWriteLock(const SettingsWriteLock &) = delete;
     SettingsWriteLock &operator=(const SettingsWriteLock &) = delete;
 
@@ -162,14 +162,7 @@ private:
     static constexpr int kWaitMs = 10000;
 
     // Closing the only descriptor releases the flock.
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd = -1;
+    Descriptor m_fd;
 };
 
 void writeValue(const QString &section, const QString &key, const QByteArray &value)
@@ -225,9 +218,7 @@ QString userDictionaryFolder(const QString &executableDirectory)
 
 bool holdsDictionary(const QString &folder)
 {
-    const QDir directory(folder);
-    return QFileInfo::exists(directory.filePath(QStringLiteral("csdat.vrn")))
-        || QFileInfo::exists(directory.filePath(QStringLiteral("ruddat.vrn")));
+    return DictionaryFolder(folder).holdsDictionary();
 }
 
 QString dictionaryFolder(const QString &workingFolder, const QString &executableDirectory)
@@ -245,13 +236,11 @@ void prepareUserDictionaryFolder(const QString &folder, const QString &executabl
     const QDir target(folder);
     const QDir shipped(QDir(executableDirectory).absoluteFilePath(QStringLiteral("../share/vuvedida")));
     if (!holdsDictionary(folder) && holdsDictionary(shipped.path())) {
-        // The reverse file first: a start cut short between the two leaves no forward file, so the
-        // next start copies both again.
-        for (const QString &name : { QStringLiteral("ruddat.vrn"), QStringLiteral("csdat.vrn") }) {
-            const QString source = shipped.filePath(name);
-            if (QFileInfo::exists(source))
-                writeFileAtomically(target.filePath(name), readWholeFile(source));
-        }
+        // Both files at once, as every commit puts them down: a start cut short leaves either none of
+        // them or both, and a start at the same moment that copied them first is left as it is.
+        const CommitOutcome copied = DictionaryFolder(folder).commitCopyOf(DictionaryFolder(shipped.path()));
+        if (copied.state == CommitOutcome::State::Failed)
+            throw StorageError(copied.failure);
     }
     // The About window opens Help/readme.htm relative to the dictionary folder.
     const QString help = target.filePath(QStringLiteral("Help"));
