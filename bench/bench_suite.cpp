@@ -866,6 +866,8 @@ struct MergeInputs
     DictionaryLines base;
     DictionaryLines user;
     DictionaryLines fresh;
+    // The user's lines in the order their bytes lie in (the order before the dialog sorted them).
+    DictionaryLines userAsStored;
 };
 
 // Changes every step-th line from first on: an edit of its right word, a deletion, or a pair added.
@@ -897,6 +899,7 @@ MergeInputs &mergeInputs(int pairs)
         Fixture &f = fixture(pairs);
         inputs.base = DictionaryLines::fromText(f.forwardText);
         inputs.user = changed(inputs.base, 0, 100, "u");
+        inputs.userAsStored = inputs.user;
         LineCollation().sort(inputs.user);
         inputs.fresh = changed(inputs.base, 50, 100, "n");
     }
@@ -918,13 +921,14 @@ void MergeNewVersion(benchmark::State &state)
     }
 }
 
-// One pass hashing every line of the three inputs, as the merge files them.
+// The least the merge must do: hash every line of the three inputs as the merge files them, each
+// byte read once, one after another (the user's lines in the order their bytes lie in).
 void MergeNewVersionFloor(benchmark::State &state)
 {
     MergeInputs &inputs = mergeInputs(int(state.range(0)));
     for (auto _ : state) {
         quint64 combined = 0;
-        for (const DictionaryLines *lines : { &inputs.base, &inputs.user, &inputs.fresh }) {
+        for (const DictionaryLines *lines : { &inputs.base, &inputs.userAsStored, &inputs.fresh }) {
             for (qsizetype row = 0; row < lines->count(); ++row)
                 combined ^= lineHash(lines->at(row), 0x9E3779B97F4A7C15ull);
         }

@@ -44,16 +44,15 @@ QString shownPair(QByteArrayView line)
 
 } // namespace
 
-// A slot of the table of distinct lines, which is filed by the line's hash: where the line's bytes
-// lie (in the input that had it first), a part of the hash to tell most strangers apart without
-// reading them, and the copies each input holds. A free slot has tag 0 and counts nothing, so passes
-// over the slots need not skip it. The bytes are read only while the merge is worked out: a line first
-// seen in the base points into the base, which is let go after that.
+// A distinct line of the three inputs: where its bytes lie (in the input that had it first) and the
+// copies each input holds. The lines are numbered in the order they were first met, so the base's
+// rows and the new version's, which mostly follow it, read and write the lines one after another.
+// The bytes are read only while the merge is worked out: a line first seen in the base points into
+// the base, which is let go after that.
 struct VersionMerge::Entry
 {
     const char *data;
     quint32 length;
-    quint32 tag;
     quint32 count[3];
 
     QByteArrayView line() const { return QByteArrayView(data, length); }
@@ -61,96 +60,117 @@ struct VersionMerge::Entry
 
 namespace {
 
-// A table of count free slots. Its slots are read all over the place: on huge pages, a million of
-// them need a few dozen page table entries instead of thousands that no cache holds.
-template <typename T> void allocate(std::vector<T> &table, size_t count)
+// Room for count elements, on huge pages where the system has them: a table that is read all over
+// the place needs a few dozen page table entries for a million of them instead of thousands that no
+// cache holds.
+template <typename T> void reserveRoom(std::vector<T> &table, size_t count)
 {
     table.clear();
     table.shrink_to_fit();
     table.reserve(count);
     adviseHugePages(table.data(), count * sizeof(T));
+}
+
+// A table of count zeroed elements.
+template <typename T> void allocate(std::vector<T> &table, size_t count)
+{
+    reserveRoom(table, count);
     table.assign(count, T {});
 }
 
-// The open table (linear probing) over VersionMerge's slots, while the three inputs are filed. Its
-// size is any number of slots, not a power of two, so that it holds the distinct lines at up to 70 %
-// without twice the room: a line's place is the high half of its hash times the size, and its tag,
-// which tells most strangers apart without reading them, the low half.
+// The open table (linear probing) that files the distinct lines while the three inputs are read. A
+// slot holds no more than the number of its line and a part of its hash (the tag) that tells most
+// strangers apart without reading them: eight bytes, so that the slots of a million lines take a
+// third of what the lines' own records do and stay in the cache. Its size is any number of slots, not
+// a power of two, so that it holds the lines at up to 70 % without twice the room: a line's place is
+// the high half of its hash times the size, its tag the low half. The lines' numbers never change
+// when the table grows.
 template <typename Entry> class LineTable
 {
 public:
     LineTable(std::vector<Entry> &entries, qsizetype expected, quint64 seed)
-        : m_slots(entries)
+        : m_entries(entries)
         , m_seed(seed)
     {
+        reserveRoom(m_entries, size_t(expected));
         allocate(m_slots, std::max<size_t>(16, size_t(expected) * 10 / 7 + 1));
     }
 
-    // The two steps a lookup takes ahead of time: first its slot, then, once that has come, the line
-    // the slot holds, which the lookup compares.
-    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + placeOf(hash), 1); }
+    // The steps a lookup takes ahead of time: first its slot, then, once that has come, the record of
+    // the line the slot holds, then the line's bytes, which the lookup compares.
+    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + placeOf(hash)); }
+    void prefetchEntry(quint64 hash) const
+    {
+        const Slot &slot = m_slots[placeOf(hash)];
+        if (slot.tag == tagOf(hash))
+            __builtin_prefetch(m_entries.data() + slot.entry, 1);
+    }
     void prefetchLine(quint64 hash) const
     {
-        const Entry &slot = m_slots[placeOf(hash)];
+        const Slot &slot = m_slots[placeOf(hash)];
         if (slot.tag == tagOf(hash))
-            __builtin_prefetch(slot.data);
+            __builtin_prefetch(m_entries[slot.entry].data);
     }
 
-    // The slot of line, made for it when it is new. Growing the table moves every slot; the rows
-    // filed so far are then moved with them.
-    quint32 findOrAdd(QByteArrayView line, quint64 hash, std::vector<quint32> *const *rows)
+    // The number of line, a new one when the line is new.
+    quint32 findOrAdd(QByteArrayView line, quint64 hash)
     {
         const quint32 tag = tagOf(hash);
         for (size_t at = placeOf(hash);; at = next(at)) {
-            Entry &slot = m_slots[at];
+            Slot &slot = m_slots[at];
             if (slot.tag == 0) {
-                slot = Entry { line.data(), quint32(line.size()), tag, { 0, 0, 0 } };
-                if (++m_used * 10 > m_slots.size() * 7)
-                    return grow(quint32(at), rows);
-                return quint32(at);
+                if (m_entries.size() >= size_t(std::numeric_limits<quint32>::max()))
+                    throw StorageError("The dictionary is too large to be held in memory");
+                const quint32 number = quint32(m_entries.size());
+                slot = Slot { tag, number };
+                m_entries.push_back(Entry { line.data(), quint32(line.size()), { 0, 0, 0 } });
+                if (m_entries.size() * 10 > m_slots.size() * 7)
+                    grow();
+                return number;
             }
-            if (slot.tag == tag && slot.length == quint32(line.size())
-                && (line.isEmpty() || std::memcmp(slot.data, line.data(), size_t(line.size())) == 0))
-                return quint32(at);
+            if (slot.tag == tag) {
+                const Entry &entry = m_entries[slot.entry];
+                if (entry.length == quint32(line.size())
+                    && (line.isEmpty() || std::memcmp(entry.data, line.data(), size_t(line.size())) == 0))
+                    return slot.entry;
+            }
         }
     }
 
 private:
+    struct Slot
+    {
+        quint32 tag; // never 0 for a line; 0 marks a free slot
+        quint32 entry;
+    };
+
     size_t placeOf(quint64 hash) const
     {
         return size_t((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
     }
     size_t next(size_t at) const { return at + 1 == m_slots.size() ? 0 : at + 1; }
-    // Never 0, which marks a free slot.
     static quint32 tagOf(quint64 hash) { return quint32(hash) | 1; }
 
-    quint32 grow(quint32 current, std::vector<quint32> *const *rows)
+    void grow()
     {
         if (m_slots.size() > (size_t(std::numeric_limits<quint32>::max()) >> 1))
             throw StorageError("The dictionary is too large to be held in memory");
-        std::vector<Entry> old;
+        std::vector<Slot> old;
         allocate(old, m_slots.size() * 2);
         old.swap(m_slots);
-        std::vector<quint32> moved(old.size(), 0);
-        for (size_t index = 0; index < old.size(); ++index) {
-            if (old[index].tag == 0)
+        for (const Slot &slot : old) {
+            if (slot.tag == 0)
                 continue;
-            size_t at = placeOf(lineHash(old[index].line(), m_seed));
+            size_t at = placeOf(lineHash(m_entries[slot.entry].line(), m_seed));
             while (m_slots[at].tag != 0)
                 at = next(at);
-            m_slots[at] = old[index];
-            moved[index] = quint32(at);
+            m_slots[at] = slot;
         }
-        for (; *rows; ++rows) {
-            for (quint32 &row : **rows)
-                row = moved[row];
-        }
-        return moved[current];
     }
 
-    std::vector<Entry> &m_slots;
+    std::vector<Entry> &m_entries;
+    std::vector<Slot> m_slots;
     quint64 m_seed;
-    size_t m_used = 0;
 };
 
 // The hash of every line, the bytes of each fetched a little before they are read: a file in an
@@ -170,36 +190,39 @@ std::vector<quint64> hashRows(const DictionaryLines &lines, quint64 seed)
     return hashes;
 }
 
-// Files every row of lines in the table and counts it for source; rows[source] gets the slot of each
-// row. A lookup's slot is fetched a distance ahead, and once it has come, the line it holds and the
-// row's own line: by the time the row is filed, all it reads is at hand, whatever order the lines lie
-// in.
+// Files every row of lines in the table and counts it for source; filed gets the number of each
+// row's line. A lookup's slot is fetched a distance ahead, once that has come the record of its line,
+// and once that has come the line's bytes and the row's own: by the time the row is filed, all it
+// reads is at hand, whatever order the lines lie in.
 template <typename Entry>
 void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const DictionaryLines &lines, int source,
-    const std::vector<quint64> &hashes, std::vector<quint32> *const *rows)
+    const std::vector<quint64> &hashes, std::vector<quint32> &filed)
 {
-    constexpr size_t kCompareAhead = 8;
-    constexpr size_t kSlotAhead = 16;
+    constexpr size_t kLineAhead = 16;
+    constexpr size_t kEntryAhead = 32;
+    constexpr size_t kSlotAhead = 48;
     const size_t count = hashes.size();
-    std::vector<quint32> &filed = *rows[source];
-    // Room for every row first: a table that grows moves the rows filed so far, and only those.
     filed.reserve(count);
     for (size_t row = 0; row < std::min(count, kSlotAhead); ++row)
         table.prefetchSlot(hashes[row]);
-    for (size_t row = 0; row < std::min(count, kCompareAhead); ++row) {
+    for (size_t row = 0; row < std::min(count, kEntryAhead); ++row)
+        table.prefetchEntry(hashes[row]);
+    for (size_t row = 0; row < std::min(count, kLineAhead); ++row) {
         table.prefetchLine(hashes[row]);
         lines.prefetchLine(qsizetype(row));
     }
     for (size_t row = 0; row < count; ++row) {
         if (row + kSlotAhead < count)
             table.prefetchSlot(hashes[row + kSlotAhead]);
-        if (row + kCompareAhead < count) {
-            table.prefetchLine(hashes[row + kCompareAhead]);
-            lines.prefetchLine(qsizetype(row + kCompareAhead));
+        if (row + kEntryAhead < count)
+            table.prefetchEntry(hashes[row + kEntryAhead]);
+        if (row + kLineAhead < count) {
+            table.prefetchLine(hashes[row + kLineAhead]);
+            lines.prefetchLine(qsizetype(row + kLineAhead));
         }
-        const quint32 slot = table.findOrAdd(lines.at(qsizetype(row)), hashes[row], rows);
-        ++entries[slot].count[source];
-        filed.push_back(slot);
+        const quint32 number = table.findOrAdd(lines.at(qsizetype(row)), hashes[row]);
+        ++entries[number].count[source];
+        filed.push_back(number);
     }
 }
 
@@ -307,7 +330,7 @@ void VersionMerge::countLines()
     const qsizetype largest = std::max({ baseCount, m_user.count(), m_new.count() });
     const qsizetype expected = largest + (baseCount + m_user.count() + m_new.count() - largest) / 32 + 1024;
     LineTable<Entry> table(m_entries, expected, m_seed);
-    std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry, nullptr };
+    std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry };
     // The table takes one line at a time, but the hashing does not: while one input is filed here,
     // the next one is hashed on a second thread, so that no more than two inputs' hashes are held.
     std::vector<quint64> hashes[3];
@@ -321,7 +344,7 @@ void VersionMerge::countLines()
         }
     };
     const auto file = [&](const DictionaryLines &lines, int source) {
-        fileRows(table, m_entries, lines, source, hashes[source], rows);
+        fileRows(table, m_entries, lines, source, hashes[source], *rows[source]);
         hashes[source] = std::vector<quint64>();
     };
     sideBySide(
@@ -538,7 +561,8 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entr
     kept.reserve(m_userEntry.size());
     std::vector<quint32> deletedRows;
     qsizetype bytes = 0;
-    // The slots lie in the order of their hashes, not of the rows: each is fetched a little ahead.
+    // A file in an order of its own (a dialog's save sorts it) meets its lines all over the table:
+    // each is fetched a little ahead.
     constexpr size_t kAhead = 16;
     for (size_t row = 0; row < m_userEntry.size(); ++row) {
         if (row + kAhead < m_userEntry.size())

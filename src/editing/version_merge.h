@@ -151,13 +151,13 @@ private:
     DictionaryLines m_user;
     DictionaryLines m_new;
     quint64 m_seed = 0;
-    // The table of the distinct lines, filed by hash, free slots among them.
+    // The distinct lines, numbered in the order they were first met.
     std::vector<Entry> m_entries;
-    // The slot of every row of each input.
+    // The number of every row's line, for each input.
     std::vector<quint32> m_baseEntry;
     std::vector<quint32> m_userEntry;
     std::vector<quint32> m_newEntry;
-    // For each slot the number of its conflict plus one, or 0; empty without conflicts.
+    // For each line the number of its conflict plus one, or 0; empty without conflicts.
     std::vector<quint32> m_entryConflict;
     // What the lines of words out of conflict add up to in the result.
     qsizetype m_settledCount = 0;

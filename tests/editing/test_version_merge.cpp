@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 #include <QRandomGenerator>
@@ -554,6 +555,90 @@ private slots:
         compareCounts(merge.counts(), expected.counts);
         QVERIFY(bagOf(merge.mergedLines()) == expected.merged);
         QVERIFY(bagOf(merge.keptNotInNewVersion()) == expected.keptNotInNew);
+    }
+
+    // Many small merges drawn at random from a few words and meanings, so that lines are held many
+    // times over, words share lines on every side and some lines have no "|" or nothing at all: the
+    // merge, however it files the lines, gives what the rules give, and hands the history what the
+    // history would find.
+    void randomMergesFollowTheRules_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("withBase");
+        for (quint32 seed = 1; seed <= 6; ++seed) {
+            QTest::addRow("seed %u, with a base", seed) << seed << true;
+            QTest::addRow("seed %u, no base", seed) << seed << false;
+        }
+    }
+
+    void randomMergesFollowTheRules()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, withBase);
+        QRandomGenerator random(seed);
+        const QByteArrayList words = { "kos", "pes", cp1250(QStringLiteral("dům")), "", "kos|" };
+        const auto line = [&random, &words]() -> QByteArray {
+            const int roll = random.bounded(20);
+            const QByteArray word = words[random.bounded(int(words.size()))];
+            if (roll == 0)
+                return word; // no "|", or nothing at all
+            return word + '|' + QByteArray::number(random.bounded(6));
+        };
+        const auto changedFrom = [&random, &line](const QByteArrayList &from) {
+            QByteArrayList out;
+            for (const QByteArray &kept : from) {
+                const int roll = random.bounded(10);
+                if (roll == 0)
+                    continue;
+                out.append(roll == 1 ? line() : kept);
+                if (roll == 2)
+                    out.append(line());
+            }
+            std::shuffle(out.begin(), out.end(), std::mt19937(random.generate()));
+            return out;
+        };
+        for (int round = 0; round < 200; ++round) {
+            QByteArrayList base;
+            const int size = random.bounded(40);
+            for (int i = 0; i < size; ++i)
+                base.append(line());
+            const DictionaryLines user = DictionaryLines::fromList(changedFrom(base));
+            const DictionaryLines fresh = DictionaryLines::fromList(changedFrom(base));
+            std::optional<Bag> baseBag;
+            if (withBase)
+                baseBag = bagOf(DictionaryLines::fromList(base));
+
+            VersionMerge merge(
+                withBase ? std::optional(DictionaryLines::fromList(base)) : std::nullopt, user, fresh);
+            std::set<QByteArray> toNew;
+            for (qsizetype index = 0; index < qsizetype(merge.conflicts().size()); ++index) {
+                if (random.bounded(2)) {
+                    merge.resolve(index, VersionMerge::Side::NewVersion);
+                    toNew.insert(merge.conflicts()[size_t(index)].czech);
+                }
+            }
+            const Reference expected = reference(baseBag, bagOf(user), bagOf(fresh), toNew);
+            compareCounts(merge.counts(), expected.counts);
+            std::set<QByteArray> listed;
+            for (const VersionMerge::Conflict &conflict : merge.conflicts())
+                listed.insert(conflict.czech);
+            QCOMPARE(decoded(listed), decoded(expected.conflicts));
+            QCOMPARE(decoded(bagOf(merge.keptNotInNewVersion())), decoded(expected.keptNotInNew));
+            SaveChanges changes;
+            const DictionaryLines merged = merge.mergedLines(&changes);
+            QCOMPARE(decoded(bagOf(merged)), decoded(expected.merged));
+            QCOMPARE(merge.mergedCount(), merged.count());
+            QCOMPARE(merge.changesNothing(), merged == user);
+            // The lines added and deleted, and how many of them pair up as edits, are the history's;
+            // which copy of a line held twice pairs with which is not told apart here.
+            const SaveChanges diffed = diffDictionaryLines(user, merged);
+            QCOMPARE(decoded(sum(bagOf(changes.added), bagOf(changes.editedNew))),
+                decoded(sum(bagOf(diffed.added), bagOf(diffed.editedNew))));
+            QCOMPARE(decoded(sum(bagOf(changes.deleted), bagOf(changes.editedOld))),
+                decoded(sum(bagOf(diffed.deleted), bagOf(diffed.editedOld))));
+            QCOMPARE(changes.editedOld.count(), diffed.editedOld.count());
+            QCOMPARE(changes.editedNew.count(), changes.editedOld.count());
+        }
     }
 
     // Real size: a dictionary of 150 000 pairs, the user's 1 000 changes and a new version with 5 000,
