@@ -68,8 +68,8 @@ for pairs in "${sizes[@]}"; do
     { k = NR - from; if (k > 0 && k % 7 == 0 && k / 7 <= 5000) { split($0, p, "|"); if ((k / 7) % 2) print p[1] "|nové znění"; } else print }' \
     "$work/base.txt" >"$work/new.txt"
   cp "$work/generated/csdat.vrn" "$work/base/"
-  (cd "$work/new" && "$tool" import ../new.txt >/dev/null && rm -rf .vuvedida-history ruddat.vrn)
-  (cd "$work/user" && "$tool" merge ../base >/dev/null && "$tool" import ../user.txt >/dev/null)
+  (cd "$work/new" && "$tool" --folder . import ../new.txt >/dev/null && rm -rf .vuvedida-history ruddat.vrn)
+  (cd "$work/user" && "$tool" --folder . merge ../base >/dev/null && "$tool" --folder . import ../user.txt >/dev/null)
   # The reverse text of the merged dictionary, for the floor's second compression.
   git merge-file -p "$work/user.txt" "$work/base.txt" "$work/new.txt" >"$work/merged.txt" || true
   awk -F'|' '{ print $2 "|" $1 }' "$work/merged.txt" | LC_ALL=C sort >"$work/reverse.txt"
@@ -94,7 +94,7 @@ for pairs in "${sizes[@]}"; do
     fi
     rm -rf "$work/run" && cp -a "$work/user" "$work/run"
     sync
-    measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$tool" merge ../new >/dev/null) 2>&1 | tail -1)
+    measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$tool" --folder . merge ../new >/dev/null) 2>&1 | tail -1)
     seconds=${measured% *}
     peak=${measured#* }
     start=$(date +%s.%N)

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/display_start.h"
 #include "app/program_windows.h"
+#include "app/selection_command.h"
 #include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"

@@ -7,16 +7,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/application.h"
-#include "app/display_start.h"
-#include "app/program_windows.h"
-#include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
-#include "platform/desktop_opener.h"
 #include "popup/popup_lookup.h"
 #include "popup/selection_text.h"
-#include "storage/settings/settings.h"
 
 namespace {
 
@@ -55,6 +49,8 @@ private:
     PopupService *m_service;
 };
 
+} // namespace
+
 QVariantMap startPlatformData()
 {
     QVariantMap data;
@@ -63,8 +59,6 @@ QVariantMap startPlatformData()
         data.insert(QStringLiteral("activation-token"), QString::fromUtf8(token));
     return data;
 }
-
-} // namespace
 
 PopupService::PopupService(DesktopService &service, PopupLookup &lookup, QObject *parent)
     : QObject(parent)
@@ -174,46 +168,6 @@ bool askCopyForPopup(QDBusConnection bus, const QString &busName, bool startable
     call.setAutoStartService(startable);
     call << startPlatformData();
     return bus.call(call, QDBus::Block, kAskTimeout).type() == QDBusMessage::ReplyMessage;
-}
-
-int runSelectionCommand(char *programName, const QString &busName, const QString &folder)
-{
-    // Qt gets no arguments of the program's: none of them is meant for it.
-    static int qtArgc = 1;
-    static char *qtArgv[] = { programName, nullptr };
-    beginDisplayStart();
-    Application application(qtArgc, qtArgv);
-    endDisplayStart();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    // Only the user's own dictionary has a service file that lets the bus start the program.
-    const bool startable = busName == kApplicationId;
-    if (askCopyForPopup(bus, busName, startable))
-        return 0;
-
-    DictionaryReadAhead readAhead = readDictionaryAhead(folder);
-    readAhead.folder.setHistoryBound(ReadHistoryBound());
-    SystemDesktopOpener desktop;
-    ProgramWindows windows(&desktop, std::move(readAhead));
-    WindowOnDesktop window(windows.mainWindow());
-    DesktopService service(windows.core(), &window, bus, true);
-    QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
-    DictionaryPopupLookup lookup(windows.core().lookup());
-    PopupService popups(service, lookup);
-    popups.registerOn(bus);
-    const bool published = bus.isConnected() && service.publish(busName);
-    // A copy that started at the same moment took the name first: it shows the popup.
-    if (bus.isConnected() && !published && askCopyForPopup(bus, busName, false))
-        return 0;
-    if (!published) {
-        // Nobody can ask this copy again: it ends with the popup, unless that opened the window.
-        QObject::connect(
-            &popups, &PopupService::popupClosed, &application, [&application](bool openedWindow) {
-                if (!openedWindow)
-                    application.quit();
-            });
-    }
-    popups.showSelection(startPlatformData());
-    return application.exec();
 }
 
 #include "popup_service.moc"

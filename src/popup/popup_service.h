@@ -60,8 +60,5 @@ private:
 // has taken the question; false without a session bus or when no copy answers.
 bool askCopyForPopup(QDBusConnection bus, const QString &busName, bool startable);
 
-// `vuvedida --selection`, from the start-up once the dictionary folder is known and made current: the
-// running copy shows the popup, or the one the bus starts for it; where neither can, this process loads
-// the dictionary of folder (as the start-up hands it down) and shows it itself, and then stays as a
-// hidden copy for the next question.
-int runSelectionCommand(char *programName, const QString &busName, const QString &folder);
+// What the asking side hands on to the copy that shows the popup: its activation token on Wayland.
+QVariantMap startPlatformData();
