@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -13,7 +11,6 @@
 #include "storage/text/line_hash.h"
 #include "storage/text/pair_line.h"
 #include "storage/text/side_by_side.h"
-#include "storage/text/storage_error.h"
 #include "storage/text/windows1250.h"
 
 namespace {
@@ -40,190 +37,6 @@ QString shownPair(QByteArrayView line)
     if (!halves.hasBar)
         return windows1250::decode(line);
     return windows1250::decode(halves.left) + QStringLiteral(" - ") + windows1250::decode(halves.right);
-}
-
-} // namespace
-
-// A distinct line of the three inputs: where its bytes lie (in the input that had it first) and the
-// copies each input holds. The lines are numbered in the order they were first met, so the base's
-// rows and the new version's, which mostly follow it, read and write the lines one after another.
-// The bytes are read only while the merge is worked out: a line first seen in the base points into
-// the base, which is let go after that.
-struct VersionMerge::Entry
-{
-    const char *data;
-    quint32 length;
-    quint32 count[3];
-
-    QByteArrayView line() const { return QByteArrayView(data, length); }
-};
-
-namespace {
-
-// Room for count elements, on huge pages where the system has them: a table that is read all over
-// the place needs a few dozen page table entries for a million of them instead of thousands that no
-// cache holds.
-template <typename T> void reserveRoom(std::vector<T> &table, size_t count)
-{
-    table.clear();
-    table.shrink_to_fit();
-    table.reserve(count);
-    adviseHugePages(table.data(), count * sizeof(T));
-}
-
-// A table of count zeroed elements.
-template <typename T> void allocate(std::vector<T> &table, size_t count)
-{
-    reserveRoom(table, count);
-    table.assign(count, T {});
-}
-
-// The open table (linear probing) that files the distinct lines while the three inputs are read. A
-// slot holds no more than the number of its line and a part of its hash (the tag) that tells most
-// strangers apart without reading them: eight bytes, so that the slots of a million lines take a
-// third of what the lines' own records do and stay in the cache. Its size is any number of slots, not
-// a power of two, so that it holds the lines at up to 70 % without twice the room: a line's place is
-// the high half of its hash times the size, its tag the low half. The lines' numbers never change
-// when the table grows.
-template <typename Entry> class LineTable
-{
-public:
-    LineTable(std::vector<Entry> &entries, qsizetype expected, quint64 seed)
-        : m_entries(entries)
-        , m_seed(seed)
-    {
-        reserveRoom(m_entries, size_t(expected));
-        allocate(m_slots, std::max<size_t>(16, size_t(expected) * 10 / 7 + 1));
-    }
-
-    // The steps a lookup takes ahead of time: first its slot, then, once that has come, the record of
-    // the line the slot holds, then the line's bytes, which the lookup compares.
-    void prefetchSlot(quint64 hash) const { __builtin_prefetch(m_slots.data() + placeOf(hash)); }
-    void prefetchEntry(quint64 hash) const
-    {
-        const Slot &slot = m_slots[placeOf(hash)];
-        if (slot.tag == tagOf(hash))
-            __builtin_prefetch(m_entries.data() + slot.entry, 1);
-    }
-    void prefetchLine(quint64 hash) const
-    {
-        const Slot &slot = m_slots[placeOf(hash)];
-        if (slot.tag == tagOf(hash))
-            __builtin_prefetch(m_entries[slot.entry].data);
-    }
-
-    // The number of line, a new one when the line is new.
-    quint32 findOrAdd(QByteArrayView line, quint64 hash)
-    {
-        const quint32 tag = tagOf(hash);
-        for (size_t at = placeOf(hash);; at = next(at)) {
-            Slot &slot = m_slots[at];
-            if (slot.tag == 0) {
-                if (m_entries.size() >= size_t(std::numeric_limits<quint32>::max()))
-                    throw StorageError("The dictionary is too large to be held in memory");
-                const quint32 number = quint32(m_entries.size());
-                slot = Slot { tag, number };
-                m_entries.push_back(Entry { line.data(), quint32(line.size()), { 0, 0, 0 } });
-                if (m_entries.size() * 10 > m_slots.size() * 7)
-                    grow();
-                return number;
-            }
-            if (slot.tag == tag) {
-                const Entry &entry = m_entries[slot.entry];
-                if (entry.length == quint32(line.size())
-                    && (line.isEmpty() || std::memcmp(entry.data, line.data(), size_t(line.size())) == 0))
-                    return slot.entry;
-            }
-        }
-    }
-
-private:
-    struct Slot
-    {
-        quint32 tag; // never 0 for a line; 0 marks a free slot
-        quint32 entry;
-    };
-
-    size_t placeOf(quint64 hash) const
-    {
-        return size_t((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
-    }
-    size_t next(size_t at) const { return at + 1 == m_slots.size() ? 0 : at + 1; }
-    static quint32 tagOf(quint64 hash) { return quint32(hash) | 1; }
-
-    void grow()
-    {
-        if (m_slots.size() > (size_t(std::numeric_limits<quint32>::max()) >> 1))
-            throw StorageError("The dictionary is too large to be held in memory");
-        std::vector<Slot> old;
-        allocate(old, m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const Slot &slot : old) {
-            if (slot.tag == 0)
-                continue;
-            size_t at = placeOf(lineHash(m_entries[slot.entry].line(), m_seed));
-            while (m_slots[at].tag != 0)
-                at = next(at);
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Entry> &m_entries;
-    std::vector<Slot> m_slots;
-    quint64 m_seed;
-};
-
-// The hash of every line, the bytes of each fetched a little before they are read: a file in an
-// order of its own (a dialog's save sorts it) has its lines all over its buffer.
-std::vector<quint64> hashRows(const DictionaryLines &lines, quint64 seed)
-{
-    constexpr qsizetype kAhead = 16;
-    const qsizetype count = lines.count();
-    std::vector<quint64> hashes(static_cast<size_t>(count));
-    for (qsizetype row = 0; row < std::min(count, kAhead); ++row)
-        lines.prefetchLine(row);
-    for (qsizetype row = 0; row < count; ++row) {
-        if (row + kAhead < count)
-            lines.prefetchLine(row + kAhead);
-        hashes[size_t(row)] = lineHash(lines.at(row), seed);
-    }
-    return hashes;
-}
-
-// Files every row of lines in the table and counts it for source; filed gets the number of each
-// row's line. A lookup's slot is fetched a distance ahead, once that has come the record of its line,
-// and once that has come the line's bytes and the row's own: by the time the row is filed, all it
-// reads is at hand, whatever order the lines lie in.
-template <typename Entry>
-void fileRows(LineTable<Entry> &table, std::vector<Entry> &entries, const DictionaryLines &lines, int source,
-    const std::vector<quint64> &hashes, std::vector<quint32> &filed)
-{
-    constexpr size_t kLineAhead = 16;
-    constexpr size_t kEntryAhead = 32;
-    constexpr size_t kSlotAhead = 48;
-    const size_t count = hashes.size();
-    filed.reserve(count);
-    for (size_t row = 0; row < std::min(count, kSlotAhead); ++row)
-        table.prefetchSlot(hashes[row]);
-    for (size_t row = 0; row < std::min(count, kEntryAhead); ++row)
-        table.prefetchEntry(hashes[row]);
-    for (size_t row = 0; row < std::min(count, kLineAhead); ++row) {
-        table.prefetchLine(hashes[row]);
-        lines.prefetchLine(qsizetype(row));
-    }
-    for (size_t row = 0; row < count; ++row) {
-        if (row + kSlotAhead < count)
-            table.prefetchSlot(hashes[row + kSlotAhead]);
-        if (row + kEntryAhead < count)
-            table.prefetchEntry(hashes[row + kEntryAhead]);
-        if (row + kLineAhead < count) {
-            table.prefetchLine(hashes[row + kLineAhead]);
-            lines.prefetchLine(qsizetype(row + kLineAhead));
-        }
-        const quint32 number = table.findOrAdd(lines.at(qsizetype(row)), hashes[row]);
-        ++entries[number].count[source];
-        filed.push_back(number);
-    }
 }
 
 } // namespace
@@ -272,7 +85,7 @@ void VersionMerge::collectTaken()
         if (difference == 0)
             continue;
         if (!any) {
-            allocate(change, m_entries.size());
+            assignOnHugePages(change, m_entries.size());
             any = true;
         }
         change[index] = qint32(difference);
@@ -325,11 +138,8 @@ VersionMerge &VersionMerge::operator=(VersionMerge &&) noexcept = default;
 void VersionMerge::countLines()
 {
     const qsizetype baseCount = m_base ? m_base->count() : 0;
-    // The distinct lines: those of the largest input and what the other two bring beyond it, which in a
-    // merge is a few changes in a hundred; a table that is outgrown grows.
-    const qsizetype largest = std::max({ baseCount, m_user.count(), m_new.count() });
-    const qsizetype expected = largest + (baseCount + m_user.count() + m_new.count() - largest) / 32 + 1024;
-    LineTable<Entry> table(m_entries, expected, m_seed);
+    DistinctLines<3> table(
+        DistinctLines<3>::expectedLines({ baseCount, m_user.count(), m_new.count() }), m_seed);
     std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry };
     // The table takes one line at a time, but the hashing does not: while one input is filed here,
     // the next one is hashed on a second thread, so that no more than two inputs' hashes are held.
@@ -344,19 +154,20 @@ void VersionMerge::countLines()
         }
     };
     const auto file = [&](const DictionaryLines &lines, int source) {
-        fileRows(table, m_entries, lines, source, hashes[source], *rows[source]);
+        table.file(lines, size_t(source), hashes[source], *rows[source]);
         hashes[source] = std::vector<quint64>();
     };
     sideBySide(
         [&] {
             if (m_base) {
-                hashes[kBase] = hashRows(*m_base, m_seed);
+                hashes[kBase] = lineHashes(*m_base, m_seed);
                 file(*m_base, kBase);
             }
         },
-        [&] { hashes[kUser] = hashRows(m_user, m_seed); });
-    sideBySide([&] { file(m_user, kUser); }, [&] { hashes[kNew] = hashRows(m_new, m_seed); });
+        [&] { hashes[kUser] = lineHashes(m_user, m_seed); });
+    sideBySide([&] { file(m_user, kUser); }, [&] { hashes[kNew] = lineHashes(m_new, m_seed); });
     file(m_new, kNew);
+    m_entries = table.takeLines();
 
     if (m_base)
         return;
@@ -454,7 +265,7 @@ void VersionMerge::collectConflicts(
     // by its word already; an unchanged one is in the base, which is read in its own order, so that
     // its bytes come from memory one after another. A bitmap of word hashes turns most lines away
     // before the table of words is asked, and one of slots most rows of the other two inputs.
-    allocate(m_entryConflict, m_entries.size());
+    assignOnHugePages(m_entryConflict, m_entries.size());
     std::vector<quint64> marked((m_entries.size() + 63) / 64, 0);
     const auto mark = [this, &marked](quint32 slot, quint32 number) {
         m_entryConflict[slot] = number;
@@ -550,7 +361,7 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entr
         quint32 anchor; // where in the user's kept lines its first copy stands, plus one; 0 for none
     };
     std::vector<State> states;
-    allocate(states, m_entries.size());
+    assignOnHugePages(states, m_entries.size());
     for (size_t index = 0; index < m_entries.size(); ++index)
         states[index] = State { target(quint32(index)), 0, 0 };
     // Nothing below reads the table: a merge that is spent lets it go before the merged lines are made.

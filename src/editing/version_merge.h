@@ -9,6 +9,7 @@
 
 #include "storage/folder/save_history.h"
 #include "storage/text/dictionary_lines.h"
+#include "storage/text/distinct_lines.h"
 
 // A new version of the database merged with the user's own pairs, three ways: the base (the version
 // last merged in, as it came), the user's dictionary as it is now and the new version, all forward
@@ -136,7 +137,10 @@ public:
     QString summaryText(Language language = Language::Czech) const;
 
 private:
-    struct Entry;
+    // A distinct line of the three inputs (base, user's, new version), with the copies each holds. The
+    // bytes are read only while the merge is worked out: a line first seen in the base points into the
+    // base, which is let go after that.
+    using Entry = CountedLine<3>;
     void countLines();
     void analyseWords();
     void collectTaken();

@@ -24,7 +24,7 @@
 #include "storage/folder/dictionary_file.h"
 #include "storage/folder/history_store.h"
 #include "storage/text/dictionary_text.h"
-#include "storage/text/line_hash.h"
+#include "storage/text/distinct_lines.h"
 #include "storage/text/storage_error.h"
 #include "storage/text/zlib_codec.h"
 
@@ -126,60 +126,32 @@ QString HistoryEntry::isoTime() const
 
 SaveChanges diffDictionaryLines(const DictionaryLines &before, const DictionaryLines &after)
 {
-    // Each distinct line of before gets a slot holding how many copies of it are not yet matched by a
-    // copy in after; what after holds beyond them is added, what is left over is deleted.
-    struct Slot
-    {
-        quint64 hash = 0;
-        quint32 row = 0;
-        qint32 count = 0; // 0: free
-    };
+    // The copies of a line in after up to as many as before holds are the ones kept, the first ones;
+    // those beyond them are added. Of the copies before holds beyond those in after, the first ones
+    // are deleted.
+    enum { kBefore = 0, kAfter = 1 };
     const quint64 seed = QRandomGenerator::system()->generate64();
-    size_t capacity = 16;
-    while (capacity < size_t(before.count()) * 2)
-        capacity *= 2;
-    std::vector<Slot> table(capacity);
-    const size_t mask = capacity - 1;
-    auto find = [&](QByteArrayView line, quint64 hash) -> Slot & {
-        size_t i = size_t(hash) & mask;
-        for (;;) {
-            Slot &slot = table[i];
-            if (slot.count == 0 && slot.row == 0 && slot.hash == 0)
-                return slot;
-            if (slot.hash == hash && before.at(slot.row) == line)
-                return slot;
-            i = (i + 1) & mask;
-        }
-    };
-    // A slot once used keeps its hash and row (its count may fall to 0): the probe must go past it.
-    std::vector<quint64> beforeHashes(size_t(before.count()));
-    for (qsizetype row = 0; row < before.count(); ++row) {
-        const QByteArrayView line = before.at(row);
-        const quint64 hash = lineHash(line, seed) | 1;
-        beforeHashes[size_t(row)] = hash;
-        Slot &slot = find(line, hash);
-        if (slot.hash == 0) {
-            slot.hash = hash;
-            slot.row = quint32(row);
-        }
-        ++slot.count;
-    }
+    DistinctLines<2> table(DistinctLines<2>::expectedLines({ before.count(), after.count() }), seed);
+    std::vector<quint32> beforeNumbers;
+    std::vector<quint32> afterNumbers;
+    table.file(before, kBefore, lineHashes(before, seed), beforeNumbers);
+    table.file(after, kAfter, lineHashes(after, seed), afterNumbers);
+    const std::vector<CountedLine<2>> &lines = table.lines();
+    std::vector<quint32> seen(lines.size(), 0);
     std::vector<qsizetype> addedRows;
-    for (qsizetype row = 0; row < after.count(); ++row) {
-        const QByteArrayView line = after.at(row);
-        Slot &slot = find(line, lineHash(line, seed) | 1);
-        if (slot.hash != 0 && slot.count > 0)
-            --slot.count;
-        else
-            addedRows.push_back(row);
+    for (size_t row = 0; row < afterNumbers.size(); ++row) {
+        const quint32 number = afterNumbers[row];
+        if (seen[number]++ >= lines[number].count[kBefore])
+            addedRows.push_back(qsizetype(row));
     }
+    std::fill(seen.begin(), seen.end(), 0);
     std::vector<qsizetype> deletedRows;
-    for (qsizetype row = 0; row < before.count(); ++row) {
-        Slot &slot = find(before.at(row), beforeHashes[size_t(row)]);
-        if (slot.count > 0) {
-            --slot.count;
-            deletedRows.push_back(row);
-        }
+    for (size_t row = 0; row < beforeNumbers.size(); ++row) {
+        const quint32 number = beforeNumbers[row];
+        const CountedLine<2> &line = lines[number];
+        if (line.count[kBefore] > line.count[kAfter]
+            && seen[number]++ < line.count[kBefore] - line.count[kAfter])
+            deletedRows.push_back(qsizetype(row));
     }
     // A deleted and an added line of one Czech word make an edit, paired in their order.
     SaveChanges changes;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -22,4 +23,22 @@ inline void adviseHugePages(void *data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+// Room for count elements in table, on huge pages where the system has them: a table that is read all
+// over the place needs a few dozen page table entries for a million of them instead of thousands that
+// no cache holds.
+template <typename T> void reserveOnHugePages(std::vector<T> &table, std::size_t count)
+{
+    table.clear();
+    table.shrink_to_fit();
+    table.reserve(count);
+    adviseHugePages(table.data(), count * sizeof(T));
+}
+
+// table as count zeroed elements, on huge pages where the system has them.
+template <typename T> void assignOnHugePages(std::vector<T> &table, std::size_t count)
+{
+    reserveOnHugePages(table, count);
+    table.assign(count, T {});
 }
