@@ -81,8 +81,10 @@ public:
         assignOnHugePages(m_slots, std::max<size_t>(16, size_t(expected) * 10 / 7 + 1));
     }
 
-    // The number of line, a new one when the line is new; the counts of a new line are 0.
-    quint32 findOrAdd(QByteArrayView line, quint64 hash)
+    // The number of line, a new one when the line is new; the counts of a new line are 0. Always
+    // inlined: it is the inner step of filing a million rows, where a call costs more than a lookup
+    // that hits.
+    [[gnu::always_inline]] quint32 findOrAdd(QByteArrayView line, quint64 hash)
     {
         const quint32 tag = tagOf(hash);
         for (size_t at = placeOf(hash);; at = next(at)) {
