@@ -183,6 +183,15 @@ template <bool Checked> quint32 CompletionIndex::checked(quint32 item) const
     return item;
 }
 
+template <bool Checked> quint32 CompletionIndex::inRange(quint32 item) const
+{
+    if constexpr (Checked) {
+        if (qsizetype(item) >= m_pairs->count())
+            throw DamagedIndexData();
+    }
+    return item;
+}
+
 template <bool Checked> quint32 CompletionIndex::itemAt(qsizetype position) const
 {
     return checked<Checked>(m_sortedView[size_t(position)]);
@@ -194,7 +203,7 @@ qsizetype CompletionIndex::firstItemWithFoldedPrefixIn(QByteArrayView foldedPref
     const auto [first, last] = runWithFoldedPrefix<Checked>(foldedPrefix);
     if (first == last)
         return -1;
-    const quint32 item = firstItemIn<Checked>(first, last);
+    const quint32 item = checked<Checked>(firstItemIn<Checked>(first, last));
     // The minimum tree names an item of the run, whose word begins with the prefix; one that does not
     // is no item of the run.
     if (Checked && compareWordStart(item, foldedPrefix) != 0)
@@ -264,7 +273,7 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLettersIn(
                 self(self, depth + 1);
             } else {
                 for (qsizetype position = first; position < last; ++position)
-                    found.push_back(itemAt<Checked>(position));
+                    found.push_back(inRange<Checked>(m_sortedView[size_t(position)]));
             }
         }
     };
@@ -274,7 +283,9 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLettersIn(
         found.resize(size_t(count));
     }
     std::sort(found.begin(), found.end());
-    items.assign(found.begin(), found.end());
+    items.reserve(found.size());
+    for (const quint32 item : found)
+        items.push_back(checked<Checked>(item));
     return items;
 }
 
@@ -335,9 +346,10 @@ template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qs
 {
     const auto smallestOf = [this](qsizetype from, qsizetype to) {
         if constexpr (Checked) {
-            quint32 smallest = itemAt<Checked>(from);
+            // Only the smallest is read further (and checked then): the others need only be items.
+            quint32 smallest = inRange<Checked>(m_sortedView[size_t(from)]);
             for (qsizetype position = from + 1; position < to; ++position)
-                smallest = std::min(smallest, itemAt<Checked>(position));
+                smallest = std::min(smallest, inRange<Checked>(m_sortedView[size_t(position)]));
             return smallest;
         }
         return *std::min_element(m_sortedView.begin() + from, m_sortedView.begin() + to);
@@ -346,7 +358,7 @@ template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qs
     const qsizetype endOfWholeBlocks = last / kBlock;
     if (firstWholeBlock >= endOfWholeBlocks)
         return smallestOf(first, last);
-    quint32 best = checked<Checked>(firstItemInBlocks(firstWholeBlock, endOfWholeBlocks));
+    quint32 best = inRange<Checked>(firstItemInBlocks(firstWholeBlock, endOfWholeBlocks));
     if (first < firstWholeBlock * kBlock)
         best = std::min(best, smallestOf(first, firstWholeBlock * kBlock));
     if (endOfWholeBlocks * kBlock < last)

@@ -82,8 +82,11 @@ private:
     std::vector<qsizetype> firstItemsWithBaseLettersIn(QByteArrayView folded, qsizetype count) const;
     // The item number at sorted position, checked against the pairs when Checked.
     template <bool Checked> quint32 itemAt(qsizetype position) const;
-    // item itself, when it is an item of the pairs (or not Checked); else DamagedIndexData is thrown.
+    // item itself, when it is an item of the pairs whose line lies inside the text (or not Checked);
+    // else DamagedIndexData is thrown.
     template <bool Checked> quint32 checked(quint32 item) const;
+    // The same, asking only that item is below the pair count (for items compared, not read).
+    template <bool Checked> quint32 inRange(quint32 item) const;
     // The sorted positions [first, last) of the words that begin with foldedPrefix.
     template <bool Checked>
     std::pair<qsizetype, qsizetype> runWithFoldedPrefix(QByteArrayView foldedPrefix) const;
