@@ -233,6 +233,9 @@ LoadedDictionary::~LoadedDictionary()
 void LoadedDictionary::dropIndexing(Direction &direction)
 {
     direction.indexPending = false;
+    // One that has not begun yet is not begun at all.
+    if (direction.indexing)
+        direction.indexing->cancel();
     dropWork(direction.indexing);
 }
 

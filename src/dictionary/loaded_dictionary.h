@@ -179,7 +179,7 @@ private:
         Q_ASSERT(!direction.indexPending);
         return direction.index;
     }
-    // Waits for an index being built, and drops it.
+    // Stops an index being built unless it has begun, waits for its thread and drops it.
     static void dropIndexing(Direction &direction);
     // Stops a suggestion index being built, waits for its thread and drops it.
     static void dropSuggestions(Direction &direction);
