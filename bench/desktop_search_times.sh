@@ -50,7 +50,7 @@ for pairs in "${sizes[@]}"; do
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
 CONF
   words=$(cd "$run/data/vuvedida" && "$build/bin/vuvedida-db" export csdat.vrn | awk -F'|' 'NR % 997 == 1 { print $1 }' \
-    | LC_ALL=C.UTF-8 sed -E "s/^(.{3}).*/\\1/; s/'//g" | head -n 21)
+    | LC_ALL=C.UTF-8 sed -E "s/^(.{3}).*/\\1/; s/'//g" | sed -n 1,21p)
   first_word=$(sed -n 1p <<<"$words")
   (cd / && env XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" \
     QT_QPA_PLATFORM=offscreen dbus-daemon --config-file="$run/session.conf" --fork --print-address=1 --print-pid=1 \

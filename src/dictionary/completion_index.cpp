@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dictionary/damaged_index_data.h"
 #include "dictionary/folded_word_order.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
@@ -47,6 +48,7 @@ CompletionIndex &CompletionIndex::operator=(CompletionIndex &&other) noexcept
     m_sortedView = other.m_sortedView;
     m_treeView = other.m_treeView;
     m_fenceView = other.m_fenceView;
+    m_checked = other.m_checked;
     other.clear();
     return *this;
 }
@@ -79,6 +81,7 @@ CompletionIndex CompletionIndex::overData(const PairList &pairs, const Data &dat
     index.m_fenceView = data.fence;
     index.m_blocks = qsizetype(data.blockTree.size()) / 2;
     index.m_pairs = &pairs;
+    index.m_checked = true;
     return index;
 }
 
@@ -92,6 +95,7 @@ void CompletionIndex::clear()
     m_fence.clear();
     m_fence.shrink_to_fit();
     m_blocks = 0;
+    m_checked = false;
     followOwnData();
 }
 
@@ -148,29 +152,86 @@ qsizetype CompletionIndex::firstItemWithPrefix(QStringView text) const
 
 qsizetype CompletionIndex::firstItemWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
-    const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
-    if (first == last)
-        return -1;
-    return firstItemIn(first, last);
+    return m_checked ? firstItemWithFoldedPrefixIn<true>(foldedPrefix)
+                     : firstItemWithFoldedPrefixIn<false>(foldedPrefix);
 }
 
 std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
-    const auto [first, last] = runWithFoldedPrefix(foldedPrefix);
-    std::vector<qsizetype> items(m_sortedView.begin() + first, m_sortedView.begin() + last);
-    std::sort(items.begin(), items.end());
-    return items;
+    return m_checked ? itemsWithFoldedPrefixIn<true>(foldedPrefix)
+                     : itemsWithFoldedPrefixIn<false>(foldedPrefix);
 }
 
 std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
 {
+    return m_checked ? itemsWithWordIn<true>(word) : itemsWithWordIn<false>(word);
+}
+
+std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
+    QByteArrayView folded, qsizetype count) const
+{
+    return m_checked ? firstItemsWithBaseLettersIn<true>(folded, count)
+                     : firstItemsWithBaseLettersIn<false>(folded, count);
+}
+
+template <bool Checked> quint32 CompletionIndex::checked(quint32 item) const
+{
+    if constexpr (Checked) {
+        if (!m_pairs->holdsLine(item))
+            throw DamagedIndexData();
+    }
+    return item;
+}
+
+template <bool Checked> quint32 CompletionIndex::inRange(quint32 item) const
+{
+    if constexpr (Checked) {
+        if (qsizetype(item) >= m_pairs->count())
+            throw DamagedIndexData();
+    }
+    return item;
+}
+
+template <bool Checked> quint32 CompletionIndex::itemAt(qsizetype position) const
+{
+    return checked<Checked>(m_sortedView[size_t(position)]);
+}
+
+template <bool Checked>
+qsizetype CompletionIndex::firstItemWithFoldedPrefixIn(QByteArrayView foldedPrefix) const
+{
+    const auto [first, last] = runWithFoldedPrefix<Checked>(foldedPrefix);
+    if (first == last)
+        return -1;
+    const quint32 item = checked<Checked>(firstItemIn<Checked>(first, last));
+    // The minimum tree names an item of the run, whose word begins with the prefix; one that does not
+    // is no item of the run.
+    if (Checked && compareWordStart(item, foldedPrefix) != 0)
+        throw DamagedIndexData();
+    return item;
+}
+
+template <bool Checked>
+std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefixIn(QByteArrayView foldedPrefix) const
+{
+    const auto [first, last] = runWithFoldedPrefix<Checked>(foldedPrefix);
+    std::vector<qsizetype> items;
+    items.reserve(size_t(last - first));
+    for (qsizetype position = first; position < last; ++position)
+        items.push_back(itemAt<Checked>(position));
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+template <bool Checked> std::vector<qsizetype> CompletionIndex::itemsWithWordIn(QByteArrayView word) const
+{
     std::vector<qsizetype> items;
     const QByteArray folded = windows1250::toLower(word);
-    const auto [first, last] = runWithFoldedPrefix(folded);
+    const auto [first, last] = runWithFoldedPrefix<Checked>(folded);
     // The words that fold to the prefix itself sort before the longer ones that begin with it; of
     // those, the ones spelt exactly so.
     qsizetype end = first;
-    while (end < last && m_pairs->left(m_sortedView[size_t(end)]).size() == word.size()) {
+    while (end < last && m_pairs->left(itemAt<Checked>(end)).size() == word.size()) {
         if (m_pairs->left(m_sortedView[size_t(end)]) == word)
             items.push_back(m_sortedView[size_t(end)]);
         ++end;
@@ -179,7 +240,8 @@ std::vector<qsizetype> CompletionIndex::itemsWithWord(QByteArrayView word) const
     return items;
 }
 
-std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
+template <bool Checked>
+std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLettersIn(
     QByteArrayView folded, qsizetype count) const
 {
     std::vector<qsizetype> items;
@@ -203,13 +265,16 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
     const auto walk = [&](auto &&self, qsizetype depth) -> void {
         for (const unsigned char letter : spellings[static_cast<unsigned char>(folded[depth])]) {
             spelling[depth] = char(letter);
-            const auto [first, last] = runWithFoldedPrefix(QByteArrayView(spelling).first(depth + 1));
+            const auto [first, last]
+                = runWithFoldedPrefix<Checked>(QByteArrayView(spelling).first(depth + 1));
             if (first == last)
                 continue;
-            if (depth + 1 < folded.size())
+            if (depth + 1 < folded.size()) {
                 self(self, depth + 1);
-            else
-                found.insert(found.end(), m_sortedView.begin() + first, m_sortedView.begin() + last);
+            } else {
+                for (qsizetype position = first; position < last; ++position)
+                    found.push_back(inRange<Checked>(m_sortedView[size_t(position)]));
+            }
         }
     };
     walk(walk, 0);
@@ -218,10 +283,13 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLetters(
         found.resize(size_t(count));
     }
     std::sort(found.begin(), found.end());
-    items.assign(found.begin(), found.end());
+    items.reserve(found.size());
+    for (const quint32 item : found)
+        items.push_back(checked<Checked>(item));
     return items;
 }
 
+template <bool Checked>
 std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayView foldedPrefix) const
 {
     const qsizetype count = qsizetype(m_sortedView.size());
@@ -254,7 +322,7 @@ std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayV
     const auto positionOf = [this](qsizetype low, qsizetype high, auto &&isBefore) {
         while (low < high) {
             const qsizetype middle = low + (high - low) / 2;
-            if (isBefore(m_sortedView[size_t(middle)]))
+            if (isBefore(itemAt<Checked>(middle)))
                 low = middle + 1;
             else
                 high = middle;
@@ -274,16 +342,23 @@ int CompletionIndex::compareWordStart(quint32 item, QByteArrayView prefix) const
     return compareFolded(word.first(std::min(word.size(), prefix.size())), prefix, m_fold);
 }
 
-quint32 CompletionIndex::firstItemIn(qsizetype first, qsizetype last) const
+template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qsizetype last) const
 {
     const auto smallestOf = [this](qsizetype from, qsizetype to) {
+        if constexpr (Checked) {
+            // Only the smallest is read further (and checked then): the others need only be items.
+            quint32 smallest = inRange<Checked>(m_sortedView[size_t(from)]);
+            for (qsizetype position = from + 1; position < to; ++position)
+                smallest = std::min(smallest, inRange<Checked>(m_sortedView[size_t(position)]));
+            return smallest;
+        }
         return *std::min_element(m_sortedView.begin() + from, m_sortedView.begin() + to);
     };
     const qsizetype firstWholeBlock = (first + kBlock - 1) / kBlock;
     const qsizetype endOfWholeBlocks = last / kBlock;
     if (firstWholeBlock >= endOfWholeBlocks)
         return smallestOf(first, last);
-    quint32 best = firstItemInBlocks(firstWholeBlock, endOfWholeBlocks);
+    quint32 best = inRange<Checked>(firstItemInBlocks(firstWholeBlock, endOfWholeBlocks));
     if (first < firstWholeBlock * kBlock)
         best = std::min(best, smallestOf(first, firstWholeBlock * kBlock));
     if (endOfWholeBlocks * kBlock < last)

@@ -46,8 +46,10 @@ public:
 
     // The index as data (valid while the index is unchanged), and an index over such data kept
     // elsewhere (a mapped file), which must outlive it, for the pairs it was made from and the same
-    // fold. The caller has checked the sizes (validData) and that every item number is below
-    // pairs.count().
+    // fold. The caller has checked the sizes (validData); the item numbers in data are not trusted:
+    // each one a query reads is checked against pairs as it is read, and a query that meets one
+    // outside them throws DamagedIndexData (so does one whose minimum tree names an item that does
+    // not begin with the prefix).
     Data data() const { return { m_sortedView, m_treeView, m_fenceView }; }
     static CompletionIndex overData(
         const PairList &pairs, const Data &data, const unsigned char *fold = nullptr);
@@ -71,7 +73,22 @@ public:
     std::vector<qsizetype> firstItemsWithBaseLetters(QByteArrayView folded, qsizetype count) const;
 
 private:
+    // The queries, with every item number read checked (Checked, data kept elsewhere) or not (the
+    // index's own vectors, sound by construction).
+    template <bool Checked> qsizetype firstItemWithFoldedPrefixIn(QByteArrayView foldedPrefix) const;
+    template <bool Checked> std::vector<qsizetype> itemsWithFoldedPrefixIn(QByteArrayView foldedPrefix) const;
+    template <bool Checked> std::vector<qsizetype> itemsWithWordIn(QByteArrayView word) const;
+    template <bool Checked>
+    std::vector<qsizetype> firstItemsWithBaseLettersIn(QByteArrayView folded, qsizetype count) const;
+    // The item number at sorted position, checked against the pairs when Checked.
+    template <bool Checked> quint32 itemAt(qsizetype position) const;
+    // item itself, when it is an item of the pairs whose line lies inside the text (or not Checked);
+    // else DamagedIndexData is thrown.
+    template <bool Checked> quint32 checked(quint32 item) const;
+    // The same, asking only that item is below the pair count (for items compared, not read).
+    template <bool Checked> quint32 inRange(quint32 item) const;
     // The sorted positions [first, last) of the words that begin with foldedPrefix.
+    template <bool Checked>
     std::pair<qsizetype, qsizetype> runWithFoldedPrefix(QByteArrayView foldedPrefix) const;
     // Points the views at the index's own vectors.
     void followOwnData();
@@ -80,7 +97,7 @@ private:
     // the word: <0, 0 (the word begins with prefix) or >0.
     int compareWordStart(quint32 item, QByteArrayView prefix) const;
     // The smallest item number among sorted positions [first, last).
-    quint32 firstItemIn(qsizetype first, qsizetype last) const;
+    template <bool Checked> quint32 firstItemIn(qsizetype first, qsizetype last) const;
     quint32 firstItemInBlocks(qsizetype first, qsizetype last) const;
 
     const PairList *m_pairs = nullptr;
@@ -97,4 +114,6 @@ private:
     std::span<const quint32> m_sortedView;
     std::span<const quint32> m_treeView;
     std::span<const quint64> m_fenceView;
+    // Whether the views are data kept elsewhere, whose item numbers are checked as they are read.
+    bool m_checked = false;
 };

@@ -202,8 +202,6 @@ LoadedDictionary::LoadedDictionary(DictionaryReadAhead readAhead, QObject *paren
 {
     connect(&m_watch, &FolderWatch::changed, this, &LoadedDictionary::lookAtFiles);
     connect(&m_followingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::takeFollowedFiles);
-    connect(
-        &m_indexingWatcher, &QFutureWatcherBase::finished, this, &LoadedDictionary::suggestPendingDirections);
     for (Direction *direction : { &m_forward, &m_reverse }) {
         connect(&direction->indexingWatcher, &QFutureWatcherBase::finished, this,
             &LoadedDictionary::suggestPendingDirections);
@@ -235,6 +233,9 @@ LoadedDictionary::~LoadedDictionary()
 void LoadedDictionary::dropIndexing(Direction &direction)
 {
     direction.indexPending = false;
+    // One that has not begun yet is not begun at all.
+    if (direction.indexing)
+        direction.indexing->cancel();
     dropWork(direction.indexing);
 }
 
@@ -274,44 +275,21 @@ const SuggestionIndex *LoadedDictionary::suggestionsOf(Direction &direction, boo
     return &direction.suggestions;
 }
 
-void LoadedDictionary::indexPendingDirections(IndexThreads threads)
+void LoadedDictionary::indexPendingDirections()
 {
-    // At the start one thread builds both indexes, the forward one first, so that the other processor
-    // stays free for the window, which is being shown meanwhile. After another program's commit the
-    // window is up and a typed word waits for them: each has a thread of its own.
-    using Promise = QPromise<std::shared_ptr<CompletionIndex>>;
-    std::vector<std::pair<const PairList *, std::shared_ptr<Promise>>> builds;
+    // Each direction's index has a thread of its own, so that a first look-up, which needs both (the
+    // desktop's search asks both directions), waits for the longer of the two builds, not for their sum.
+    // Nothing changes a direction's pairs while its index is built: every change drops the build first.
     for (Direction *direction : { &m_forward, &m_reverse }) {
         if (!direction->indexPending || direction->indexing)
             continue;
-        auto promise = std::make_shared<Promise>();
-        direction->indexing = promise->future();
-        if (threads == IndexThreads::OneEach)
-            direction->indexingWatcher.setFuture(*direction->indexing);
-        promise->start();
-        builds.emplace_back(&direction->pairs, std::move(promise));
-    }
-    const auto build = [](const auto &builds) {
-        for (const auto &[pairs, promise] : builds) {
-            try {
-                auto index = std::make_shared<CompletionIndex>();
-                index->rebuild(*pairs);
-                promise->addResult(std::move(index));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        }
-    };
-    if (!builds.empty() && threads == IndexThreads::OneEach) {
-        for (auto &one : builds)
-            QThreadPool::globalInstance()->start(
-                [one = std::move(one), build] { build(std::vector { one }); });
-    } else if (!builds.empty()) {
-        // The suggestions follow once the indexes are built, so that one thread at a time works
-        // behind the window.
-        m_indexingWatcher.setFuture(builds.back().second->future());
-        QThreadPool::globalInstance()->start([builds = std::move(builds), build] { build(builds); });
+        direction->indexing = QtConcurrent::run([pairs = &direction->pairs] {
+            auto index = std::make_shared<CompletionIndex>();
+            index->rebuild(*pairs);
+            return index;
+        });
+        // Its suggestion index follows once it is there.
+        direction->indexingWatcher.setFuture(*direction->indexing);
     }
     suggestPendingDirections();
 }
@@ -603,7 +581,7 @@ void LoadedDictionary::takeFollowedFiles()
                 m_seen = m_followingSeen;
             }
             followed.reset();
-            indexPendingDirections(IndexThreads::OneEach);
+            indexPendingDirections();
             emit filesFollowed();
         } else {
             // Files that cannot be read now (one being rewritten in place, say, or one removed) leave

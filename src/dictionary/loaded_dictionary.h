@@ -167,10 +167,9 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
-    // Starts building the indexes left to be built, on one thread for both or on one for each; the
-    // suggestion indexes follow.
-    enum class IndexThreads { OneForBoth, OneEach };
-    void indexPendingDirections(IndexThreads threads = IndexThreads::OneForBoth);
+    // Starts building the indexes left to be built, each on a thread of its own; each direction's
+    // suggestion index follows its completion index.
+    void indexPendingDirections();
     // Starts building the suggestion indexes left to be built whose completion index is there, on a
     // thread.
     void suggestPendingDirections();
@@ -180,7 +179,7 @@ private:
         Q_ASSERT(!direction.indexPending);
         return direction.index;
     }
-    // Waits for an index being built, and drops it.
+    // Stops an index being built unless it has begun, waits for its thread and drops it.
     static void dropIndexing(Direction &direction);
     // Stops a suggestion index being built, waits for its thread and drops it.
     static void dropSuggestions(Direction &direction);
@@ -198,8 +197,6 @@ private:
     DictionaryFolder m_folder;
     Direction m_forward;
     Direction m_reverse;
-    // The last completion index being built, whose end lets the suggestions be built.
-    QFutureWatcher<std::shared_ptr<CompletionIndex>> m_indexingWatcher;
     DictionaryReadAhead m_readAhead;
     std::optional<StorageFailure> m_loadFailure;
     // How many loads have begun, so that a failure found later is reported for its own load only.

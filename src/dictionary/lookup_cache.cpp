@@ -87,6 +87,8 @@ enum Section : int {
     SuggestionBranch,
     SectionCount
 };
+static_assert(int(LookupCacheSection::SuggestionBranch) == SuggestionBranch
+    && int(LookupCacheSection::Sorted) == Sorted && int(LookupCacheSection::Starts) == Starts);
 
 struct SectionPlace
 {
@@ -223,6 +225,54 @@ bool writeAll(int fd, const void *bytes, size_t size)
 
 // Keeps the cache folder within its bound: the least recently written caches (and their seals) go
 // first, as do temporary files left behind by a writer that was stopped.
+// The name a file is written under before it is renamed to target.
+QString temporaryName(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp")
+        + QString::number(::getpid());
+}
+
+// Writes target anew through writeContent(fd), under a temporary name renamed into place; written
+// (when given) gets the status of the file in place.
+template <typename WriteContent>
+bool writeReplacing(const QString &target, WriteContent &&writeContent, struct stat *written)
+{
+    const QString temporary = temporaryName(target);
+    const QByteArray temporaryBytes = pathBytes(temporary);
+    ::unlink(temporaryBytes.constData());
+    const Descriptor fd(
+        ::open(temporaryBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.isOpen())
+        return false;
+    bool ok = writeContent(fd.get()) && ::fsync(fd.get()) == 0
+        && ::rename(temporaryBytes.constData(), pathBytes(target).constData()) == 0;
+    // A rename moves the status change time on: the seal takes it from the file in place.
+    if (ok && written)
+        ok = ::fstat(fd.get(), written) == 0;
+    if (!ok)
+        ::unlink(temporaryBytes.constData());
+    return ok;
+}
+
+// The seal at sealPath of a cache file whose status is cache and whose header has headerSum.
+bool writeSeal(const QString &sealPath, const struct stat &cache, quint64 headerSum)
+{
+    Seal seal {};
+    seal.magic = kSealMagic;
+    seal.device = quint64(cache.st_dev);
+    seal.inode = quint64(cache.st_ino);
+    seal.size = quint64(cache.st_size);
+    seal.modifiedSeconds = cache.st_mtim.tv_sec;
+    seal.modifiedNanoseconds = cache.st_mtim.tv_nsec;
+    seal.changedSeconds = cache.st_ctim.tv_sec;
+    seal.changedNanoseconds = cache.st_ctim.tv_nsec;
+    seal.headerChecksum = headerSum;
+    seal.checksum = sealChecksum(seal);
+    return writeReplacing(
+        sealPath, [&](int fd) { return writeAll(fd, &seal, sizeof seal); }, nullptr);
+}
+
 void trimCacheFolder(const QString &folder, const QString &keep)
 {
     QDir directory(folder);
@@ -375,6 +425,8 @@ struct LookupData::Pending
     mutable std::optional<bool> completionSound;
     mutable std::optional<bool> baseCompletionSound;
     mutable std::optional<bool> suggestionsSound;
+    // Whether the line starts were found to ascend (pairsForScan).
+    mutable bool linesChecked = false;
 };
 
 LookupData::~LookupData() = default;
@@ -398,10 +450,20 @@ std::unique_ptr<LookupData> LookupData::build(QByteArray text)
     return data;
 }
 
-const CompletionIndex *LookupData::completion(bool ignoringAccents) const
+const PairList &LookupData::pairsForScan() const
+{
+    if (m_pending && !m_pending->linesChecked) {
+        if (!m_pairs.linesAscend())
+            throw DamagedIndexData();
+        m_pending->linesChecked = true;
+    }
+    return m_pairs;
+}
+
+const CompletionIndex &LookupData::completion(bool ignoringAccents) const
 {
     if (!m_pending)
-        return ignoringAccents ? &m_baseCompletion : &m_completion;
+        return ignoringAccents ? m_baseCompletion : m_completion;
     std::optional<bool> &sound
         = ignoringAccents ? m_pending->baseCompletionSound : m_pending->completionSound;
     CompletionIndex &index = ignoringAccents ? m_baseCompletion : m_completion;
@@ -413,20 +475,24 @@ const CompletionIndex *LookupData::completion(bool ignoringAccents) const
             index = CompletionIndex::overData(
                 m_pairs, data, ignoringAccents ? windows1250::lowerBaseLetterTable() : nullptr);
     }
-    return *sound ? &index : nullptr;
+    if (!*sound)
+        throw DamagedIndexData();
+    return index;
 }
 
-const SuggestionIndex *LookupData::suggestions() const
+const SuggestionIndex &LookupData::suggestions() const
 {
     if (!m_pending)
-        return &m_suggestions;
+        return m_suggestions;
     std::optional<bool> &sound = m_pending->suggestionsSound;
     if (!sound) {
         sound = SuggestionIndex::validData(m_pairs.count(), m_pending->suggestions);
         if (*sound)
             m_suggestions = SuggestionIndex::overData(m_pairs, m_pending->suggestions);
     }
-    return *sound ? &m_suggestions : nullptr;
+    if (!*sound)
+        throw DamagedIndexData();
+    return m_suggestions;
 }
 
 // Reading and writing of the cache file.
@@ -468,6 +534,28 @@ bool writeLookupCache(const QString &cachePath, const QString &sourcePath, const
     const LookupData &data)
 {
     return LookupCacheFile::write(cachePath, sourcePath, stamp, data);
+}
+
+std::optional<LookupCachePlace> lookupCacheSectionPlace(const QString &cachePath, LookupCacheSection section)
+{
+    const Descriptor fd(::open(pathBytes(cachePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    Header header;
+    if (!fd.isOpen() || ::pread(fd.get(), &header, sizeof header, 0) != ssize_t(sizeof header)
+        || header.magic != kMagic)
+        return std::nullopt;
+    const SectionPlace &place = header.sections[int(section)];
+    return LookupCachePlace { place.offset, place.bytes };
+}
+
+bool sealLookupCache(const QString &cachePath)
+{
+    const Descriptor fd(::open(pathBytes(cachePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status;
+    Header header;
+    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0
+        || ::pread(fd.get(), &header, sizeof header, 0) != ssize_t(sizeof header) || header.magic != kMagic)
+        return false;
+    return writeSeal(cachePath + QStringLiteral(".seal"), status, header.checksum);
 }
 
 std::unique_ptr<LookupData> LookupCacheFile::open(
@@ -585,11 +673,11 @@ std::unique_ptr<LookupData> LookupCacheFile::open(
 bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     const LookupSourceStamp &stamp, const LookupData &data)
 {
-    const CompletionIndex *completion = data.completion(false);
-    const CompletionIndex *baseCompletion = data.completion(true);
-    const SuggestionIndex *suggestions = data.suggestions();
-    if (!completion || !baseCompletion || !suggestions)
+    if (data.m_pending)
         return false;
+    const CompletionIndex *completion = &data.completion(false);
+    const CompletionIndex *baseCompletion = &data.completion(true);
+    const SuggestionIndex *suggestions = &data.suggestions();
     const QString folder = QFileInfo(cachePath).absolutePath();
     // The folder is this user's alone (the base directory specification asks for 0700).
     if (!QDir().mkpath(folder))
@@ -643,29 +731,6 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     if (header.fileBytes > kMaxCacheBytes)
         return false;
 
-    const auto temporaryName = [&](const QString &target) {
-        const QFileInfo info(target);
-        return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp")
-            + QString::number(::getpid());
-    };
-    const auto writeReplacing = [&](const QString &target, auto &&writeContent, struct stat *written) {
-        const QString temporary = temporaryName(target);
-        const QByteArray temporaryBytes = pathBytes(temporary);
-        ::unlink(temporaryBytes.constData());
-        const Descriptor fd(
-            ::open(temporaryBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd.isOpen())
-            return false;
-        bool ok = writeContent(fd.get()) && ::fsync(fd.get()) == 0
-            && ::rename(temporaryBytes.constData(), pathBytes(target).constData()) == 0;
-        // A rename moves the status change time on: the seal takes it from the file in place.
-        if (ok && written)
-            ok = ::fstat(fd.get(), written) == 0;
-        if (!ok)
-            ::unlink(temporaryBytes.constData());
-        return ok;
-    };
-
     // A cache whose seal is gone is never used, so the old seal goes before the cache is replaced.
     const QString sealPath = cachePath + QStringLiteral(".seal");
     ::unlink(pathBytes(sealPath).constData());
@@ -697,19 +762,7 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     if (!cacheWritten)
         return false;
 
-    Seal seal {};
-    seal.magic = kSealMagic;
-    seal.device = quint64(written.st_dev);
-    seal.inode = quint64(written.st_ino);
-    seal.size = quint64(written.st_size);
-    seal.modifiedSeconds = written.st_mtim.tv_sec;
-    seal.modifiedNanoseconds = written.st_mtim.tv_nsec;
-    seal.changedSeconds = written.st_ctim.tv_sec;
-    seal.changedNanoseconds = written.st_ctim.tv_nsec;
-    seal.headerChecksum = header.checksum;
-    seal.checksum = sealChecksum(seal);
-    if (!writeReplacing(
-            sealPath, [&](int fd) { return writeAll(fd, &seal, sizeof seal); }, nullptr))
+    if (!writeSeal(sealPath, written, header.checksum))
         return false;
     trimCacheFolder(folder, cachePath);
     return true;

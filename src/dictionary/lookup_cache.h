@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include "dictionary/completion_index.h"
+#include "dictionary/damaged_index_data.h"
 #include "dictionary/suggestion_index.h"
 #include "storage/text/pair_list.h"
 
@@ -35,8 +36,11 @@
 //   compressed file is a third of the text, and hashing it runs at memory speed, so this costs little
 //   more than the look-up; times, sizes and inodes alone can be kept by a copy or an edit in place
 //   (cp -p, touch -r, a second save within the clock's tick), the bytes cannot;
-// - every item number an index gives is below the pair count (checked when the index is first
-//   asked for).
+// - every item number and line start a look-up reads from the indexes is one of the pairs, with its
+//   line inside the text (checked as it is read, so a look-up still touches only the entries it
+//   needs; a pass over all the lines, as a search makes, first checks that every line start
+//   ascends). What is not so throws DamagedIndexData out of the query, and the caller answers from
+//   a full read instead (readLookupData in the tool), which also rebuilds the cache.
 // It is written under a temporary name and renamed into place, then sealed; the folder keeps the
 // newest caches up to kMaxCacheFolderBytes.
 
@@ -71,12 +75,17 @@ public:
     // From a dictionary text, as a full read gives it.
     static std::unique_ptr<LookupData> build(QByteArray text);
 
+    // The pairs, for reading the pairs an index gave (which it has checked).
     const PairList &pairs() const { return m_pairs; }
+    // The pairs, for a pass over all of their lines; DamagedIndexData when a cache holds line starts
+    // that do not ascend through the text.
+    const PairList &pairsForScan() const;
     // Left words ignoring letter case, as the lookup panes compare them; with ignoringAccents,
-    // diacritics aside too. nullptr when a cache holds an index that is not sound.
-    const CompletionIndex *completion(bool ignoringAccents) const;
-    // The suggestions of the lookup panes; nullptr when a cache holds an index that is not sound.
-    const SuggestionIndex *suggestions() const;
+    // diacritics aside too. DamagedIndexData when a cache holds an index of the wrong sizes; its
+    // queries throw it when they meet an item number that is not sound.
+    const CompletionIndex &completion(bool ignoringAccents) const;
+    // The suggestions of the lookup panes; DamagedIndexData as completion() says.
+    const SuggestionIndex &suggestions() const;
 
 private:
     class Mapping;
@@ -92,6 +101,32 @@ private:
     struct Pending;
     std::unique_ptr<Pending> m_pending;
 };
+
+// The parts of a cache file, in their order in it.
+enum class LookupCacheSection {
+    Text,
+    Starts,
+    Sorted,
+    Tree,
+    Fence,
+    BaseSorted,
+    BaseTree,
+    BaseFence,
+    SuggestionItems,
+    SuggestionCommon,
+    SuggestionBranch,
+};
+struct LookupCachePlace
+{
+    quint64 offset = 0;
+    quint64 bytes = 0;
+};
+// Where section lies in the cache file at cachePath, as its header says; none when it has none.
+std::optional<LookupCachePlace> lookupCacheSectionPlace(const QString &cachePath, LookupCacheSection section);
+// Seals the cache file at cachePath as it is now, as its writer does once it is in place. Anyone who
+// can write the cache folder can do as much, which is why every item number and line start a look-up
+// reads from a cache is checked all the same.
+bool sealLookupCache(const QString &cachePath);
 
 // How many bytes the cache folder keeps at most; the oldest caches go first.
 inline constexpr qint64 kMaxCacheFolderBytes = qint64(1) << 30;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "dictionary/damaged_index_data.h"
 #include "dictionary/folded_word_order.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
@@ -47,8 +48,9 @@ int SuggestionIndex::allowedEdits(qsizetype letters)
 // One walk over the trie the sorted words make, for one folded text. A beginning of the trie is a run
 // [first, last) of sorted positions whose words share its length of letters; row(j) holds the edit
 // distances between every beginning of the text and the path's beginning of j letters (restricted
-// Damerau-Levenshtein: insertions, deletions, substitutions and swaps of neighbours).
-class SuggestionIndex::Walk
+// Damerau-Levenshtein: insertions, deletions, substitutions and swaps of neighbours). Checked: the item
+// numbers and shared counts are data kept elsewhere, and each one read is checked first.
+template <bool Checked> class SuggestionIndex::Walk
 {
 public:
     Walk(const SuggestionIndex &index, QByteArrayView text)
@@ -76,7 +78,12 @@ private:
 
     QByteArrayView wordAt(qsizetype position) const
     {
-        return m_index.m_pairs->left(m_index.m_itemsView[size_t(position)]);
+        const quint32 item = m_index.m_itemsView[size_t(position)];
+        if constexpr (Checked) {
+            if (!m_index.m_pairs->holdsLine(item))
+                throw DamagedIndexData();
+        }
+        return m_index.m_pairs->left(item);
     }
 
     // The beginning [first, last) of depth letters, whose row is filled in. best is the fewest edits
@@ -89,6 +96,10 @@ private:
             best = here;
         }
         const QByteArrayView word = wordAt(first);
+        // The words of a beginning of depth letters have that many at least (the sorted words do by
+        // construction; shared counts read from elsewhere might say otherwise).
+        if (Checked && word.size() < depth)
+            throw DamagedIndexData();
         qsizetype child = first;
         if (word.size() == depth) {
             // Words that end here come first; those that fold alike follow with no letter after.
@@ -186,6 +197,7 @@ SuggestionIndex &SuggestionIndex::operator=(SuggestionIndex &&other) noexcept
     m_itemsView = other.m_itemsView;
     m_commonView = other.m_commonView;
     m_branchView = other.m_branchView;
+    m_checked = other.m_checked;
     other.clear();
     return *this;
 }
@@ -213,6 +225,7 @@ SuggestionIndex SuggestionIndex::overData(const PairList &pairs, const Data &dat
     index.m_commonView = data.common;
     index.m_branchView = data.branch;
     index.m_pairs = &pairs;
+    index.m_checked = true;
     return index;
 }
 
@@ -225,6 +238,7 @@ void SuggestionIndex::clear()
     }
     m_items.clear();
     m_items.shrink_to_fit();
+    m_checked = false;
     followOwnData();
 }
 
@@ -317,9 +331,17 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsFor(
 std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
     QByteArrayView folded, qsizetype count) const
 {
+    return m_checked ? suggestionsForFoldedIn<true>(folded, count)
+                     : suggestionsForFoldedIn<false>(folded, count);
+}
+
+template <bool Checked>
+std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFoldedIn(
+    QByteArrayView folded, qsizetype count) const
+{
     if (m_itemsView.empty() || folded.isEmpty() || folded.size() > kMaxLetters || count <= 0)
         return {};
-    std::vector<Match> matches = Walk(*this, folded).run();
+    std::vector<Match> matches = Walk<Checked>(*this, folded).run();
     std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) {
         if (a.edits != b.edits)
             return a.edits < b.edits;
@@ -345,7 +367,10 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
                 if (std::find(taken.begin(), taken.end(), position) != taken.end())
                     continue;
                 taken.push_back(position);
-                suggestions.push_back({ qsizetype(m_itemsView[size_t(position)]), match->edits });
+                const quint32 item = m_itemsView[size_t(position)];
+                if (Checked && !m_pairs->holdsLine(item))
+                    throw DamagedIndexData();
+                suggestions.push_back({ qsizetype(item), match->edits });
                 if (qsizetype(suggestions.size()) == count)
                     return suggestions;
             }

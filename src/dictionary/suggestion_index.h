@@ -68,7 +68,9 @@ public:
 
     // The index as data (valid while the index is unchanged), and an index over such data kept
     // elsewhere (a mapped file), which must outlive it, for the pairs it was made from. The caller has
-    // checked the sizes (validData) and that every item number is below pairs.count().
+    // checked the sizes (validData); the item numbers and shared counts in data are not trusted: each
+    // one a query reads is checked against pairs as it is read, and a query that meets one outside
+    // them throws DamagedIndexData.
     Data data() const { return { m_itemsView, m_commonView, m_branchView }; }
     static SuggestionIndex overData(const PairList &pairs, const Data &data);
     static bool validData(qsizetype count, const Data &data);
@@ -83,7 +85,9 @@ public:
     size_t memoryBytes() const;
 
 private:
-    class Walk;
+    template <bool Checked> class Walk;
+    template <bool Checked>
+    std::vector<Suggestion> suggestionsForFoldedIn(QByteArrayView folded, qsizetype count) const;
 
     // Points the views at the index's own vectors.
     void followOwnData();
@@ -99,4 +103,6 @@ private:
     std::span<const quint32> m_itemsView;
     std::span<const quint8> m_commonView;
     std::span<const quint8> m_branchView;
+    // Whether the views are data kept elsewhere, whose item numbers are checked as they are read.
+    bool m_checked = false;
 };

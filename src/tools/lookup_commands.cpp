@@ -30,8 +30,10 @@ constexpr qsizetype kSuggestions = 20;
 // The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
 // them for the file exactly as it is now, else from a full read, which then refreshes the cache. A
 // folder with an interrupted save that is read through its journal, or whose links lead apart, is
-// always read in full (the full read says what is wrong).
-std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool reverse)
+// always read in full (the full read says what is wrong). Without trustCache (a cache already found
+// damaged), the cache is not even opened: the full read replaces it.
+std::unique_ptr<LookupData> readLookupData(
+    const DictionaryFolder &folder, bool reverse, bool trustCache = true)
 {
     const auto fullRead = [&] {
         return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
@@ -52,8 +54,10 @@ std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool 
     if (!stamp)
         return fullRead();
     const QString cache = lookupCachePath(source);
-    if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
-        return cached;
+    if (trustCache) {
+        if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
+            return cached;
+    }
     std::unique_ptr<LookupData> data = fullRead();
     // Only a file that stood still while it was read is what the cache would say it holds.
     if (stampLookupSource(source) == stamp)
@@ -61,14 +65,16 @@ std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool 
     return data;
 }
 
-// An index of the data, or the failure that a cache which cannot be trusted would be: such a cache
-// never gets here, as its sections are checked before use, but its answer is never guessed at either.
-template <typename Index> const Index &checkedIndex(const Index *index)
+// What answer gives for the pairs of one direction. A cache whose indexes turn out to be damaged
+// while answer reads them (an item number or line start outside the pairs) throws before anything is
+// printed; the answer is then given anew from a full read, which replaces the cache.
+template <typename Answer> int answerFrom(const DictionaryFolder &folder, bool reverse, Answer &&answer)
 {
-    if (!index)
-        throw ToolFailure { QStringLiteral("the look-up cache in %1 is damaged; delete it and try again")
-                                .arg(lookupCacheFolder()) };
-    return *index;
+    try {
+        return answer(*readLookupData(folder, reverse));
+    } catch (const DamagedIndexData &) {
+    }
+    return answer(*readLookupData(folder, reverse, false));
 }
 
 // "word - translation" and a line end, as UTF-8.
@@ -96,14 +102,24 @@ int writeJsonResult(
     return rows.empty() ? reportNothingFound(nothingFound) : kExitSuccess;
 }
 
+int lookUp(const Invocation &invocation, const LookupData &data);
+int searchIn(const Invocation &invocation, const LookupData &data);
+
 int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &word = invocation.arguments.at(0);
     if (word.isEmpty())
         throw UsageError { QStringLiteral("lookup needs a WORD that is not empty"), invocation.command };
     const bool reverse = invocation.has(kReverse);
-    const std::unique_ptr<LookupData> data = readLookupData(folder, reverse);
-    const PairList &pairs = data->pairs();
+    return answerFrom(folder, reverse, [&](const LookupData &data) { return lookUp(invocation, data); });
+}
+
+// lookup over the pairs of its direction.
+int lookUp(const Invocation &invocation, const LookupData &data)
+{
+    const QString &word = invocation.arguments.at(0);
+    const bool reverse = invocation.has(kReverse);
+    const PairList &pairs = data.pairs();
 
     // The lookup pane ignores letter case, accented letters included; the option drops the diacritics
     // too. The pairs come in file order: the first pair printed is the one the pane shows.
@@ -113,7 +129,7 @@ int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
     const std::optional<QByteArray> prefix = windows1250::encode(word);
     std::vector<qsizetype> rows;
     if (prefix) {
-        const CompletionIndex &index = checkedIndex(data->completion(ignoreAccents));
+        const CompletionIndex &index = data.completion(ignoreAccents);
         const QByteArray folded = windows1250::mapBytes(*prefix, fold);
         if (invocation.has(kFirst)) {
             const qsizetype first = index.firstItemWithFoldedPrefix(folded);
@@ -126,7 +142,7 @@ int runLookup(const Invocation &invocation, const DictionaryFolder &folder)
     const QString nothingFound = QStringLiteral("no word begins with \"%1\"").arg(word);
     if (rows.empty() && invocation.has(kSuggest)) {
         // What the pane offers for a text that begins no word, best first; still a lookup that failed.
-        const SuggestionIndex &suggestions = checkedIndex(data->suggestions());
+        const SuggestionIndex &suggestions = data.suggestions();
         const qsizetype count = invocation.has(kFirst) ? 1 : kSuggestions;
         std::vector<qsizetype> suggested;
         for (const SuggestionIndex::Suggestion &suggestion : suggestions.suggestionsFor(word, count))
@@ -159,8 +175,14 @@ int runSearch(const Invocation &invocation, const DictionaryFolder &folder)
     if (text.size() < 2)
         throw UsageError { QStringLiteral("search needs a TEXT of at least 2 characters"),
             invocation.command };
-    const std::unique_ptr<LookupData> data = readLookupData(folder, false);
-    const PairList &pairs = data->pairs();
+    return answerFrom(folder, false, [&](const LookupData &data) { return searchIn(invocation, data); });
+}
+
+// search over the forward pairs.
+int searchIn(const Invocation &invocation, const LookupData &data)
+{
+    const QString &text = invocation.arguments.at(0);
+    const PairList &pairs = data.pairsForScan();
     if (invocation.has(kJson)) {
         const std::optional<QByteArray> needle = windows1250::encode(text);
         const std::vector<qsizetype> rows = needle

@@ -259,20 +259,47 @@ private slots:
         QCOMPARE(linesOf(dictionary.forwardPairs()), QStringList { "d|4" });
     }
 
-    // At the start the pairs are shown first and the indexes follow, built on threads; finishing an
-    // index waits for it. An index that memory cannot be found for, there or when built again as it
-    // is finished, fails the load like any other: the direction is emptied and the failure reported.
+    // At the start the pairs are shown first and the indexes follow, built on threads at once; finishing
+    // an index waits for it. An index that memory cannot be found for, there or when built again as it
+    // is finished, fails the load like any other: its direction is emptied, the failure reported, and
+    // the other direction, built beside it, stays.
+    void indexesBuiltAfterTheStartAnswerOrFailTheLoad_data()
+    {
+        QTest::addColumn<bool>("bigForward");
+
+        QTest::newRow("forward index") << true;
+        QTest::newRow("reverse index") << false;
+    }
+
     void indexesBuiltAfterTheStartAnswerOrFailTheLoad()
     {
-        WriteDictionaryFile(kForwardDictionaryFile, bytesOf(manyLines(kManyWords)));
-        WriteDictionaryFile(kReverseDictionaryFile, bytesOf({ "p00002|w00002" }));
+        QFETCH(bool, bigForward);
+        const QStringList big = manyLines(kManyWords);
+        const QStringList small { "p00002|w00002" };
+        WriteDictionaryFile(kForwardDictionaryFile, bytesOf(bigForward ? big : small));
+        WriteDictionaryFile(kReverseDictionaryFile, bytesOf(bigForward ? small : big));
+        const auto bigPairs = [bigForward](const LoadedDictionary &dictionary) -> const PairList & {
+            return bigForward ? dictionary.forwardPairs() : dictionary.reversePairs();
+        };
+        const auto smallPairs = [bigForward](const LoadedDictionary &dictionary) -> const PairList & {
+            return bigForward ? dictionary.reversePairs() : dictionary.forwardPairs();
+        };
+        const auto bigIndex = [bigForward](const LoadedDictionary &dictionary) -> const CompletionIndex & {
+            return bigForward ? dictionary.forwardIndex() : dictionary.reverseIndex();
+        };
+        const auto smallIndex = [bigForward](const LoadedDictionary &dictionary) -> const CompletionIndex & {
+            return bigForward ? dictionary.reverseIndex() : dictionary.forwardIndex();
+        };
+        const auto finishBoth = [](LoadedDictionary &dictionary) {
+            dictionary.finishForwardIndex();
+            dictionary.finishReverseIndex();
+        };
         {
             LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
             dictionary.LoadDictionary();
-            dictionary.finishForwardIndex();
-            dictionary.finishReverseIndex();
-            QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"W00002"), 2);
-            QCOMPARE(dictionary.reverseIndex().firstItemWithPrefix(u"p"), 0);
+            finishBoth(dictionary);
+            QCOMPARE(bigIndex(dictionary).firstItemWithPrefix(u"W00002"), 2);
+            QCOMPARE(smallIndex(dictionary).firstItemWithPrefix(u"p"), 0);
         }
         LoadedDictionary dictionary(DictionaryReadAhead::start(DictionaryFolder::workingDirectory()));
         QSignalSpy finished(&dictionary, &LoadedDictionary::loadFinished);
@@ -280,21 +307,25 @@ private slots:
             FailingAllocations failing(kIndexSizedBlock, 2);
             dictionary.LoadDictionary();
             QCOMPARE(finished.at(0).at(0).toBool(), true);
-            QCOMPARE(dictionary.forwardPairs().count(), kManyWords);
-            dictionary.finishForwardIndex();
-            QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w"), -1);
+            QCOMPARE(bigPairs(dictionary).count(), kManyWords);
+            finishBoth(dictionary);
+            QCOMPARE(bigIndex(dictionary).firstItemWithPrefix(u"w"), -1);
+            QCOMPARE(smallIndex(dictionary).firstItemWithPrefix(u"p"), 0);
             QCOMPARE(failing.failures(), 2);
         }
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(finished.at(1).at(0).toBool(), false);
         QVERIFY(dictionary.loadFailure());
-        QCOMPARE(dictionary.forwardPairs().count(), 0);
-        QCOMPARE(dictionary.forwardWords()->rowCount(), 0);
-        QCOMPARE(dictionary.reversePairs().count(), 1);
+        QCOMPARE(bigPairs(dictionary).count(), 0);
+        QCOMPARE((bigForward ? dictionary.forwardWords() : dictionary.reverseWords())->rowCount(), 0);
+        QCOMPARE(smallPairs(dictionary).count(), 1);
+        QCOMPARE(smallIndex(dictionary).firstItemWithPrefix(u"p"), 0);
 
         dictionary.ClearDictionary();
         dictionary.LoadDictionary();
-        QCOMPARE(dictionary.forwardIndex().firstItemWithPrefix(u"w00002"), 2);
+        finishBoth(dictionary);
+        QCOMPARE(bigIndex(dictionary).firstItemWithPrefix(u"w00002"), 2);
+        QCOMPARE(smallIndex(dictionary).firstItemWithPrefix(u"p"), 0);
     }
 
     // A look-up right after the start may finish a completion index before the event loop has heard

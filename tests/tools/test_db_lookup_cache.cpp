@@ -74,6 +74,9 @@ private slots:
     void anIntactCacheIsUsedAsItIs();
     void aCacheThatCannotBeTrustedNeverChangesTheAnswer_data();
     void aCacheThatCannotBeTrustedNeverChangesTheAnswer();
+    void aResealedCacheIsTrustedAsItsSealSays();
+    void aCacheForgedWithItsSealAnswersAsAFullRead_data();
+    void aCacheForgedWithItsSealAnswersAsAFullRead();
 
 private:
     QString cachePath() const
@@ -81,6 +84,15 @@ private:
         return lookupCachePath(QFileInfo(m_folder->filePath(kForwardDictionaryFile)).canonicalFilePath());
     }
     ToolRun lookup(const QString &folder) const { return runTool(folder, { "lookup", "pes" }); }
+    // What the tool answers from a full read: the same folder with a cache folder of its own, empty.
+    ToolRun fullRead(const QStringList &arguments) const
+    {
+        QTemporaryDir fresh;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(fresh.path()));
+        ToolRun run = runTool(m_folder->path(), arguments);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheHome->path()));
+        return run;
+    }
 
     std::unique_ptr<QTemporaryDir> m_cacheHome;
     std::unique_ptr<TestFolder> m_folder;
@@ -203,6 +215,104 @@ void TestDbLookupCache::aCacheThatCannotBeTrustedNeverChangesTheAnswer()
     const ToolRun again = lookup(m_folder->path());
     EXPECT_EXIT(again, 0);
     QCOMPARE(again.out, answer);
+    QCOMPARE(stateOf(cache), rebuilt);
+}
+
+void TestDbLookupCache::aResealedCacheIsTrustedAsItsSealSays()
+{
+    // What the forgeries below rely on: a cache written behind the tool's back and sealed anew is
+    // taken as it is, not rebuilt.
+    EXPECT_EXIT(lookup(m_folder->path()), 0);
+    const QString cache = cachePath();
+    const int fd = ::open(QFile::encodeName(cache).constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, "V", 1, 0), ssize_t(1));
+    ::close(fd);
+    QVERIFY(sealLookupCache(cache));
+    const FileState resealed = stateOf(cache);
+    const ToolRun run = lookup(m_folder->path());
+    EXPECT_EXIT(run, 0);
+    QCOMPARE(run.out, kAnswer);
+    QCOMPARE(stateOf(cache), resealed);
+}
+
+void TestDbLookupCache::aCacheForgedWithItsSealAnswersAsAFullRead_data()
+{
+    QTest::addColumn<QList<LookupCacheSection>>("sections");
+    QTest::addColumn<quint32>("value");
+
+    const QList<LookupCacheSection> items { LookupCacheSection::Sorted, LookupCacheSection::BaseSorted,
+        LookupCacheSection::SuggestionItems };
+    // The forged dictionary below has 49 pairs.
+    QTest::newRow("item numbers just past the pairs") << items << quint32(49);
+    QTest::newRow("item numbers far out of range") << items << quint32(0xfffffff0);
+    // Item 0 is "abc", before every run of words that begin alike.
+    QTest::newRow("minimum trees naming an item outside the run")
+        << QList<LookupCacheSection> { LookupCacheSection::Tree, LookupCacheSection::BaseTree } << quint32(0);
+    // Every line start but the first and the closing one: lines that end past the text.
+    QTest::newRow("line starts past the text's end")
+        << QList<LookupCacheSection> { LookupCacheSection::Starts } << quint32(0x40000000);
+}
+
+void TestDbLookupCache::aCacheForgedWithItsSealAnswersAsAFullRead()
+{
+    QFETCH(QList<LookupCacheSection>, sections);
+    QFETCH(quint32, value);
+    // Enough words that begin alike for a look-up to read the minimum tree, not only the words at a
+    // run's ends.
+    QByteArray text = "abc|x\r\n" + kText;
+    for (int i = 0; i < 45; ++i)
+        text += cp1250(QStringLiteral("pes%1|štěk%1\r\n").arg(i).toUtf8());
+    QVERIFY(putDictionaryText(m_folder->filePath(kForwardDictionaryFile), text));
+    const QList<QStringList> commands {
+        { "lookup", "pes" },
+        { "lookup", "--first", "pes" },
+        { "lookup", "--ignore-accents", "koc" },
+        { "lookup", "--first", "--ignore-accents", "koc" },
+        { "lookup", "--suggest", "pss" },
+        { "lookup", "--suggest", "--json", "kocak" },
+        { "lookup", "nic" },
+        { "search", "af" },
+    };
+    const QString cache = cachePath();
+    for (const QStringList &command : commands) {
+        const ToolRun expected = fullRead(command);
+        QVERIFY2(expected.exitCode == 0 || expected.exitCode == 1, expected.err.constData());
+
+        // A sound cache, then forged in place and sealed anew, as one who can write the cache folder
+        // can do.
+        QFile::remove(cache);
+        EXPECT_EXIT(lookup(m_folder->path()), 0);
+        const int fd = ::open(QFile::encodeName(cache).constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        for (const LookupCacheSection section : sections) {
+            const std::optional<LookupCachePlace> place = lookupCacheSectionPlace(cache, section);
+            QVERIFY(place);
+            const quint64 size = sizeof value;
+            QVERIFY(place->bytes >= size);
+            quint64 first = place->offset;
+            quint64 end = place->offset + place->bytes;
+            if (section == LookupCacheSection::Starts) {
+                first += size;
+                end -= size;
+            }
+            for (quint64 at = first; at + size <= end; at += size)
+                QCOMPARE(::pwrite(fd, &value, size_t(size), off_t(at)), ssize_t(size));
+        }
+        ::close(fd);
+        QVERIFY(sealLookupCache(cache));
+
+        const ToolRun run = runTool(m_folder->path(), command);
+        QVERIFY2(run.exitCode == expected.exitCode, qPrintable(command.join(' ') + ": " + run.errText()));
+        QCOMPARE(run.out, expected.out);
+        QCOMPARE(run.err, expected.err);
+    }
+    // A damaged cache is replaced by a sound one, which the next look-up takes as it is.
+    EXPECT_EXIT(lookup(m_folder->path()), 0);
+    const FileState rebuilt = stateOf(cache);
+    const ToolRun again = lookup(m_folder->path());
+    EXPECT_EXIT(again, 0);
+    QCOMPARE(again.out, fullRead({ "lookup", "pes" }).out);
     QCOMPARE(stateOf(cache), rebuilt);
 }
 

@@ -56,6 +56,17 @@ PairList PairList::overData(QByteArray text, std::span<const quint32> starts)
     return pairs;
 }
 
+bool PairList::linesAscend() const
+{
+    if (m_startCount == 0)
+        return true;
+    // Without an early exit, so that the compiler compares many starts at once.
+    bool ascending = m_startData[0] == 0 && m_startData[m_startCount - 1] == quint32(m_text.size());
+    for (size_t i = 1; i < m_startCount; ++i)
+        ascending &= m_startData[i - 1] <= m_startData[i];
+    return ascending;
+}
+
 void PairList::followOwnStarts()
 {
     m_startData = m_starts.data();

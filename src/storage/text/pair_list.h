@@ -34,6 +34,16 @@ public:
     // is where the last line's end ends.
     QByteArrayView line(qsizetype index) const;
     qsizetype lineOffset(qsizetype index) const { return qsizetype(m_startData[size_t(index)]); }
+    // Whether index is a pair whose line lies inside text(): always so for pairs of their own, asked
+    // of pairs over data kept elsewhere before an item number read from that data is used.
+    bool holdsLine(qsizetype index) const
+    {
+        return index >= 0 && index < count() && m_startData[size_t(index)] <= m_startData[size_t(index) + 1]
+            && m_startData[size_t(index) + 1] <= quint32(m_text.size());
+    }
+    // Whether every line lies inside text(), one after another, as the passes over the whole text
+    // need: a pass over all the lines of pairs over data kept elsewhere asks it first.
+    bool linesAscend() const;
     QByteArrayView left(qsizetype index) const;
     QByteArrayView right(qsizetype index) const;
     QString leftText(qsizetype index) const;
