@@ -73,22 +73,8 @@ constexpr std::array<char, 8> kSealMagic { 'V', 'V', 'D', 'S', 'E', 'A', 'L', '1
 constexpr quint32 kEndianMark = 0x01020304;
 constexpr quint64 kSectionAlignment = 64;
 
-enum Section : int {
-    Text,
-    Starts,
-    Sorted,
-    Tree,
-    Fence,
-    BaseSorted,
-    BaseTree,
-    BaseFence,
-    SuggestionItems,
-    SuggestionCommon,
-    SuggestionBranch,
-    SectionCount
-};
-static_assert(int(LookupCacheSection::SuggestionBranch) == SuggestionBranch
-    && int(LookupCacheSection::Sorted) == Sorted && int(LookupCacheSection::Starts) == Starts);
+using enum LookupCacheSection;
+constexpr int SectionCount = int(SuggestionBranch) + 1;
 
 struct SectionPlace
 {
@@ -508,7 +494,7 @@ public:
 QString lookupCacheFolder()
 {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    // The base directory specification: a relative path is to be ignored.
+    // A relative XDG_CACHE_HOME is to be ignored, as the desktops do.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
     // A folder of its own beside the program's other cached files (the update list), which the bound
@@ -622,19 +608,19 @@ std::unique_ptr<LookupData> LookupCacheFile::open(
             || place.bytes > fileBytes - place.offset)
             return nullptr;
     }
-    const auto bytesOf = [&](Section section) {
-        const SectionPlace &place = header.sections[section];
+    const auto bytesOf = [&](LookupCacheSection section) {
+        const SectionPlace &place = header.sections[int(section)];
         return std::span<const quint8>(base + place.offset, size_t(place.bytes));
     };
-    const auto wordsOf = [&](Section section) -> std::optional<std::span<const quint32>> {
-        const SectionPlace &place = header.sections[section];
+    const auto wordsOf = [&](LookupCacheSection section) -> std::optional<std::span<const quint32>> {
+        const SectionPlace &place = header.sections[int(section)];
         if (place.bytes % sizeof(quint32) != 0)
             return std::nullopt;
         return std::span<const quint32>(
             reinterpret_cast<const quint32 *>(base + place.offset), size_t(place.bytes / sizeof(quint32)));
     };
-    const auto longWordsOf = [&](Section section) -> std::optional<std::span<const quint64>> {
-        const SectionPlace &place = header.sections[section];
+    const auto longWordsOf = [&](LookupCacheSection section) -> std::optional<std::span<const quint64>> {
+        const SectionPlace &place = header.sections[int(section)];
         if (place.bytes % sizeof(quint64) != 0)
             return std::nullopt;
         return std::span<const quint64>(
@@ -679,7 +665,7 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     const CompletionIndex *baseCompletion = &data.completion(true);
     const SuggestionIndex *suggestions = &data.suggestions();
     const QString folder = QFileInfo(cachePath).absolutePath();
-    // The folder is this user's alone (the base directory specification asks for 0700).
+    // The folder is this user's alone (0700, as the desktops make their cache folders).
     if (!QDir().mkpath(folder))
         return false;
     ::chmod(pathBytes(folder).constData(), 0700);
@@ -749,7 +735,7 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
             if (!put(&header, sizeof header) || !put(source.constData(), size_t(source.size())))
                 return false;
             for (int section = 0; section < SectionCount; ++section) {
-                const SectionPlace &place = header.sections[section];
+                const SectionPlace &place = header.sections[int(section)];
                 if (!put(zeros, size_t(place.offset - position)))
                     return false;
                 const std::span<const quint8> content = contents[size_t(section)];
