@@ -26,11 +26,6 @@ qint64 saveNumber(const QString &text, const QString &command)
     return number;
 }
 
-QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
-{
-    return QStringLiteral("%1 added, %2 deleted, %3 edited").arg(added).arg(deleted).arg(edited);
-}
-
 QJsonObject entryJson(const HistoryEntry &entry)
 {
     QJsonObject object {
@@ -242,43 +237,6 @@ void putBackDate(const CommitOutcome &outcome)
         printError(QStringLiteral("the database date %1 could not be written to %2: %3")
                        .arg(*outcome.versionDate, SettingsPath(), error.message()));
     }
-}
-
-// What an undo, a restore or a merge did, for its report; throws ToolFailure when it did not save.
-void reportSave(const CommitOutcome &outcome, const QString &done)
-{
-    const QString forwardName = DictionaryFolder::forwardFileName();
-    const QString reverseName = DictionaryFolder::reverseFileName();
-    switch (outcome.state) {
-    case CommitOutcome::State::Committed:
-    case CommitOutcome::State::CompletedOnNextOpen: {
-        QString text = done;
-        if (outcome.recorded)
-            text += QStringLiteral(": %1; %2 now; recorded as save %3")
-                        .arg(countsText(outcome.recorded->added, outcome.recorded->deleted,
-                                 outcome.recorded->edited),
-                            pairCount(outcome.recorded->pairs))
-                        .arg(outcome.recorded->number);
-        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
-            text += QStringLiteral("; saved, will be completed when next opened");
-        writeOutput(text + QStringLiteral(".\n"));
-        finishOutput();
-        if (!outcome.historyProblem.isEmpty())
-            printError(outcome.historyProblem);
-        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
-            printError(outcome.detail);
-        return;
-    }
-    case CommitOutcome::State::ChangedMeanwhile:
-        throw ToolFailure { QStringLiteral(
-            "cannot write %1 and %2: the dictionary kept being changed by another "
-            "program; both files are unchanged")
-                                .arg(forwardName, reverseName) };
-    case CommitOutcome::State::Failed:
-        break;
-    }
-    throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
-                            .arg(forwardName, reverseName, commitFailureText(outcome)) };
 }
 
 // The refusal of an undo or a restore asked about save expected, when another program saved meanwhile.

@@ -13,48 +13,6 @@ const QString kDryRun = QStringLiteral("--dry-run");
 const QString kAllowDeletions = QStringLiteral("--allow-deletions");
 const QString kAllowOlder = QStringLiteral("--allow-older");
 
-QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
-{
-    return QStringLiteral("%1 added, %2 deleted, %3 edited").arg(added).arg(deleted).arg(edited);
-}
-
-// What the merge's save did, for its report; throws ToolFailure when it did not save.
-void reportSave(const CommitOutcome &outcome, const QString &done)
-{
-    const QString forwardName = DictionaryFolder::forwardFileName();
-    const QString reverseName = DictionaryFolder::reverseFileName();
-    switch (outcome.state) {
-    case CommitOutcome::State::Committed:
-    case CommitOutcome::State::CompletedOnNextOpen: {
-        QString text = done;
-        if (outcome.recorded)
-            text += QStringLiteral(": %1; %2 now; recorded as save %3")
-                        .arg(countsText(outcome.recorded->added, outcome.recorded->deleted,
-                                 outcome.recorded->edited),
-                            pairCount(outcome.recorded->pairs))
-                        .arg(outcome.recorded->number);
-        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
-            text += QStringLiteral("; saved, will be completed when next opened");
-        writeOutput(text + QStringLiteral(".\n"));
-        finishOutput();
-        if (!outcome.historyProblem.isEmpty())
-            printError(outcome.historyProblem);
-        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
-            printError(outcome.detail);
-        return;
-    }
-    case CommitOutcome::State::ChangedMeanwhile:
-        throw ToolFailure { QStringLiteral(
-            "cannot write %1 and %2: the dictionary kept being changed by another "
-            "program; both files are unchanged")
-                                .arg(forwardName, reverseName) };
-    case CommitOutcome::State::Failed:
-        break;
-    }
-    throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
-                            .arg(forwardName, reverseName, commitFailureText(outcome)) };
-}
-
 int runMerge(const Invocation &invocation, const DictionaryFolder &folder)
 {
     const QString &directory = invocation.arguments.at(0);

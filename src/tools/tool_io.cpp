@@ -255,3 +255,44 @@ QString pairCount(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 pair") : QStringLiteral("%1 pairs").arg(count);
 }
+
+QString countsText(qsizetype added, qsizetype deleted, qsizetype edited)
+{
+    return QStringLiteral("%1 added, %2 deleted, %3 edited").arg(added).arg(deleted).arg(edited);
+}
+
+void reportSave(const CommitOutcome &outcome, const QString &done)
+{
+    const QString forwardName = DictionaryFolder::forwardFileName();
+    const QString reverseName = DictionaryFolder::reverseFileName();
+    switch (outcome.state) {
+    case CommitOutcome::State::Committed:
+    case CommitOutcome::State::CompletedOnNextOpen: {
+        QString text = done;
+        if (outcome.recorded)
+            text += QStringLiteral(": %1; %2 now; recorded as save %3")
+                        .arg(countsText(outcome.recorded->added, outcome.recorded->deleted,
+                                 outcome.recorded->edited),
+                            pairCount(outcome.recorded->pairs))
+                        .arg(outcome.recorded->number);
+        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
+            text += QStringLiteral("; saved, will be completed when next opened");
+        writeOutput(text + QStringLiteral(".\n"));
+        finishOutput();
+        if (!outcome.historyProblem.isEmpty())
+            printError(outcome.historyProblem);
+        if (outcome.state == CommitOutcome::State::CompletedOnNextOpen)
+            printError(outcome.detail);
+        return;
+    }
+    case CommitOutcome::State::ChangedMeanwhile:
+        throw ToolFailure { QStringLiteral(
+            "cannot write %1 and %2: the dictionary kept being changed by another "
+            "program; both files are unchanged")
+                                .arg(forwardName, reverseName) };
+    case CommitOutcome::State::Failed:
+        break;
+    }
+    throw ToolFailure { QStringLiteral("cannot write %1 and %2: %3; both files are unchanged")
+                            .arg(forwardName, reverseName, commitFailureText(outcome)) };
+}

@@ -76,3 +76,10 @@ QString quotedLine(QByteArrayView line);
 
 // "1 pair", "2 pairs".
 QString pairCount(qsizetype count);
+
+// "3 added, 1 deleted, 0 edited".
+QString countsText(qsizetype added, qsizetype deleted, qsizetype edited);
+
+// Reports what a save of the tool's (an undo, a restore, a merge) did, starting with done; throws
+// ToolFailure when it did not save.
+void reportSave(const CommitOutcome &outcome, const QString &done);

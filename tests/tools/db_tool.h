@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringEncoder>
@@ -29,6 +31,19 @@ struct ToolRun
 inline QString toolPath()
 {
     return QStringLiteral(VUVEDIDA_DB_PATH);
+}
+
+// A copy of the tool in directory (made there once), so that the data.ini beside it belongs to the test;
+// empty when it cannot be made.
+inline QString toolCopyIn(const QString &directory)
+{
+    const QString copy = directory + QStringLiteral("/vuvedida-db");
+    if (!QFileInfo::exists(copy)) {
+        if (!QDir().mkpath(directory) || !QFile::copy(toolPath(), copy))
+            return QString();
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
+    }
+    return copy;
 }
 
 inline ToolRun runTool(const QString &folder, const QStringList &arguments,

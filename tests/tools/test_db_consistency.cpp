@@ -64,17 +64,7 @@ private:
         WriteDictionaryFile(path(kReverseDictionaryFile), DictionaryLines::fromList(reverse));
     }
     // A copy of the tool in a folder of its own, so that the data.ini beside it belongs to the test.
-    QString toolCopy()
-    {
-        const QString directory = path(QStringLiteral("bin"));
-        const QString copy = directory + QStringLiteral("/vuvedida-db");
-        if (!QFileInfo::exists(copy)) {
-            if (!QDir().mkpath(directory) || !QFile::copy(toolPath(), copy))
-                return QString();
-            QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
-        }
-        return copy;
-    }
+    QString toolCopy() const { return toolCopyIn(path(QStringLiteral("bin"))); }
 
     std::unique_ptr<TestFolder> m_folder;
 };

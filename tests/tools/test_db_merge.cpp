@@ -359,15 +359,7 @@ private:
         return made.exitCode == 0;
     }
     // A copy of the tool in a folder of its own, so that the data.ini beside it belongs to the test.
-    QString toolCopy() const
-    {
-        const QString directory = path(QStringLiteral("bin"));
-        const QString copy = directory + QStringLiteral("/vuvedida-db");
-        if (!QDir().mkpath(directory) || !QFile::copy(toolPath(), copy))
-            return QString();
-        QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
-        return copy;
-    }
+    QString toolCopy() const { return toolCopyIn(path(QStringLiteral("bin"))); }
 
     std::unique_ptr<TestFolder> m_folder;
 };
