@@ -400,19 +400,24 @@ void LoadedDictionary::emptyDirection(Direction &direction)
     direction.version.reset();
 }
 
+void LoadedDictionary::takePreparedOver(Direction &into, PreparedPairs &prepared)
+{
+    into.pairs = std::move(prepared.pairs);
+    if (prepared.indexed) {
+        into.index = std::move(prepared.index);
+        into.index.followMovedPairs(into.pairs);
+    } else {
+        into.indexPending = true;
+    }
+}
+
 void LoadedDictionary::appendPrepared(Direction &direction, PreparedPairs &prepared)
 {
     changeDirection(direction, [&prepared](Direction &into) {
         into.oneFile = into.pairs.isEmpty();
         if (into.oneFile) {
             // The usual case: an empty direction takes the prepared pairs and their index over.
-            into.pairs = std::move(prepared.pairs);
-            if (prepared.indexed) {
-                into.index = std::move(prepared.index);
-                into.index.followMovedPairs(into.pairs);
-            } else {
-                into.indexPending = true;
-            }
+            takePreparedOver(into, prepared);
         } else {
             into.pairs.appendText(prepared.pairs.text());
             into.index.rebuild(into.pairs);
@@ -545,13 +550,7 @@ void LoadedDictionary::lookAtFiles()
 void LoadedDictionary::replaceByPrepared(Direction &direction, PreparedPairs &prepared)
 {
     changeDirection(direction, [&prepared](Direction &into) {
-        into.pairs = std::move(prepared.pairs);
-        if (prepared.indexed) {
-            into.index = std::move(prepared.index);
-            into.index.followMovedPairs(into.pairs);
-        } else {
-            into.indexPending = true;
-        }
+        takePreparedOver(into, prepared);
         into.oneFile = true;
     });
     direction.version = prepared.version;

@@ -167,6 +167,8 @@ private:
     // Appends prepared to direction; an empty direction takes its pairs and index over as they are,
     // or, for pairs prepared without one, has its index built on a thread.
     static void appendPrepared(Direction &direction, PreparedPairs &prepared);
+    // Puts prepared's pairs and index (or the index still to build) into a direction being changed.
+    static void takePreparedOver(Direction &into, PreparedPairs &prepared);
     // Starts building the indexes left to be built, each on a thread of its own; each direction's
     // suggestion index follows its completion index.
     void indexPendingDirections();
