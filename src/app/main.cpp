@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "app/window_on_desktop.h"
 #include "desktop/desktop_service.h"
 #include "desktop/start_options.h"
+#include "dictionary/folder_lookup_cache.h"
 #include "editing/commit_boxes.h"
 #include "platform/desktop_opener.h"
 #include "popup/popup_lookup.h"
@@ -91,6 +93,16 @@ int main(int argc, char *argv[])
             argv[0], busNameForFolder(dictionary.folder, dictionary.userFolder), dictionaryPath);
 
     DictionaryReadAhead readAhead = readDictionaryAhead(dictionaryPath);
+    // A copy that the bus starts answers the desktop's search from the look-up cache until its own load
+    // is done; the cache is checked against the files beside their reading.
+    std::future<std::pair<std::optional<CachedLookup>, std::optional<CachedLookup>>> cached;
+    if (options.service) {
+        DictionaryFolder folder = readAhead.folder;
+        folder.setLockWait(pollingLockWait(0));
+        cached = std::async(std::launch::async, [folder = std::move(folder)] {
+            return std::pair(openFolderLookupCache(folder, false), openFolderLookupCache(folder, true));
+        });
+    }
     // Qt gets no arguments of the program's: none of them is meant for it.
     static int qtArgc = 1;
     static char *qtArgv[] = { argv[0], nullptr };
@@ -111,6 +123,12 @@ int main(int argc, char *argv[])
 
     SystemDesktopOpener desktop;
     ProgramWindows windows(&desktop, std::move(readAhead));
+    if (cached.valid()) {
+        auto [forward, reverse] = cached.get();
+        if (forward && reverse)
+            windows.core().answerFromCacheUntilLoaded(std::move(*forward), std::move(*reverse));
+    }
+    windows.core().setRefreshingLookupCache(true);
     WindowOnDesktop window(windows.mainWindow());
     DesktopService service(windows.core(), &window, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);

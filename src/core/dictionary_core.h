@@ -10,6 +10,7 @@
 #include "core/desktop_search.h"
 #include "core/dictionary_lookup.h"
 #include "core/lookup_recorder.h"
+#include "dictionary/folder_lookup_cache.h"
 #include "dictionary/loaded_dictionary.h"
 
 // The program's work on one open dictionary folder, below every window: the loaded dictionary, the one
@@ -45,6 +46,22 @@ public:
     std::vector<DesktopSearch::Result> resultsFor(const QStringList &ids);
     std::optional<DesktopSearch::Result> resultFor(const QString &id);
 
+    // The look-up cache of both directions, found sound for the files that the dictionary loads, for
+    // the desktop's search to answer from until the dictionary's own load and all its indexes are
+    // there: a copy that the bus has just started answers at once, with the answers the loaded
+    // dictionary gives. It is dropped once those indexes are there, and at once when the load read
+    // other files than the cache's, failed, or gave way to another load, or when the cache turns out
+    // to be damaged; the loaded dictionary answers then, waiting for its indexes as it does without.
+    void answerFromCacheUntilLoaded(CachedLookup forward, CachedLookup reverse);
+    // Whether the desktop's search answers from the look-up cache for now.
+    bool answersFromCache();
+    // Whether, after each load, the look-up cache of the folder is written (when it does not hold the
+    // files loaded already) on a thread that waits for everything else, so that the next start of a
+    // copy, or the tool, answers from it at once. Off unless asked for.
+    void setRefreshingLookupCache(bool refresh);
+    // Waits for a refresh of the look-up cache under way.
+    void waitForLookupCache() { m_cacheWriter.wait(); }
+
 signals:
     void cleared();
     void loadFinished(bool succeeded);
@@ -54,9 +71,28 @@ signals:
 
 private:
     void connectDictionary();
+    // The desktop's search as the cache answers it, or none once the dictionary answers.
+    bool cacheAnswers();
+    DesktopSearch cachedSearch() const;
+    template <typename Answer> auto answer(Answer &&answer);
+    // Drops the cache unless it holds the files that the dictionary holds now.
+    void keepCacheOnlyForTheLoadedFiles();
+    // Starts writing the look-up cache once a load's indexes are there, when the cache is wanted.
+    void refreshLookupCacheWhenReady();
 
     std::unique_ptr<LoadedDictionary> m_ownDictionary;
     LoadedDictionary *m_dictionary;
     DictionaryLookup m_lookup;
     LookupRecorder m_lookupHistory;
+    struct CachedAnswers
+    {
+        CachedLookup forward;
+        CachedLookup reverse;
+    };
+    std::unique_ptr<CachedAnswers> m_cached;
+    // The files the cache was found sound for, which need no refresh after a load of the same.
+    std::optional<LoadedDictionary::FileVersions> m_cacheSoundFor;
+    bool m_refreshCache = false;
+    bool m_refreshPending = false;
+    LookupCacheWriter m_cacheWriter;
 };

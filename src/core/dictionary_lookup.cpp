@@ -112,3 +112,9 @@ DesktopSearch DictionaryLookup::desktopSearch()
         { m_dictionary.reversePairs(), m_dictionary.reverseIndex(),
             [this]() -> const SuggestionIndex & { return m_dictionary.reverseSuggestions(); } });
 }
+
+bool DictionaryLookup::isDesktopSearchReady()
+{
+    return m_dictionary.isForwardIndexReady() && m_dictionary.isReverseIndexReady()
+        && m_dictionary.forwardSuggestionsIfReady() && m_dictionary.reverseSuggestionsIfReady();
+}

@@ -62,6 +62,9 @@ public:
 
     // The desktop's search over both directions, its indexes made ready (waited for) first.
     DesktopSearch desktopSearch();
+    // Whether every index the desktop's search may ask (both completion and both suggestion indexes)
+    // is there, so that no answer of it waits.
+    bool isDesktopSearchReady();
 
 signals:
     // A suggestion index built on a thread has been taken over.

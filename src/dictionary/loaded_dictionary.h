@@ -79,6 +79,9 @@ public:
     // direction is emptied and the load reported as failed once the caller has returned.
     void finishForwardIndex() { finishIndex(m_forward); }
     void finishReverseIndex() { finishIndex(m_reverse); }
+    // Whether finishing the completion index of each direction would not wait.
+    bool isForwardIndexReady() const { return isIndexReady(m_forward); }
+    bool isReverseIndexReady() const { return isIndexReady(m_reverse); }
     // The completion index of each direction, as it is: a look at it comes after finishing it.
     const CompletionIndex &forwardIndex() const { return finishedIndex(m_forward); }
     const CompletionIndex &reverseIndex() const { return finishedIndex(m_reverse); }
@@ -176,6 +179,10 @@ private:
     // thread.
     void suggestPendingDirections();
     void finishIndex(Direction &direction);
+    static bool isIndexReady(const Direction &direction)
+    {
+        return !direction.indexPending || (direction.indexing && direction.indexing->isFinished());
+    }
     static const CompletionIndex &finishedIndex(const Direction &direction)
     {
         Q_ASSERT(!direction.indexPending);

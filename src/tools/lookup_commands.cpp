@@ -3,10 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include <QDir>
-#include <QFileInfo>
-
-#include "dictionary/lookup_cache.h"
+#include "dictionary/folder_lookup_cache.h"
 #include "search/substring_search.h"
 #include "storage/folder/dictionary_folder.h"
 #include "storage/text/pair_list.h"
@@ -27,42 +24,16 @@ const QString kSuggest = QStringLiteral("--suggest");
 // As many suggestions as the lookup pane lists.
 constexpr qsizetype kSuggestions = 20;
 
-// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
-// them for the file exactly as it is now, else from a full read, which then refreshes the cache. A
-// folder with an interrupted save that is read through its journal, or whose links lead apart, is
-// always read in full (the full read says what is wrong). Without trustCache (a cache already found
-// damaged), the cache is not even opened: the full read replaces it.
+// The pairs of one direction and the look-up indexes over them, through the look-up cache
+// (readLookupData in folder_lookup_cache.h); an interrupted save is completed first, and told about.
 std::unique_ptr<LookupData> readLookupData(
     const DictionaryFolder &folder, bool reverse, bool trustCache = true)
 {
-    const auto fullRead = [&] {
-        return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
-    };
     finishPendingIn(folder);
-    if (folder.finishInterruptedCommit().state != PendingReplacement::State::None)
-        return fullRead();
-    QString storage;
-    try {
-        storage = folder.storagePath();
-    } catch (const StorageError &) {
-        return fullRead();
-    }
-    const QString name = reverse ? DictionaryFolder::reverseFileName() : DictionaryFolder::forwardFileName();
-    const QString source = QFileInfo(QDir(storage).filePath(name)).canonicalFilePath();
-    const std::optional<LookupSourceStamp> stamp
-        = source.isEmpty() ? std::nullopt : stampLookupSource(source);
-    if (!stamp)
-        return fullRead();
-    const QString cache = lookupCachePath(source);
-    if (trustCache) {
-        if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
-            return cached;
-    }
-    std::unique_ptr<LookupData> data = fullRead();
-    // Only a file that stood still while it was read is what the cache would say it holds.
-    if (stampLookupSource(source) == stamp)
-        writeLookupCache(cache, source, *stamp, *data);
-    return data;
+    return readLookupData(
+        folder, reverse,
+        [&] { return reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder); },
+        trustCache);
 }
 
 // What answer gives for the pairs of one direction. A cache whose indexes turn out to be damaged
