@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <future>
 
@@ -5,8 +6,10 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 
 #include "app/application.h"
 #include "app/display_start.h"
@@ -51,6 +54,37 @@ QString startedFolder()
         && byName.st_dev == byBytes.st_dev && byName.st_ino == byBytes.st_ino)
         return here;
     return QStringLiteral(".");
+}
+
+// The reads ahead of both files, to be waited for.
+std::vector<QFuture<void>> readsOf(const DictionaryReadAhead &readAhead)
+{
+    std::vector<QFuture<void>> reads;
+    for (const PairsPreparation *read : { &readAhead.forward, &readAhead.reverse }) {
+        if (*read)
+            reads.push_back(QFuture<void>(**read));
+    }
+    return reads;
+}
+
+// Answers the bus until every read has finished.
+void answerWhileReading(const std::vector<QFuture<void>> &reads)
+{
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QFutureWatcher<void>>> watchers;
+    const auto quitOnceRead = [&reads, &loop] {
+        if (std::all_of(
+                reads.begin(), reads.end(), [](const QFuture<void> &read) { return read.isFinished(); }))
+            loop.quit();
+    };
+    for (const QFuture<void> &read : reads) {
+        auto watcher = std::make_unique<QFutureWatcher<void>>();
+        QObject::connect(watcher.get(), &QFutureWatcherBase::finished, &loop, quitOnceRead);
+        watcher->setFuture(read);
+        watchers.push_back(std::move(watcher));
+    }
+    if (std::any_of(reads.begin(), reads.end(), [](const QFuture<void> &read) { return !read.isFinished(); }))
+        loop.exec();
 }
 
 } // namespace
@@ -121,29 +155,50 @@ int main(int argc, char *argv[])
     if (handToRunningCopy(bus, busName, options))
         return 0;
 
-    SystemDesktopOpener desktop;
-    ProgramWindows windows(&desktop, std::move(readAhead));
+    // With a sound look-up cache, a copy that the bus starts takes its name before it waits for the
+    // files read ahead and makes its windows: the desktop's search is answered from the cache meanwhile,
+    // and whatever shows a window is done once the window is there.
+    std::optional<std::pair<CachedLookup, CachedLookup>> cache;
     if (cached.valid()) {
         auto [forward, reverse] = cached.get();
-        if (forward && reverse)
-            windows.core().answerFromCacheUntilLoaded(std::move(*forward), std::move(*reverse));
+        if (forward && reverse && bus.isConnected())
+            cache.emplace(std::move(*forward), std::move(*reverse));
     }
-    windows.core().setRefreshingLookupCache(true);
-    WindowOnDesktop window(windows.mainWindow());
-    DesktopService service(windows.core(), &window, bus, options.service);
+    const std::vector<QFuture<void>> reads = readsOf(readAhead);
+    DictionaryCore core(std::move(readAhead));
+    if (cache)
+        core.answerFromCacheUntilLoaded(std::move(cache->first), std::move(cache->second));
+    core.setRefreshingLookupCache(true);
+    SystemDesktopOpener desktop;
+    std::optional<ProgramWindows> windows;
+    std::optional<WindowOnDesktop> window;
+    DesktopService service(core, nullptr, bus, options.service);
     QObject::connect(&service, &DesktopService::idleTimeElapsed, &application, &QCoreApplication::quit);
-    DictionaryPopupLookup popupLookup(windows.core().lookup());
+    DictionaryPopupLookup popupLookup(core.lookup());
     PopupService popups(service, popupLookup);
     popups.registerOn(bus);
     // Without a session bus the program simply runs on its own. A copy that started at the same moment
     // on the same folder and took the name first gets this start's request instead.
-    if (bus.isConnected() && !service.publish(busName) && handToRunningCopy(bus, busName, options))
+    const auto publish = [&] {
+        return !bus.isConnected() || service.publish(busName) || !handToRunningCopy(bus, busName, options);
+    };
+    const bool early = cache.has_value();
+    if (early) {
+        service.awaitWindow();
+        if (!publish())
+            return 0;
+        answerWhileReading(reads);
+    }
+    windows.emplace(&desktop, core);
+    window.emplace(windows->mainWindow());
+    service.setWindow(&*window);
+    if (!early && !publish())
         return 0;
     if (options.service)
         return application.exec();
     if (options.hasWord)
         service.showWord(options.word, options.reverse);
     else
-        windows.mainWindow().show();
+        windows->mainWindow().show();
     return application.exec();
 }

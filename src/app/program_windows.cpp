@@ -13,7 +13,19 @@ DictionaryReadAhead readDictionaryAhead(const QString &folder)
 }
 
 ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead)
-    : m_core(std::move(readAhead))
+    : ProgramWindows(desktop, std::make_unique<DictionaryCore>(std::move(readAhead)), nullptr)
+{
+}
+
+ProgramWindows::ProgramWindows(DesktopOpener *desktop, DictionaryCore &core)
+    : ProgramWindows(desktop, nullptr, &core)
+{
+}
+
+ProgramWindows::ProgramWindows(
+    DesktopOpener *desktop, std::unique_ptr<DictionaryCore> ownCore, DictionaryCore *givenCore)
+    : m_ownCore(std::move(ownCore))
+    , m_core(givenCore ? *givenCore : *m_ownCore)
     , m_form1(&m_core)
     , m_form2(&m_core.dictionary(), &m_form1)
     , m_form3(&m_core.dictionary(), &m_form1)

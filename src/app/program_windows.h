@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "about/about_window.h"
 #include "app/main_window.h"
 #include "core/dictionary_core.h"
@@ -26,6 +28,8 @@ class ProgramWindows
 {
 public:
     ProgramWindows(DesktopOpener *desktop, DictionaryReadAhead readAhead);
+    // The windows over a core made before them, which outlives them.
+    ProgramWindows(DesktopOpener *desktop, DictionaryCore &core);
 
     TForm1 &mainWindow() { return m_form1; }
     DictionaryCore &core() { return m_core; }
@@ -37,7 +41,11 @@ public:
     SaveHistoryWindow &historyWindow() { return m_historyWindow; }
 
 private:
-    DictionaryCore m_core;
+    ProgramWindows(
+        DesktopOpener *desktop, std::unique_ptr<DictionaryCore> ownCore, DictionaryCore *givenCore);
+
+    std::unique_ptr<DictionaryCore> m_ownCore;
+    DictionaryCore &m_core;
     TForm1 m_form1;
     TForm2 m_form2;
     TForm3 m_form3;

@@ -102,7 +102,7 @@ public slots:
     {
         m_service->noteQuestion();
         if (const DesktopService::Action *action = m_service->action(name); action && parameter.isEmpty()) {
-            (*action)(platformData);
+            m_service->whenWindowIsThere([action = *action, platformData] { action(platformData); });
             return;
         }
         const bool reverse = name == kReverseLookupAction;
@@ -343,8 +343,30 @@ void DesktopService::noteQuestion()
         m_idle.start();
 }
 
+void DesktopService::setWindow(DesktopWindow *window)
+{
+    m_window = window;
+    m_awaitingWindow = false;
+    const std::vector<std::function<void()>> held = std::move(m_held);
+    m_held.clear();
+    for (const std::function<void()> &work : held)
+        work();
+}
+
+void DesktopService::whenWindowIsThere(std::function<void()> work)
+{
+    if (m_awaitingWindow)
+        m_held.push_back(std::move(work));
+    else
+        work();
+}
+
 void DesktopService::bringForward(const QVariantMap &platformData)
 {
+    if (m_awaitingWindow) {
+        m_held.push_back([this, platformData] { bringForward(platformData); });
+        return;
+    }
     // Qt lets a window take the focus on Wayland with the token that the starting side was given.
     const QString token = platformData.value(QStringLiteral("activation-token")).toString();
     if (!token.isEmpty())
@@ -357,6 +379,10 @@ void DesktopService::bringForward(const QVariantMap &platformData)
 
 void DesktopService::showWord(const QString &word, bool reverse, const QVariantMap &platformData)
 {
+    if (m_awaitingWindow) {
+        m_held.push_back([this, word, reverse, platformData] { showWord(word, reverse, platformData); });
+        return;
+    }
     if (!m_window)
         return;
     m_window->showWord(word, reverse ? LookupDirection::RudlecToCzech : LookupDirection::CzechToRudlec);

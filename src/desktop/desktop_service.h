@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QHash>
@@ -50,6 +51,16 @@ public:
     // id. False when another process holds the name (then nothing of this copy stays on the bus).
     bool publish(const QString &busName);
 
+    // A copy that the bus starts may take its name before its window is made, while the desktop's
+    // search answers from the look-up cache: from awaitWindow() on, whatever shows a window (a word, the
+    // window itself, an action, the popup) is kept, and done in the order asked once setWindow() gives
+    // the window.
+    void awaitWindow() { m_awaitingWindow = true; }
+    void setWindow(DesktopWindow *window);
+    bool isAwaitingWindow() const { return m_awaitingWindow; }
+    // Does work now, or once the window is there while it is awaited.
+    void whenWindowIsThere(std::function<void()> work);
+
     // What the interfaces do, in the window.
     void bringForward(const QVariantMap &platformData = {});
     void showWord(const QString &word, bool reverse, const QVariantMap &platformData = {});
@@ -77,6 +88,8 @@ signals:
 private:
     DictionaryCore &m_core;
     DesktopWindow *m_window;
+    bool m_awaitingWindow = false;
+    std::vector<std::function<void()>> m_held;
     QDBusConnection m_bus;
     QString m_busName;
     QTimer m_idle;

@@ -108,6 +108,10 @@ void PopupService::answerInto(LookupPopup *popup)
 
 void PopupService::showSelection(const QVariantMap &platformData)
 {
+    if (m_service.isAwaitingWindow()) {
+        m_service.whenWindowIsThere([this, platformData] { showSelection(platformData); });
+        return;
+    }
     m_service.noteQuestion();
     const QString token = platformData.value(QStringLiteral("activation-token")).toString();
     if (!token.isEmpty())

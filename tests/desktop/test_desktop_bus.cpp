@@ -2,7 +2,10 @@
 // gdbus, KRunner through dbus-send, a second start as the real program, and a copy that the bus starts
 // itself when nobody holds the application's name.
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -365,6 +369,19 @@ private slots:
                    "[<'ptá'>]", "{}" }
             << true << "ptáček"
             << "kos";
+        // A copy that the bus starts with a sound look-up cache is on the bus before its window is made.
+        QTest::newRow("a result, the window made after")
+            << "gdbus-later"
+            << QStringList { kSearchProviderPath, "org.gnome.Shell.SearchProvider2.ActivateResult", "f1:pes",
+                   "['pes']", "0" }
+            << false << "pes"
+            << "hafan";
+        QTest::newRow("a second start with a word, the window made after")
+            << "gdbus-later"
+            << QStringList { kApplicationPath, "org.freedesktop.Application.ActivateAction", "lookup-reverse",
+                   "[<'ptá'>]", "{}" }
+            << true << "ptáček"
+            << "kos";
     }
 
     void activationOpensTheWindowOnTheWord()
@@ -374,15 +391,27 @@ private slots:
         QFETCH(bool, rightPane);
         QFETCH(QString, word);
         QFETCH(QString, translation);
-        publishHidden();
+        const bool windowLater = tool == QLatin1String("gdbus-later");
+        if (windowLater) {
+            m_service = std::make_unique<DesktopService>(m_window->core(), nullptr, *m_bus, true);
+            m_service->awaitWindow();
+            QVERIFY(m_service->publish(kApplicationId));
+        } else {
+            publishHidden();
+        }
 
-        const ToolRun run = tool == QLatin1String("gdbus")
+        const ToolRun run = tool.startsWith(QLatin1String("gdbus"))
             ? gdbus(call.at(0), call.at(1), call.mid(2))
             : runTool(tool,
                 QStringList { QStringLiteral("--session"), QStringLiteral("--print-reply"),
                     QStringLiteral("--dest=") + kApplicationId }
                     + call);
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        if (windowLater) {
+            // Kept until the window is there, then shown.
+            QVERIFY(!m_window->isVisible());
+            m_service->setWindow(m_onDesktop.get());
+        }
 
         QTRY_VERIFY(m_window->isVisible());
         QTRY_VERIFY(m_window->isActiveWindow());
@@ -557,7 +586,111 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_bus->interface()->isServiceRegistered(kApplicationId).value(), 30000);
     }
 
+    // The user's dictionary with the look-up cache that vuvedida-db wrote, then as each row leaves it.
+    void aCopyTheBusStartsAnswersAsItsLoadedDictionary_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("a sound cache") << "sound";
+        QTest::newRow("the dictionary changed behind the cache, same size and time") << "stale";
+        QTest::newRow("a truncated cache") << "truncated";
+    }
+    void aCopyTheBusStartsAnswersAsItsLoadedDictionary()
+    {
+        QFETCH(QString, cache);
+        const QString folder = m_root.filePath(QStringLiteral("data/vuvedida"));
+        QVERIFY(QDir().mkpath(folder));
+        QDir::setCurrent(folder);
+        fixture::writeDictionary(kPairs);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+        for (const QStringList &lookup : { QStringList { "lookup", "--first", "kos" },
+                 QStringList { "lookup", "--first", "--reverse", "hafan" } }) {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.setWorkingDirectory(folder);
+            tool.start(QStringLiteral(VUVEDIDA_DB_PATH), lookup);
+            QVERIFY(tool.waitForFinished(60000));
+            QCOMPARE(tool.exitCode(), 0);
+        }
+        const QString forward = QDir(folder).filePath(kForwardDictionaryFile);
+        if (cache == QLatin1String("stale")) {
+            QVERIFY(rewriteInPlaceKeepingSizeAndTime(forward));
+        } else if (cache == QLatin1String("truncated")) {
+            const QDir caches(m_root.filePath(QStringLiteral("cache/vuvedida/lookup")));
+            const QStringList files = caches.entryList({ QStringLiteral("*.cache") }, QDir::Files);
+            QCOMPARE(files.size(), 2);
+            for (const QString &file : files)
+                QVERIFY(QFile::resize(caches.filePath(file), QFileInfo(caches.filePath(file)).size() / 2));
+        }
+
+        // The answers of the dictionary loaded in full.
+        LoadedDictionary dictionary { DictionaryFolder(folder) };
+        dictionary.LoadDictionary();
+        DictionaryCore core(dictionary, m_folder->filePath(QStringLiteral("history.json")));
+        const QList<QStringList> questions { { "pes" }, { "pe" }, { "ptacke" }, { "dobrou", "noc" },
+            { "qqqq" } };
+        QVERIFY(!m_bus->interface()->isServiceRegistered(kApplicationId).value());
+        for (const QStringList &terms : questions) {
+            const std::vector<DesktopSearch::Result> expected = core.search(terms);
+            QStringList ids;
+            QStringList metas;
+            for (const DesktopSearch::Result &result : expected) {
+                ids.append(result.id);
+                metas += QStringList { "description", result.translation, "gicon", "vuvedida", "id",
+                    result.id, "name", result.word };
+            }
+            // The first question starts the copy.
+            const ToolRun initial = gdbus(kSearchProviderPath,
+                QStringLiteral("org.gnome.Shell.SearchProvider2.GetInitialResultSet"),
+                { gvariantStrings(terms) });
+            QVERIFY2(initial.exitCode == 0, qPrintable(initial.output));
+            QCOMPARE(quotedStrings(initial.output), ids);
+            const ToolRun shown = gdbus(kSearchProviderPath,
+                QStringLiteral("org.gnome.Shell.SearchProvider2.GetResultMetas"), { gvariantStrings(ids) });
+            QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
+            QCOMPARE(quotedStrings(shown.output), metas);
+        }
+        const QDBusReply<uint> pid = m_bus->interface()->servicePid(kApplicationId);
+        QVERIFY(pid.isValid());
+        QCOMPARE(::kill(pid_t(pid.value()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus->interface()->isServiceRegistered(kApplicationId).value(), 30000);
+        QDir::setCurrent(m_folder->path());
+    }
+
 private:
+    // Writes the dictionary file at path again, in place, with one letter of a translation changed
+    // where that keeps the compressed size, and its modification time as it was.
+    static bool rewriteInPlaceKeepingSizeAndTime(const QString &path)
+    {
+        struct stat before;
+        if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+            return false;
+        const QTemporaryDir other;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(other.path());
+        QByteArray bytes;
+        for (const QChar letter : QStringLiteral("bcdfghjklmoprstuvz")) {
+            QStringList changed = kPairs;
+            changed[1] = QStringLiteral("pes|hafa") + letter;
+            fixture::writeDictionary(changed);
+            QFile file(kForwardDictionaryFile);
+            if (file.open(QIODevice::ReadOnly) && file.size() == before.st_size) {
+                bytes = file.readAll();
+                break;
+            }
+        }
+        QDir::setCurrent(previous);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (bytes.isEmpty() || fd < 0)
+            return false;
+        const bool written
+            = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size());
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        const bool timed = ::futimens(fd, times) == 0;
+        ::close(fd);
+        return written && timed;
+    }
+
     void publishHidden()
     {
         m_service = std::make_unique<DesktopService>(m_window->core(), m_onDesktop.get(), *m_bus, true);
