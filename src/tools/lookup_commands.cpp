@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "dictionary/lookup_cache.h"
 #include "search/substring_search.h"
@@ -27,63 +29,119 @@ const QString kSuggest = QStringLiteral("--suggest");
 // As many suggestions as the lookup pane lists.
 constexpr qsizetype kSuggestions = 20;
 
-// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
-// them for the file exactly as it is now, else from a full read, which then refreshes the cache. A
-// folder with an interrupted save that is read through its journal, or whose links lead apart, is
-// always read in full (the full read says what is wrong). Without trustCache (a cache already found
-// damaged), the cache is not even opened: the full read replaces it.
-std::unique_ptr<LookupData> readLookupData(
-    const DictionaryFolder &folder, bool reverse, bool trustCache = true)
+// The canonical path of the dictionary file of one direction of folder, when the look-up cache may
+// answer for it. A folder with an interrupted save that is read through its journal, or whose links
+// lead apart, has none: it is always read in full (the full read says what is wrong).
+std::optional<QString> cacheableSource(const DictionaryFolder &folder, bool reverse)
 {
-    const auto fullRead = [&] {
-        return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
-    };
     finishPendingIn(folder);
     if (folder.finishInterruptedCommit().state != PendingReplacement::State::None)
-        return fullRead();
+        return std::nullopt;
     QString storage;
     try {
         storage = folder.storagePath();
     } catch (const StorageError &) {
-        return fullRead();
+        return std::nullopt;
     }
     const QString name = reverse ? DictionaryFolder::reverseFileName() : DictionaryFolder::forwardFileName();
     const QString source = QFileInfo(QDir(storage).filePath(name)).canonicalFilePath();
-    const std::optional<LookupSourceStamp> stamp
-        = source.isEmpty() ? std::nullopt : stampLookupSource(source);
-    if (!stamp)
-        return fullRead();
-    const QString cache = lookupCachePath(source);
-    if (trustCache) {
-        if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
-            return cached;
-    }
-    std::unique_ptr<LookupData> data = fullRead();
+    if (source.isEmpty())
+        return std::nullopt;
+    return source;
+}
+
+std::unique_ptr<LookupData> fullRead(const DictionaryFolder &folder, bool reverse)
+{
+    return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
+}
+
+// A full read of the file at source, whose stamp was stamp before it, which then replaces the cache.
+std::unique_ptr<LookupData> fullReadForCache(
+    const DictionaryFolder &folder, bool reverse, const QString &source, const LookupSourceStamp &stamp)
+{
+    std::unique_ptr<LookupData> data = fullRead(folder, reverse);
     // Only a file that stood still while it was read is what the cache would say it holds.
     if (stampLookupSource(source) == stamp)
-        writeLookupCache(cache, source, *stamp, *data);
+        writeLookupCache(lookupCachePath(source), source, stamp, *data);
     return data;
 }
 
-// What answer gives for the pairs of one direction. A cache whose indexes turn out to be damaged
-// while answer reads them (an item number or line start outside the pairs) throws before anything is
-// printed; the answer is then given anew from a full read, which replaces the cache.
-template <typename Answer> int answerFrom(const DictionaryFolder &folder, bool reverse, Answer &&answer)
+// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
+// them for the file exactly as it is now, else from a full read, which then refreshes the cache.
+// Without trustCache (a cache already found damaged), the cache is not even opened: the full read
+// replaces it.
+std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool reverse, bool trustCache)
 {
-    try {
-        return answer(*readLookupData(folder, reverse));
-    } catch (const DamagedIndexData &) {
+    const std::optional<QString> source = cacheableSource(folder, reverse);
+    const std::optional<LookupSourceStamp> stamp = source ? stampLookupSource(*source) : std::nullopt;
+    if (!stamp)
+        return fullRead(folder, reverse);
+    if (trustCache) {
+        if (std::unique_ptr<LookupData> cached = openLookupCache(lookupCachePath(*source), *source, *stamp))
+            return cached;
     }
-    return answer(*readLookupData(folder, reverse, false));
+    return fullReadForCache(folder, reverse, *source, *stamp);
 }
 
-// "word - translation" and a line end, as UTF-8.
-void appendPairLine(QByteArray &output, QByteArrayView first, QByteArrayView second)
+// What answer gives for the pairs of one direction. Checking that the dictionary file is the one the
+// cache was made from reads all of its bytes, which takes as long as the answer itself on a large
+// dictionary: so the cache answers at once, as if it were the one, while other threads read the file,
+// and what it answered is held back until they tell. When the file is another, the answer is given
+// anew from a full read, which replaces the cache. A cache whose indexes turn out to be damaged while
+// answer reads them (an item number or line start outside the pairs) throws before anything is
+// printed; the answer then comes from a full read as well.
+template <typename Answer> int answerFrom(const DictionaryFolder &folder, bool reverse, Answer &&answer)
 {
-    output += windows1250::decode(first).toUtf8();
-    output += " - ";
-    output += windows1250::decode(second).toUtf8();
-    output += '\n';
+    const std::optional<QString> source = cacheableSource(folder, reverse);
+    if (!source)
+        return answer(*fullRead(folder, reverse));
+    const QString cache = lookupCachePath(*source);
+    const std::optional<LookupSourceStamp> recorded = recordedLookupSource(cache);
+    QFuture<std::optional<LookupSourceStamp>> current
+        = QtConcurrent::run([path = *source] { return stampLookupSource(path); });
+    if (recorded) {
+        std::optional<int> code;
+        bool damaged = false;
+        {
+            HeldOutput held;
+            try {
+                if (const std::unique_ptr<LookupData> cached = openLookupCache(cache, *source, *recorded))
+                    code = answer(*cached);
+            } catch (const DamagedIndexData &) {
+                damaged = true;
+            }
+            if (code && current.result() == recorded) {
+                held.release();
+                return *code;
+            }
+        }
+        if (damaged)
+            return answer(*readLookupData(folder, reverse, false));
+    }
+    const std::optional<LookupSourceStamp> stamp = current.result();
+    if (!stamp)
+        return answer(*fullRead(folder, reverse));
+    return answer(*fullReadForCache(folder, reverse, *source, *stamp));
+}
+
+// "word - translation" and a line end, as UTF-8, for each of the pairs rows. The rows of a look-up lie
+// anywhere in a large text, so each line is asked for a little before it is read, and several wait
+// for memory at once instead of one after another.
+void appendPairsAsText(QByteArray &output, const PairList &pairs, const std::vector<qsizetype> &rows)
+{
+    constexpr size_t kStartsAhead = 16;
+    constexpr size_t kLinesAhead = 8;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k + kStartsAhead < rows.size())
+            pairs.prefetchStart(rows[k + kStartsAhead]);
+        if (k + kLinesAhead < rows.size())
+            pairs.prefetchLine(rows[k + kLinesAhead]);
+        const qsizetype row = rows[k];
+        windows1250::appendUtf8(output, pairs.left(row));
+        output += " - ";
+        windows1250::appendUtf8(output, pairs.right(row));
+        output += '\n';
+    }
 }
 
 int reportNothingFound(const QString &what)
@@ -151,8 +209,7 @@ int lookUp(const Invocation &invocation, const LookupData &data)
         if (invocation.has(kJson)) {
             output = pairsAsJson(pairs, suggested, reverse);
         } else {
-            for (const qsizetype i : suggested)
-                appendPairLine(output, pairs.left(i), pairs.right(i));
+            appendPairsAsText(output, pairs, suggested);
         }
         writeOutput(QByteArrayView(output));
         return reportNothingFound(nothingFound);
@@ -162,8 +219,7 @@ int lookUp(const Invocation &invocation, const LookupData &data)
     if (rows.empty())
         return reportNothingFound(nothingFound);
     QByteArray output;
-    for (const qsizetype i : rows)
-        appendPairLine(output, pairs.left(i), pairs.right(i));
+    appendPairsAsText(output, pairs, rows);
     writeOutput(QByteArrayView(output));
     return kExitSuccess;
 }
