@@ -395,17 +395,6 @@ std::optional<LookupSourceStamp> stampLookupSource(const QString &path)
     return stamp;
 }
 
-std::optional<LookupSourceStamp> recordedLookupSource(const QString &cachePath)
-{
-    const Descriptor fd(
-        ::open(pathBytes(cachePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    Header header;
-    if (!fd.isOpen() || ::pread(fd.get(), &header, sizeof header, 0) != ssize_t(sizeof header)
-        || header.magic != kMagic || header.endianMark != kEndianMark || header.headerBytes != sizeof(Header))
-        return std::nullopt;
-    return header.source;
-}
-
 // The mapped cache file the data of a LookupData lies in.
 class LookupData::Mapping
 {

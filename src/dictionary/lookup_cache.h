@@ -62,11 +62,6 @@ quint64 lookupChecksum(const void *data, size_t size, quint64 seed = 0);
 
 // The stamp of the file at path as it is now, its bytes read through; none when it cannot be read.
 std::optional<LookupSourceStamp> stampLookupSource(const QString &path);
-// The stamp the cache at cachePath says its dictionary file had, read from its header alone; none when
-// there is no cache there or its header is not one. Nothing else of the cache is checked: a caller
-// that starts answering from it (openLookupCache with this stamp) before stampLookupSource has told
-// whether the dictionary file still has that stamp keeps the answer back until it has.
-std::optional<LookupSourceStamp> recordedLookupSource(const QString &cachePath);
 
 // The pairs of one dictionary file and the indexes that answer look-ups over them, built from a
 // full read or mapped from a cache.

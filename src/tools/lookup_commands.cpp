@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "dictionary/lookup_cache.h"
 #include "search/substring_search.h"
@@ -29,99 +27,54 @@ const QString kSuggest = QStringLiteral("--suggest");
 // As many suggestions as the lookup pane lists.
 constexpr qsizetype kSuggestions = 20;
 
-// The canonical path of the dictionary file of one direction of folder, when the look-up cache may
-// answer for it. A folder with an interrupted save that is read through its journal, or whose links
-// lead apart, has none: it is always read in full (the full read says what is wrong).
-std::optional<QString> cacheableSource(const DictionaryFolder &folder, bool reverse)
+// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
+// them for the file exactly as it is now, else from a full read, which then refreshes the cache. A
+// folder with an interrupted save that is read through its journal, or whose links lead apart, is
+// always read in full (the full read says what is wrong). Without trustCache (a cache already found
+// damaged), the cache is not even opened: the full read replaces it.
+std::unique_ptr<LookupData> readLookupData(
+    const DictionaryFolder &folder, bool reverse, bool trustCache = true)
 {
+    const auto fullRead = [&] {
+        return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
+    };
     finishPendingIn(folder);
     if (folder.finishInterruptedCommit().state != PendingReplacement::State::None)
-        return std::nullopt;
+        return fullRead();
     QString storage;
     try {
         storage = folder.storagePath();
     } catch (const StorageError &) {
-        return std::nullopt;
+        return fullRead();
     }
     const QString name = reverse ? DictionaryFolder::reverseFileName() : DictionaryFolder::forwardFileName();
     const QString source = QFileInfo(QDir(storage).filePath(name)).canonicalFilePath();
-    if (source.isEmpty())
-        return std::nullopt;
-    return source;
-}
-
-std::unique_ptr<LookupData> fullRead(const DictionaryFolder &folder, bool reverse)
-{
-    return LookupData::build(reverse ? readCheckedReverseText(folder) : readCheckedForwardText(folder));
-}
-
-// A full read of the file at source, whose stamp was stamp before it, which then replaces the cache.
-std::unique_ptr<LookupData> fullReadForCache(
-    const DictionaryFolder &folder, bool reverse, const QString &source, const LookupSourceStamp &stamp)
-{
-    std::unique_ptr<LookupData> data = fullRead(folder, reverse);
+    const std::optional<LookupSourceStamp> stamp
+        = source.isEmpty() ? std::nullopt : stampLookupSource(source);
+    if (!stamp)
+        return fullRead();
+    const QString cache = lookupCachePath(source);
+    if (trustCache) {
+        if (std::unique_ptr<LookupData> cached = openLookupCache(cache, source, *stamp))
+            return cached;
+    }
+    std::unique_ptr<LookupData> data = fullRead();
     // Only a file that stood still while it was read is what the cache would say it holds.
     if (stampLookupSource(source) == stamp)
-        writeLookupCache(lookupCachePath(source), source, stamp, *data);
+        writeLookupCache(cache, source, *stamp, *data);
     return data;
 }
 
-// The pairs of one direction and the look-up indexes over them: from the look-up cache when it holds
-// them for the file exactly as it is now, else from a full read, which then refreshes the cache.
-// Without trustCache (a cache already found damaged), the cache is not even opened: the full read
-// replaces it.
-std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool reverse, bool trustCache)
-{
-    const std::optional<QString> source = cacheableSource(folder, reverse);
-    const std::optional<LookupSourceStamp> stamp = source ? stampLookupSource(*source) : std::nullopt;
-    if (!stamp)
-        return fullRead(folder, reverse);
-    if (trustCache) {
-        if (std::unique_ptr<LookupData> cached = openLookupCache(lookupCachePath(*source), *source, *stamp))
-            return cached;
-    }
-    return fullReadForCache(folder, reverse, *source, *stamp);
-}
-
-// What answer gives for the pairs of one direction. Checking that the dictionary file is the one the
-// cache was made from reads all of its bytes, which takes as long as the answer itself on a large
-// dictionary: so the cache answers at once, as if it were the one, while other threads read the file,
-// and what it answered is held back until they tell. When the file is another, the answer is given
-// anew from a full read, which replaces the cache. A cache whose indexes turn out to be damaged while
-// answer reads them (an item number or line start outside the pairs) throws before anything is
-// printed; the answer then comes from a full read as well.
+// What answer gives for the pairs of one direction. A cache whose indexes turn out to be damaged
+// while answer reads them (an item number or line start outside the pairs) throws before anything is
+// printed; the answer is then given anew from a full read, which replaces the cache.
 template <typename Answer> int answerFrom(const DictionaryFolder &folder, bool reverse, Answer &&answer)
 {
-    const std::optional<QString> source = cacheableSource(folder, reverse);
-    if (!source)
-        return answer(*fullRead(folder, reverse));
-    const QString cache = lookupCachePath(*source);
-    const std::optional<LookupSourceStamp> recorded = recordedLookupSource(cache);
-    QFuture<std::optional<LookupSourceStamp>> current
-        = QtConcurrent::run([path = *source] { return stampLookupSource(path); });
-    if (recorded) {
-        std::optional<int> code;
-        bool damaged = false;
-        {
-            HeldOutput held;
-            try {
-                if (const std::unique_ptr<LookupData> cached = openLookupCache(cache, *source, *recorded))
-                    code = answer(*cached);
-            } catch (const DamagedIndexData &) {
-                damaged = true;
-            }
-            if (code && current.result() == recorded) {
-                held.release();
-                return *code;
-            }
-        }
-        if (damaged)
-            return answer(*readLookupData(folder, reverse, false));
+    try {
+        return answer(*readLookupData(folder, reverse));
+    } catch (const DamagedIndexData &) {
     }
-    const std::optional<LookupSourceStamp> stamp = current.result();
-    if (!stamp)
-        return answer(*fullRead(folder, reverse));
-    return answer(*fullReadForCache(folder, reverse, *source, *stamp));
+    return answer(*readLookupData(folder, reverse, false));
 }
 
 // "word - translation" and a line end, as UTF-8, for each of the pairs rows. The rows of a look-up lie

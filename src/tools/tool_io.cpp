@@ -33,57 +33,11 @@ QString reasonOf(const StorageError &error, const QString &path)
     return failure.message;
 }
 
-// The output being held back, when one is.
-HeldOutput *g_held = nullptr;
-
 } // namespace
-
-bool HeldOutput::keep(Step step, QByteArrayView bytes)
-{
-    if (!g_held)
-        return false;
-    g_held->m_kept.push_back({ step, bytes.toByteArray() });
-    return true;
-}
-
-HeldOutput::HeldOutput()
-{
-    Q_ASSERT(!g_held);
-    g_held = this;
-}
-
-HeldOutput::~HeldOutput()
-{
-    if (g_held == this)
-        g_held = nullptr;
-}
-
-void HeldOutput::release()
-{
-    g_held = nullptr;
-    const std::vector<Kept> kept = std::move(m_kept);
-    m_kept.clear();
-    for (const Kept &each : kept) {
-        switch (each.step) {
-        case Step::Output:
-            writeOutput(QByteArrayView(each.bytes));
-            break;
-        case Step::Finish:
-            finishOutput();
-            break;
-        case Step::Error:
-            std::fwrite(each.bytes.constData(), 1, size_t(each.bytes.size()), stderr);
-            std::fflush(stderr);
-            break;
-        }
-    }
-}
 
 void writeOutput(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return;
-    if (HeldOutput::keep(HeldOutput::Step::Output, bytes))
         return;
     if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
         throw ToolFailure { QStringLiteral("cannot write to standard output") };
@@ -96,8 +50,6 @@ void writeOutput(const QString &text)
 
 void finishOutput()
 {
-    if (HeldOutput::keep(HeldOutput::Step::Finish, {}))
-        return;
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         throw ToolFailure { QStringLiteral("cannot write to standard output") };
 }
@@ -110,8 +62,6 @@ void printError(const QString &message)
 void printErrorText(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    if (HeldOutput::keep(HeldOutput::Step::Error, bytes))
-        return;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -33,31 +31,6 @@ void finishOutput();
 void printError(const QString &message);
 // Further lines of a report on standard error, as they are.
 void printErrorText(const QString &text);
-
-// While one of these lives, what writeOutput, finishOutput, printError and printErrorText would do is
-// kept, in order, instead of done: for an answer that may still turn out not to stand. release() does
-// it all then, as it would have been done; a HeldOutput gone without release() drops it.
-class HeldOutput
-{
-public:
-    HeldOutput();
-    HeldOutput(const HeldOutput &) = delete;
-    HeldOutput &operator=(const HeldOutput &) = delete;
-    ~HeldOutput();
-    void release();
-
-    // What the standard streams are asked: kept, and true, while a HeldOutput lives.
-    enum class Step { Output, Finish, Error };
-    static bool keep(Step step, QByteArrayView bytes);
-
-private:
-    struct Kept
-    {
-        Step step;
-        QByteArray bytes;
-    };
-    std::vector<Kept> m_kept;
-};
 
 // The most a text handed to the tool may hold: a dictionary text at its largest, with room for UTF-8,
 // whose letters take more bytes than windows-1250's.
