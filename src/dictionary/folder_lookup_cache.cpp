@@ -74,6 +74,10 @@ std::unique_ptr<LookupData> readLookupData(const DictionaryFolder &folder, bool 
 
 std::optional<CachedLookup> openFolderLookupCache(const DictionaryFolder &folder, bool reverse)
 {
+    // Without a cache the file is not even read: the load reads it.
+    const QString path = canonicalSource(folder, reverse);
+    if (path.isEmpty() || !QFileInfo::exists(lookupCachePath(path)))
+        return std::nullopt;
     const std::optional<FolderLookupSource> source = folderLookupSource(folder, reverse);
     if (!source)
         return std::nullopt;
