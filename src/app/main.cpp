@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <future>
 
 #include <sys/stat.h>
 
@@ -10,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/application.h"
 #include "app/display_start.h"
@@ -129,11 +129,11 @@ int main(int argc, char *argv[])
     DictionaryReadAhead readAhead = readDictionaryAhead(dictionaryPath);
     // A copy that the bus starts answers the desktop's search from the look-up cache until its own load
     // is done; the cache is checked against the files beside their reading.
-    std::future<std::pair<std::optional<CachedLookup>, std::optional<CachedLookup>>> cached;
+    std::optional<QFuture<std::pair<std::optional<CachedLookup>, std::optional<CachedLookup>>>> cached;
     if (options.service) {
         DictionaryFolder folder = readAhead.folder;
         folder.setLockWait(pollingLockWait(0));
-        cached = std::async(std::launch::async, [folder = std::move(folder)] {
+        cached = QtConcurrent::run([folder = std::move(folder)] {
             return std::pair(openFolderLookupCache(folder, false), openFolderLookupCache(folder, true));
         });
     }
@@ -159,10 +159,15 @@ int main(int argc, char *argv[])
     // files read ahead and makes its windows: the desktop's search is answered from the cache meanwhile,
     // and whatever shows a window is done once the window is there.
     std::optional<std::pair<CachedLookup, CachedLookup>> cache;
-    if (cached.valid()) {
-        auto [forward, reverse] = cached.get();
-        if (forward && reverse && bus.isConnected())
-            cache.emplace(std::move(*forward), std::move(*reverse));
+    if (cached) {
+        try {
+            auto [forward, reverse] = cached->takeResult();
+            if (forward && reverse && bus.isConnected())
+                cache.emplace(std::move(*forward), std::move(*reverse));
+        } catch (...) {
+            // A cache that could not be opened (no memory for it, say) is no cache: the copy starts as
+            // without one.
+        }
     }
     const std::vector<QFuture<void>> reads = readsOf(readAhead);
     DictionaryCore core(std::move(readAhead));

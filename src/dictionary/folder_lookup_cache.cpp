@@ -1,12 +1,12 @@
 #include "dictionary/folder_lookup_cache.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/text/storage_error.h"
 
@@ -27,17 +27,18 @@ QString canonicalSource(const DictionaryFolder &folder, bool reverse)
     return QFileInfo(QDir(storage).filePath(name)).canonicalFilePath();
 }
 
-// Lets the calling thread run only when nothing else wants the processor, and read and write only
-// when nothing else wants the disk.
+// Gives the calling thread the processor and the disk after everything else that wants them, without
+// ever starving it (which the idle classes would, and an unprivileged program cannot leave them).
 void lowerThisThreadsPriority()
 {
-    sched_param parameters {};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
-    // ioprio_set(IOPRIO_WHO_PROCESS, this thread, the idle class); glibc has no wrapper for it.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+    // ioprio_set(IOPRIO_WHO_PROCESS, this thread, best effort at its lowest level); glibc has no
+    // wrapper for it.
     constexpr int kWhoProcess = 1;
-    constexpr int kIdleClass = 3;
+    constexpr int kBestEffortClass = 2;
+    constexpr int kLowestLevel = 7;
     constexpr int kClassShift = 13;
-    syscall(SYS_ioprio_set, kWhoProcess, 0, kIdleClass << kClassShift);
+    syscall(SYS_ioprio_set, kWhoProcess, 0, (kBestEffortClass << kClassShift) | kLowestLevel);
 }
 
 } // namespace
@@ -104,44 +105,49 @@ bool refreshFolderLookupCache(const DictionaryFolder &folder, bool reverse, cons
     return writeLookupCache(source->cachePath, source->path, source->stamp, *data);
 }
 
+LookupCacheWriter::LookupCacheWriter()
+{
+    // One refresh at a time, each after the one before.
+    m_pool.setMaxThreadCount(1);
+}
+
 LookupCacheWriter::~LookupCacheWriter()
 {
-    for (Work &work : m_work) {
-        work.stop->store(true);
-        sched_param parameters {};
-        pthread_setschedparam(work.thread.native_handle(), SCHED_OTHER, &parameters);
-    }
+    for (auto &[future, stop] : m_work)
+        stop->store(true);
     wait();
 }
 
 void LookupCacheWriter::wait()
 {
-    for (Work &work : m_work)
-        work.thread.join();
+    for (auto &[future, stop] : m_work)
+        future.waitForFinished();
     m_work.clear();
 }
 
 void LookupCacheWriter::refresh(const DictionaryFolder &folder, std::vector<Direction> directions)
 {
-    for (Work &work : m_work)
-        work.stop->store(true);
+    for (auto &[future, stop] : m_work)
+        stop->store(true);
+    std::erase_if(m_work, [](const auto &work) { return work.first.isFinished(); });
     auto stop = std::make_shared<std::atomic_bool>(false);
     DictionaryFolder own = folder;
     // A save of another program's is waited for by nobody here: the refresh then simply does nothing.
     own.setLockWait(pollingLockWait(0));
-    std::thread thread([folder = std::move(own), directions = std::move(directions), stop] {
-        lowerThisThreadsPriority();
-        const auto stopped = [&stop] { return stop->load(); };
-        for (const Direction &direction : directions) {
-            if (stopped())
-                return;
-            try {
-                refreshFolderLookupCache(
-                    folder, direction.reverse, direction.text, direction.version, stopped);
-            } catch (...) {
-                // Memory that ran short costs only the cache; the next start reads the files in full.
-            }
-        }
-    });
-    m_work.push_back({ std::move(thread), std::move(stop) });
+    QFuture<void> work
+        = QtConcurrent::run(&m_pool, [folder = std::move(own), directions = std::move(directions), stop] {
+              lowerThisThreadsPriority();
+              const auto stopped = [&stop] { return stop->load(); };
+              for (const Direction &direction : directions) {
+                  if (stopped())
+                      return;
+                  try {
+                      refreshFolderLookupCache(
+                          folder, direction.reverse, direction.text, direction.version, stopped);
+                  } catch (...) {
+                      // Memory that ran short costs only the cache; the next start reads the files in full.
+                  }
+              }
+          });
+    m_work.emplace_back(std::move(work), std::move(stop));
 }

@@ -4,11 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include "dictionary/lookup_cache.h"
 #include "storage/folder/dictionary_file.h"
@@ -58,10 +59,10 @@ std::optional<CachedLookup> openFolderLookupCache(const DictionaryFolder &folder
 bool refreshFolderLookupCache(const DictionaryFolder &folder, bool reverse, const QByteArray &text,
     const DictionaryFileVersion &loaded, const std::function<bool()> &stopped = {});
 
-// Refreshes the caches of a folder's two directions on a thread of its own that runs only when nothing
-// else wants the processor or the disk, so that it never delays a window or an answer; the next start
-// then answers from them at once. A newer refresh asks the one at work to stop at its next step; the
-// writer waits for its threads when it goes, letting them finish that step at the usual priority.
+// Refreshes the caches of a folder's two directions on a thread of its own, at the lowest processor
+// and disk priority that still never starves it, so that it does not delay a window or an answer; the
+// next start then answers from them at once. A newer refresh asks the one at work to stop at its next
+// step and follows it; the writer waits for the step at work when it goes.
 class LookupCacheWriter
 {
 public:
@@ -72,7 +73,7 @@ public:
         DictionaryFileVersion version;
     };
 
-    LookupCacheWriter() = default;
+    LookupCacheWriter();
     LookupCacheWriter(const LookupCacheWriter &) = delete;
     LookupCacheWriter &operator=(const LookupCacheWriter &) = delete;
     ~LookupCacheWriter();
@@ -82,10 +83,6 @@ public:
     void wait();
 
 private:
-    struct Work
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic_bool> stop;
-    };
-    std::vector<Work> m_work;
+    QThreadPool m_pool;
+    std::vector<std::pair<QFuture<void>, std::shared_ptr<std::atomic_bool>>> m_work;
 };
