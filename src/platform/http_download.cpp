@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,16 +34,58 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
-void initialiseCurlOnce()
+// libcurl, loaded at the first download rather than linked: its libraries (TLS, Kerberos, SSH, LDAP,
+// ...) would otherwise be loaded and relocated at every start of the program, about a third of what
+// the start takes before its first line runs, also for a copy that the desktop starts only to answer
+// a search. Loaded by its soname from the system's library path, as the dynamic linker would have
+// found it, and initialised once.
+struct Curl
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)initialised;
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    // Why it could not be loaded; empty once it is.
+    QString failure;
+};
+
+template <typename Function> bool resolve(void *library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
 }
 
-struct CurlHandleDeleter
+Curl loadCurl()
 {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-};
+    Curl curl;
+    void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        curl.failure = QStringLiteral("libcurl cannot be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+        return curl;
+    }
+    if (!resolve(library, "curl_global_init", curl.globalInit)
+        || !resolve(library, "curl_easy_init", curl.easyInit)
+        || !resolve(library, "curl_easy_cleanup", curl.easyCleanup)
+        || !resolve(library, "curl_easy_setopt", curl.easySetopt)
+        || !resolve(library, "curl_easy_perform", curl.easyPerform)
+        || !resolve(library, "curl_easy_strerror", curl.easyStrerror)
+        || !resolve(library, "curl_easy_getinfo", curl.easyGetinfo)) {
+        curl.failure = QStringLiteral("libcurl lacks %1").arg(QString::fromLocal8Bit(dlerror()));
+        return curl;
+    }
+    curl.globalInit(CURL_GLOBAL_DEFAULT);
+    // Kept for the rest of the run, as a linked library is.
+    return curl;
+}
+
+const Curl &curlLibrary()
+{
+    static const Curl loaded = loadCurl();
+    return loaded;
+}
 
 // Writes bytes as a new regular file beside path (never through a link) and renames it over path.
 // Returns the system's reason on failure, an empty text on success.
@@ -65,8 +109,13 @@ HttpDownloadResult downloadToFile(
 {
     HttpDownloadResult result;
     try {
-        initialiseCurlOnce();
-        std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
+        const Curl &lib = curlLibrary();
+        if (!lib.failure.isEmpty()) {
+            result.reason = lib.failure;
+            return result;
+        }
+        const auto cleanup = [&lib](CURL *handle) { lib.easyCleanup(handle); };
+        std::unique_ptr<CURL, decltype(cleanup)> handle(lib.easyInit(), cleanup);
         if (!handle) {
             result.reason = QStringLiteral("libcurl cannot start");
             return result;
@@ -76,32 +125,32 @@ HttpDownloadResult downloadToFile(
 
         const QByteArray address = url.toUtf8();
         CURL *curl = handle.get();
-        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.totalTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vuvedida Vizadoz 3.0");
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        lib.easySetopt(curl, CURLOPT_URL, address.constData());
+        lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+        lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        lib.easySetopt(curl, CURLOPT_FAILONERROR, 1L);
+        lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeout.count()));
+        lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, long(options.totalTimeout.count()));
+        lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+        lib.easySetopt(curl, CURLOPT_USERAGENT, "Vuvedida Vizadoz 3.0");
+        lib.easySetopt(curl, CURLOPT_ERRORBUFFER, curlError);
+        lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+        lib.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
 
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = lib.easyPerform(curl);
         if (transfer.tooLarge) {
             result.reason = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBytes);
             return result;
         }
         if (code != CURLE_OK) {
-            result.reason = QString::fromLocal8Bit(curlError[0] ? curlError : curl_easy_strerror(code));
+            result.reason = QString::fromLocal8Bit(curlError[0] ? curlError : lib.easyStrerror(code));
             return result;
         }
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200 || status >= 300) {
             result.reason = QStringLiteral("HTTP status %1").arg(status);
             return result;
