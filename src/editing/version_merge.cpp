@@ -1,6 +1,7 @@
 #include "editing/version_merge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,19 +112,31 @@ void VersionMerge::collectTaken()
     }
     if (!any)
         return;
-    for (size_t row = 0; row < m_newEntry.size(); ++row) {
-        qint32 &left = change[m_newEntry[row]];
-        if (left > 0) {
-            --left;
-            m_taken.append(m_new.at(qsizetype(row)));
+    // A line gains or loses, never both: the two passes below change different lines, side by side
+    // (each reads the other's lines too, which it leaves alone whatever it finds there).
+    const auto taken = [this, &change] {
+        for (size_t row = 0; row < m_newEntry.size(); ++row) {
+            std::atomic_ref<qint32> left(change[m_newEntry[row]]);
+            if (const qint32 more = left.load(std::memory_order_relaxed); more > 0) {
+                left.store(more - 1, std::memory_order_relaxed);
+                m_taken.append(m_new.at(qsizetype(row)));
+            }
         }
-    }
-    for (size_t row = m_userEntry.size(); row-- > 0;) {
-        qint32 &left = change[m_userEntry[row]];
-        if (left < 0) {
-            ++left;
-            m_deleted.append(m_user.at(qsizetype(row)));
+    };
+    const auto deleted = [this, &change] {
+        for (size_t row = m_userEntry.size(); row-- > 0;) {
+            std::atomic_ref<qint32> left(change[m_userEntry[row]]);
+            if (const qint32 fewer = left.load(std::memory_order_relaxed); fewer < 0) {
+                left.store(fewer + 1, std::memory_order_relaxed);
+                m_deleted.append(m_user.at(qsizetype(row)));
+            }
         }
+    };
+    if (m_userEntry.size() + m_newEntry.size() >= size_t(kTwoThreadLines)) {
+        runSideBySide(taken, deleted);
+    } else {
+        taken();
+        deleted();
     }
     DictionaryLines inOrder;
     inOrder.reserve(m_deleted.count(), 0);
@@ -181,12 +194,12 @@ void VersionMerge::countLines()
             table.fileMostlyKnown(lines, size_t(source), hashes[source], *rows[source], twoThreads);
         hashes[source] = std::vector<quint64>();
     };
+    if (m_base)
+        hashes[kBase] = lineHashes(*m_base, m_seed, twoThreads);
     sideBySide(
         [&] {
-            if (m_base) {
-                hashes[kBase] = lineHashes(*m_base, m_seed);
+            if (m_base)
                 file(*m_base, kBase);
-            }
         },
         [&] {
             hashes[kUser] = lineHashes(m_user, m_seed);
@@ -223,17 +236,27 @@ void VersionMerge::analyseWords()
         qsizetype newAdded = 0;
         bool differ = false;
     };
-    // Only the lines that a side changed are looked at by word: a few thousand among a million.
+    // Only the lines that a side changed are looked at by word: a few thousand among a million, found
+    // in two halves side by side.
+    const qsizetype entries = qsizetype(m_entries.size());
+    const bool twoThreads = entries >= kTwoThreadLines;
+    std::vector<quint32> changedHalves[2];
+    inTwoHalves(entries, twoThreads, [this, &changedHalves](qsizetype first, qsizetype last) {
+        std::vector<quint32> &found = changedHalves[first == 0 ? 0 : 1];
+        for (qsizetype index = first; index < last; ++index) {
+            const Entry &entry = m_entries[size_t(index)];
+            if (entry.count[kUser] != entry.count[kBase] || entry.count[kNew] != entry.count[kBase])
+                found.push_back(quint32(index));
+        }
+    });
+    std::vector<quint32> changed = std::move(changedHalves[0]);
+    changed.insert(changed.end(), changedHalves[1].begin(), changedHalves[1].end());
     QHash<QByteArrayView, WordChange> words;
-    std::vector<quint32> changed;
-    for (size_t index = 0; index < m_entries.size(); ++index) {
+    for (const quint32 index : changed) {
         const Entry &entry = m_entries[index];
         const qint64 base = entry.count[kBase];
         const qint64 user = qint64(entry.count[kUser]) - base;
         const qint64 fresh = qint64(entry.count[kNew]) - base;
-        if (user == 0 && fresh == 0)
-            continue;
-        changed.push_back(quint32(index));
         WordChange &word = words[czechWord(entry.line())];
         (user < 0 ? word.userRemoved : word.userAdded) += std::abs(user);
         (fresh < 0 ? word.newRemoved : word.newAdded) += std::abs(fresh);
@@ -264,10 +287,16 @@ void VersionMerge::analyseWords()
     if (!conflicted.empty())
         collectConflicts(conflicted, changed);
 
-    for (size_t index = 0; index < m_entries.size(); ++index) {
-        if (m_entryConflict.empty() || m_entryConflict[index] == 0)
-            m_settledCount += target(quint32(index));
-    }
+    qsizetype settled[2] = { 0, 0 };
+    inTwoHalves(entries, twoThreads, [this, &settled](qsizetype first, qsizetype last) {
+        qsizetype sum = 0;
+        for (qsizetype index = first; index < last; ++index) {
+            if (m_entryConflict.empty() || m_entryConflict[size_t(index)] == 0)
+                sum += target(quint32(index));
+        }
+        settled[first == 0 ? 0 : 1] = sum;
+    });
+    m_settledCount += settled[0] + settled[1];
 }
 
 void VersionMerge::collectConflicts(
@@ -445,8 +474,11 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entr
     };
     std::vector<State> states;
     assignOnHugePages(states, m_entries.size());
-    for (size_t index = 0; index < m_entries.size(); ++index)
-        states[index] = State { target(quint32(index)), 0, 0 };
+    inTwoHalves(qsizetype(m_entries.size()), m_entries.size() >= size_t(kTwoThreadLines),
+        [this, &states](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last; ++index)
+                states[size_t(index)] = State { target(quint32(index)), 0, 0 };
+        });
     // Nothing below reads the table: a merge that is spent lets it go before the merged lines are made.
     if (spent)
         *spent = std::vector<Entry>();

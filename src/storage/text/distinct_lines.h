@@ -28,19 +28,22 @@ template <std::size_t Lists> struct CountedLine
 };
 
 // The hash of every line, the bytes of each fetched a little before they are read: a file in an
-// order of its own (a dialog's save sorts it) has its lines all over its buffer.
-inline std::vector<quint64> lineHashes(const DictionaryLines &lines, quint64 seed)
+// order of its own (a dialog's save sorts it) has its lines all over its buffer. In two halves side by
+// side when split is set.
+inline std::vector<quint64> lineHashes(const DictionaryLines &lines, quint64 seed, bool split = false)
 {
     constexpr qsizetype kAhead = 16;
     const qsizetype count = lines.count();
     std::vector<quint64> hashes(static_cast<size_t>(count));
-    for (qsizetype row = 0; row < std::min(count, kAhead); ++row)
-        lines.prefetchLine(row);
-    for (qsizetype row = 0; row < count; ++row) {
-        if (row + kAhead < count)
-            lines.prefetchLine(row + kAhead);
-        hashes[size_t(row)] = lineHash(lines.at(row), seed);
-    }
+    inTwoHalves(count, split, [&lines, &hashes, seed](qsizetype first, qsizetype last) {
+        for (qsizetype row = first; row < std::min(last, first + kAhead); ++row)
+            lines.prefetchLine(row);
+        for (qsizetype row = first; row < last; ++row) {
+            if (row + kAhead < last)
+                lines.prefetchLine(row + kAhead);
+            hashes[size_t(row)] = lineHash(lines.at(row), seed);
+        }
+    });
     return hashes;
 }
 
