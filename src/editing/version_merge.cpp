@@ -242,12 +242,13 @@ void VersionMerge::analyseWords()
     const bool twoThreads = entries >= kTwoThreadLines;
     std::vector<quint32> changedHalves[2];
     inTwoHalves(entries, twoThreads, [this, &changedHalves](qsizetype first, qsizetype last) {
-        std::vector<quint32> &found = changedHalves[first == 0 ? 0 : 1];
+        std::vector<quint32> found;
         for (qsizetype index = first; index < last; ++index) {
             const Entry &entry = m_entries[size_t(index)];
             if (entry.count[kUser] != entry.count[kBase] || entry.count[kNew] != entry.count[kBase])
                 found.push_back(quint32(index));
         }
+        changedHalves[first == 0 ? 0 : 1] = std::move(found);
     });
     std::vector<quint32> changed = std::move(changedHalves[0]);
     changed.insert(changed.end(), changedHalves[1].begin(), changedHalves[1].end());
@@ -368,7 +369,7 @@ void VersionMerge::collectConflicts(
     const qsizetype baseRows = m_base->count();
     const bool twoThreads = baseRows >= kTwoThreadLines;
     inTwoHalves(baseRows, twoThreads, [&](qsizetype first, qsizetype last) {
-        std::vector<Found> &hits = found[first == 0 ? 0 : 1];
+        std::vector<Found> hits;
         for (qsizetype row = first; row < last; ++row) {
             const QByteArrayView line = m_base->at(row);
             const void *bar = line.isEmpty() ? nullptr : std::memchr(line.data(), '|', size_t(line.size()));
@@ -380,6 +381,7 @@ void VersionMerge::collectConflicts(
             if (const quint32 number = numberOf(word, hash))
                 hits.push_back(Found { quint32(row), number });
         }
+        found[first == 0 ? 0 : 1] = std::move(hits);
     });
     std::vector<qsizetype> lines(m_conflicts.size(), 0);
     std::vector<qsizetype> bytes(m_conflicts.size(), 0);
