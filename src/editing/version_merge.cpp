@@ -19,6 +19,10 @@ namespace {
 
 enum Source { kBase = 0, kUser = 1, kNew = 2 };
 
+// Below this many lines a merge's inputs and tables sit in the caches, and a pass over them costs
+// less than handing half of it to a second thread, which has to fetch what it reads from this one's.
+constexpr qsizetype kLargeMergeLines = qsizetype(1) << 18;
+
 // The Czech word of a line, as the lookup panes cut it.
 inline QByteArrayView czechWord(QByteArrayView line)
 {
@@ -132,7 +136,7 @@ void VersionMerge::collectTaken()
             }
         }
     };
-    if (m_userEntry.size() + m_newEntry.size() >= size_t(kTwoThreadLines)) {
+    if (m_entries.size() >= size_t(kLargeMergeLines)) {
         runSideBySide(taken, deleted);
     } else {
         taken();
@@ -195,7 +199,7 @@ void VersionMerge::countLines()
         hashes[source] = std::vector<quint64>();
     };
     if (m_base)
-        hashes[kBase] = lineHashes(*m_base, m_seed, twoThreads);
+        hashes[kBase] = lineHashes(*m_base, m_seed, m_base->count() >= kLargeMergeLines);
     sideBySide(
         [&] {
             if (m_base)
@@ -239,7 +243,7 @@ void VersionMerge::analyseWords()
     // Only the lines that a side changed are looked at by word: a few thousand among a million, found
     // in two halves side by side.
     const qsizetype entries = qsizetype(m_entries.size());
-    const bool twoThreads = entries >= kTwoThreadLines;
+    const bool twoThreads = entries >= kLargeMergeLines;
     std::vector<quint32> changedHalves[2];
     inTwoHalves(entries, twoThreads, [this, &changedHalves](qsizetype first, qsizetype last) {
         std::vector<quint32> found;
@@ -367,7 +371,7 @@ void VersionMerge::collectConflicts(
     };
     std::vector<Found> found[2];
     const qsizetype baseRows = m_base->count();
-    const bool twoThreads = baseRows >= kTwoThreadLines;
+    const bool twoThreads = qsizetype(m_entries.size()) >= kLargeMergeLines;
     inTwoHalves(baseRows, twoThreads, [&](qsizetype first, qsizetype last) {
         std::vector<Found> hits;
         for (qsizetype row = first; row < last; ++row) {
@@ -476,7 +480,7 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entr
     };
     std::vector<State> states;
     assignOnHugePages(states, m_entries.size());
-    inTwoHalves(qsizetype(m_entries.size()), m_entries.size() >= size_t(kTwoThreadLines),
+    inTwoHalves(qsizetype(m_entries.size()), qsizetype(m_entries.size()) >= kLargeMergeLines,
         [this, &states](qsizetype first, qsizetype last) {
             for (qsizetype index = first; index < last; ++index)
                 states[size_t(index)] = State { target(quint32(index)), 0, 0 };
