@@ -95,6 +95,10 @@ stop_bus() {
   bus_pid=
 }
 
+# Lets what a run wrote (a cache, the refresh of one) reach the disk before the next run is timed, so
+# that no run pays for the one before it.
+settle() { sync -f "$1" 2>/dev/null || true; }
+
 # Times the first answer of a copy started by a bus of its own, with the cache as mode says; prints ms.
 first_answer() {
   local run=$1 mode=$2 word=$3 program=$build/bin/vuvedida
@@ -115,6 +119,7 @@ first_answer() {
       stop_bus ;;
     before) program=$before ;;
   esac
+  settle "$run"
   start_bus "$run" "$program"
   # The file cache holds the dictionary, as after the user's last start.
   cat "$run/data/vuvedida/"*.vrn >/dev/null
@@ -165,6 +170,8 @@ for pairs in "${sizes[@]}"; do
         echo "$gdbus_ms $sdcv_ms" >>"$run/floor"
       fi
       stop_bus
+      rm -rf "$run/cache"
+      settle "$run"
     done
   done
   for mode in "${modes[@]}"; do
