@@ -115,6 +115,9 @@ enum class LookupCacheSection {
     SuggestionItems,
     SuggestionCommon,
     SuggestionBranch,
+    // The sums of the blocks of all the sections above, and the sums of groups of those sums.
+    BlockSums,
+    BlockSumGroups,
 };
 struct LookupCachePlace
 {
