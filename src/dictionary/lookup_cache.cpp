@@ -73,13 +73,14 @@ constexpr std::array<char, 8> kMagic { 'V', 'V', 'D', 'L', 'K', 'C', '2', '\0' }
 constexpr std::array<char, 8> kSealMagic { 'V', 'V', 'D', 'S', 'E', 'A', 'L', '1' };
 constexpr quint32 kEndianMark = 0x01020304;
 
-// The blocks the sections a look-up reads are summed in: a look-up sums the few dozen it touches, a
-// hash of a few microseconds each. Every section begins a block, so that no block holds two.
-constexpr int kBlockShift = 12;
+// The blocks the sections a look-up reads are summed in. A look-up hashes every block it touches, and
+// the lines it prints lie anywhere in the text, a block each: small blocks keep that to a few cache
+// lines more than it reads anyway. Every section begins a block, so that no block holds two.
+constexpr int kBlockShift = 9;
 constexpr quint64 kBlockBytes = quint64(1) << kBlockShift;
 constexpr quint64 kSectionAlignment = kBlockBytes;
-// The block sums are summed in groups of this many (a block's worth of sums takes a look-up's
-// share of them to check), and those sums are few enough to check whole at every use.
+// The block sums are summed in groups of this many, each checked when a sum of it is first needed, and
+// the sums of the groups are few enough to check whole at every use (32 KiB at four million pairs).
 constexpr int kSumGroupShift = 6;
 constexpr quint64 kSumsPerGroup = quint64(1) << kSumGroupShift;
 
@@ -87,6 +88,10 @@ using enum LookupCacheSection;
 constexpr int SectionCount = int(BlockSumGroups) + 1;
 // The sections that lie in summed blocks: all but the sums.
 constexpr int SummedSectionCount = int(SuggestionBranch) + 1;
+// A pass over all the lines (a search) checks all their blocks first, on up to kScanThreads threads,
+// each taking kScanThreadBytes at least.
+constexpr size_t kScanThreads = 4;
+constexpr size_t kScanThreadBytes = size_t(2) << 20;
 
 struct SectionPlace
 {
@@ -479,6 +484,25 @@ private:
     CheckedSums m_sums;
 };
 
+// Whether the size bytes at data are as written, on several threads for many bytes.
+bool holdsAll(const CheckedBlocks &blocks, const void *data, size_t size)
+{
+    const auto *const bytes = static_cast<const unsigned char *>(data);
+    const size_t threads = std::clamp<size_t>(size / kScanThreadBytes, 1, kScanThreads);
+    const size_t share = (size / threads + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    const auto holdsShare = [&](size_t thread) {
+        const size_t from = std::min(size, thread * share);
+        return blocks.holds(bytes + from, std::min(share, size - from));
+    };
+    std::vector<QFuture<bool>> aside;
+    for (size_t thread = 1; thread < threads; ++thread)
+        aside.push_back(QtConcurrent::run(holdsShare, thread));
+    bool sound = holdsShare(0);
+    for (QFuture<bool> &future : aside)
+        sound = future.result() && sound;
+    return sound;
+}
+
 } // namespace
 
 // The mapped cache file the data of a LookupData lies in, and what the bytes a look-up reads from it
@@ -528,8 +552,8 @@ const PairList &LookupData::pairsForScan() const
 {
     if (m_pending && !m_pending->linesChecked) {
         const std::span<const quint32> starts = m_pairs.startsOf();
-        if (!m_mapping->blocks->holds(m_pairs.text().constData(), size_t(m_pairs.text().size()))
-            || !m_mapping->blocks->holds(starts.data(), starts.size_bytes()) || !m_pairs.linesAscend())
+        if (!holdsAll(*m_mapping->blocks, m_pairs.text().constData(), size_t(m_pairs.text().size()))
+            || !holdsAll(*m_mapping->blocks, starts.data(), starts.size_bytes()) || !m_pairs.linesAscend())
             throw DamagedIndexData();
         m_pending->linesChecked = true;
     }
