@@ -77,13 +77,24 @@ template <typename Answer> int answerFrom(const DictionaryFolder &folder, bool r
     return answer(*readLookupData(folder, reverse, false));
 }
 
-// "word - translation" and a line end, as UTF-8.
-void appendPairLine(QByteArray &output, QByteArrayView first, QByteArrayView second)
+// "word - translation" and a line end, as UTF-8, for each of the pairs rows. The rows of a look-up lie
+// anywhere in a large text, so each line is asked for a little before it is read, and several wait
+// for memory at once instead of one after another.
+void appendPairsAsText(QByteArray &output, const PairList &pairs, const std::vector<qsizetype> &rows)
 {
-    output += windows1250::decode(first).toUtf8();
-    output += " - ";
-    output += windows1250::decode(second).toUtf8();
-    output += '\n';
+    constexpr size_t kStartsAhead = 16;
+    constexpr size_t kLinesAhead = 8;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k + kStartsAhead < rows.size())
+            pairs.prefetchStart(rows[k + kStartsAhead]);
+        if (k + kLinesAhead < rows.size())
+            pairs.prefetchLine(rows[k + kLinesAhead]);
+        const qsizetype row = rows[k];
+        windows1250::appendUtf8(output, pairs.left(row));
+        output += " - ";
+        windows1250::appendUtf8(output, pairs.right(row));
+        output += '\n';
+    }
 }
 
 int reportNothingFound(const QString &what)
@@ -151,8 +162,7 @@ int lookUp(const Invocation &invocation, const LookupData &data)
         if (invocation.has(kJson)) {
             output = pairsAsJson(pairs, suggested, reverse);
         } else {
-            for (const qsizetype i : suggested)
-                appendPairLine(output, pairs.left(i), pairs.right(i));
+            appendPairsAsText(output, pairs, suggested);
         }
         writeOutput(QByteArrayView(output));
         return reportNothingFound(nothingFound);
@@ -162,8 +172,7 @@ int lookUp(const Invocation &invocation, const LookupData &data)
     if (rows.empty())
         return reportNothingFound(nothingFound);
     QByteArray output;
-    for (const qsizetype i : rows)
-        appendPairLine(output, pairs.left(i), pairs.right(i));
+    appendPairsAsText(output, pairs, rows);
     writeOutput(QByteArrayView(output));
     return kExitSuccess;
 }

@@ -116,6 +116,29 @@ private slots:
         QCOMPARE(windows1250::encode(windows1250::decode(line)).value(), line);
     }
 
+    // The code page the program keeps is the one the system's converter knows, byte for byte, with the
+    // five bytes it leaves undefined as the C1 controls of their number; and the UTF-8 written straight
+    // from the bytes is that of the decoded text.
+    void codePageIsTheSystemsAndItsUtf8TheDecodedTexts()
+    {
+        QStringDecoder system("windows-1250");
+        QVERIFY(system.isValid());
+        QByteArray all;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray byte(1, char(b));
+            const QString known = system.decode(byte);
+            const bool undefined = known == QString(QChar::ReplacementCharacter);
+            const QChar expected = undefined ? QChar(char16_t(b)) : known.at(0);
+            QCOMPARE(windows1250::decodeByte(static_cast<unsigned char>(b)), expected);
+            all.append(char(b));
+        }
+        for (const QByteArray &bytes : { all, QByteArray("ko\x9a\xedk|\x80 \x84u\x93"), QByteArray() }) {
+            QByteArray written("before ");
+            windows1250::appendUtf8(written, bytes);
+            QCOMPARE(written, "before " + windows1250::decode(bytes).toUtf8());
+        }
+    }
+
     // The quick conversion of imported UTF-8 gives exactly what decoding and encoding give: for every
     // character of the first plane, for the whole code page in one text, and for malformed text, which
     // it leaves to the decoder.

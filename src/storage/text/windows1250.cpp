@@ -4,10 +4,33 @@
 #include <cstring>
 #include <memory>
 
-#include <QStringDecoder>
-
 namespace windows1250 {
 namespace {
+
+// The upper half of the code page as Microsoft publishes it (its lower half is ASCII), with the five
+// bytes it leaves undefined as the C1 control characters of the same number. Kept here rather than
+// asked of the system's converter, which loads ICU's conversion data: every run of the tool reads
+// this table, most of them for one look-up that takes less time than that loading.
+// clang-format off
+constexpr std::array<char16_t, 128> kUpperHalf {
+    0x20ac, 0x0081, 0x201a, 0x0083, 0x201e, 0x2026, 0x2020, 0x2021,
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015a, 0x0164, 0x017d, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0161, 0x203a, 0x015b, 0x0165, 0x017e, 0x017a,
+    0x00a0, 0x02c7, 0x02d8, 0x0141, 0x00a4, 0x0104, 0x00a6, 0x00a7,
+    0x00a8, 0x00a9, 0x015e, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x017b,
+    0x00b0, 0x00b1, 0x02db, 0x0142, 0x00b4, 0x00b5, 0x00b6, 0x00b7,
+    0x00b8, 0x0105, 0x015f, 0x00bb, 0x013d, 0x02dd, 0x013e, 0x017c,
+    0x0154, 0x00c1, 0x00c2, 0x0102, 0x00c4, 0x0139, 0x0106, 0x00c7,
+    0x010c, 0x00c9, 0x0118, 0x00cb, 0x011a, 0x00cd, 0x00ce, 0x010e,
+    0x0110, 0x0143, 0x0147, 0x00d3, 0x00d4, 0x0150, 0x00d6, 0x00d7,
+    0x0158, 0x016e, 0x00da, 0x0170, 0x00dc, 0x00dd, 0x0162, 0x00df,
+    0x0155, 0x00e1, 0x00e2, 0x0103, 0x00e4, 0x013a, 0x0107, 0x00e7,
+    0x010d, 0x00e9, 0x0119, 0x00eb, 0x011b, 0x00ed, 0x00ee, 0x010f,
+    0x0111, 0x0144, 0x0148, 0x00f3, 0x00f4, 0x0151, 0x00f6, 0x00f7,
+    0x0159, 0x016f, 0x00fa, 0x0171, 0x00fc, 0x00fd, 0x0163, 0x02d9,
+};
+// clang-format on
 
 struct Tables
 {
@@ -17,20 +40,25 @@ struct Tables
     std::array<unsigned char, 256> lower {};
     std::array<unsigned char, 256> base {};
     std::array<unsigned char, 256> lowerBase {};
+    // The UTF-8 of every byte: up to three bytes (the code page holds no character beyond U+FFFF),
+    // their count last.
+    std::array<std::array<char, 4>, 256> utf8 {};
 
     Tables()
     {
-        QByteArray all(256, '\0');
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        QStringDecoder decoder("windows-1250");
-        const QString decoded = decoder.isValid() ? decoder.decode(all) : QString();
         for (int i = 0; i < 256; ++i) {
-            char16_t c = char16_t(i);
-            if (decoded.size() == 256 && decoded.at(i) != QChar::ReplacementCharacter)
-                c = decoded.at(i).unicode();
+            const char16_t c = i < 0x80 ? char16_t(i) : kUpperHalf[size_t(i - 0x80)];
             toUnicode[i] = c;
             fromUnicode[c] = static_cast<unsigned char>(i);
+            std::array<char, 4> &bytes = utf8[size_t(i)];
+            if (c < 0x80) {
+                bytes = { char(c), 0, 0, 1 };
+            } else if (c < 0x800) {
+                bytes = { char(0xc0 | (c >> 6)), char(0x80 | (c & 0x3f)), 0, 2 };
+            } else {
+                bytes
+                    = { char(0xe0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3f)), char(0x80 | (c & 0x3f)), 3 };
+            }
         }
         for (int i = 0; i < 256; ++i) {
             lower[i] = static_cast<unsigned char>(i);
@@ -92,6 +120,20 @@ QChar *decodeTo(QByteArrayView bytes, QChar *out)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = QChar(map[static_cast<unsigned char>(bytes[i])]);
     return out + bytes.size();
+}
+
+void appendUtf8(QByteArray &out, QByteArrayView bytes)
+{
+    const auto &map = tables().utf8;
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size() * 3);
+    char *write = out.data() + at;
+    for (const char byte : bytes) {
+        const std::array<char, 4> &sequence = map[static_cast<unsigned char>(byte)];
+        std::memcpy(write, sequence.data(), 3);
+        write += sequence[3];
+    }
+    out.resize(write - out.constData());
 }
 
 QString decode(QByteArrayView bytes)

@@ -14,6 +14,8 @@
 namespace windows1250 {
 
 QString decode(QByteArrayView bytes);
+// Appends the UTF-8 of bytes to out: what decode(bytes).toUtf8() gives, without the text between.
+void appendUtf8(QByteArray &out, QByteArrayView bytes);
 // Decodes bytes into out, which has room for bytes.size() characters; returns the end of what it wrote.
 QChar *decodeTo(QByteArrayView bytes, QChar *out);
 // The UTF-16 code unit of every byte, for loops that decode many short pieces.
