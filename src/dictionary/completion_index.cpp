@@ -13,6 +13,10 @@
 
 namespace {
 
+// How far ahead of the item it checks a copy of a run asks for line starts, and for lines.
+constexpr qsizetype kStartsAhead = 16;
+constexpr qsizetype kLinesAhead = 8;
+
 // Sorted positions between two entries of the fence.
 constexpr qsizetype kFenceStep = 64;
 
@@ -232,8 +236,24 @@ std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefixIn(QByteArrayView f
     const auto [first, last] = runWithFoldedPrefix<Checked>(foldedPrefix);
     std::vector<qsizetype> items;
     items.reserve(size_t(last - first));
-    for (qsizetype position = first; position < last; ++position)
+    for (qsizetype position = first; position < last; ++position) {
+        if constexpr (Checked) {
+            // Checking an item reads its line start and its line, which lie anywhere in a large text:
+            // those of the items a little ahead are asked for first, so that several wait for memory
+            // at once. Only a hint, so the numbers need not be checked yet, only kept inside the pairs.
+            if (position + kStartsAhead < last) {
+                const quint32 ahead = m_sortedView[size_t(position + kStartsAhead)];
+                if (qsizetype(ahead) < m_pairs->count())
+                    m_pairs->prefetchStart(ahead);
+            }
+            if (position + kLinesAhead < last) {
+                const quint32 ahead = m_sortedView[size_t(position + kLinesAhead)];
+                if (qsizetype(ahead) < m_pairs->count())
+                    m_pairs->prefetchLine(ahead);
+            }
+        }
         items.push_back(itemAt<Checked>(position));
+    }
     std::sort(items.begin(), items.end());
     return items;
 }
