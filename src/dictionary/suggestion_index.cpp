@@ -355,8 +355,8 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsFor(
 std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
     QByteArrayView folded, qsizetype count) const
 {
-    return m_checked ? suggestionsForFoldedIn<true>(folded, count)
-                     : suggestionsForFoldedIn<false>(folded, count);
+    return !m_checked ? suggestionsForFoldedIn<false>(folded, count)
+                      : suggestionsForFoldedIn<true>(folded, count);
 }
 
 template <bool Checked>
