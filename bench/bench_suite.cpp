@@ -860,15 +860,21 @@ void IdleWindowFloor(benchmark::State &state)
 // A new version of the database merged with the user's own pairs: the base is the measured
 // dictionary, the user has changed one pair in a hundred (10 000 at a million) and saved from a dialog,
 // so that the file is in the dialog's sorted order, and the maker has changed as many others. The
-// three inputs are made once for each size; the merge takes copies as a caller hands over fresh lines.
+// three inputs are made once for each size, each as the program hands them over: the lines of a text
+// as it comes from the inflater (one line after another, on huge pages); the merge takes copies as a
+// caller hands over fresh lines.
 struct MergeInputs
 {
     DictionaryLines base;
     DictionaryLines user;
     DictionaryLines fresh;
-    // The user's lines in the order their bytes lie in (the order before the dialog sorted them).
-    DictionaryLines userAsStored;
 };
+
+// The lines as they are read from a file of them.
+DictionaryLines asRead(const DictionaryLines &lines)
+{
+    return DictionaryLines::fromText(lines.joined());
+}
 
 // Changes every step-th line from first on: an edit of its right word, a deletion, or a pair added.
 DictionaryLines changed(const DictionaryLines &lines, qsizetype first, qsizetype step, const char *mark)
@@ -898,10 +904,10 @@ MergeInputs &mergeInputs(int pairs)
     if (inputs.base.isEmpty()) {
         Fixture &f = fixture(pairs);
         inputs.base = DictionaryLines::fromText(f.forwardText);
-        inputs.user = changed(inputs.base, 0, 100, "u");
-        inputs.userAsStored = inputs.user;
-        LineCollation().sort(inputs.user);
-        inputs.fresh = changed(inputs.base, 50, 100, "n");
+        DictionaryLines user = changed(inputs.base, 0, 100, "u");
+        LineCollation().sort(user);
+        inputs.user = asRead(user);
+        inputs.fresh = asRead(changed(inputs.base, 50, 100, "n"));
     }
     return inputs;
 }
@@ -922,13 +928,13 @@ void MergeNewVersion(benchmark::State &state)
 }
 
 // The least the merge must do: hash every line of the three inputs as the merge files them, each
-// byte read once, one after another (the user's lines in the order their bytes lie in).
+// byte read once, one after another.
 void MergeNewVersionFloor(benchmark::State &state)
 {
     MergeInputs &inputs = mergeInputs(int(state.range(0)));
     for (auto _ : state) {
         quint64 combined = 0;
-        for (const DictionaryLines *lines : { &inputs.base, &inputs.userAsStored, &inputs.fresh }) {
+        for (const DictionaryLines *lines : { &inputs.base, &inputs.user, &inputs.fresh }) {
             for (qsizetype row = 0; row < lines->count(); ++row)
                 combined ^= lineHash(lines->at(row), 0x9E3779B97F4A7C15ull);
         }

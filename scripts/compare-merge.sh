@@ -86,7 +86,7 @@ for pairs in "${sizes[@]}"; do
     if [ -n "${VUVEDIDA_DB_BEFORE:-}" ]; then
       rm -rf "$work/run" && cp -a "$work/user" "$work/run"
       sync
-      measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$VUVEDIDA_DB_BEFORE" merge ../new >/dev/null) 2>&1 | tail -1)
+      measured=$( (cd "$work/run" && /usr/bin/time -f '%e %M' "$VUVEDIDA_DB_BEFORE" --folder . merge ../new >/dev/null) 2>&1 | tail -1)
       before_times+=("${measured% *}")
       before_peaks+=("${measured#* }")
       printf '%9d  round %d  before: merge %6.2f s  peak %7.1f MiB\n' "$pairs" "$round" "${measured% *}" \

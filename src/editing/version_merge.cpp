@@ -1,7 +1,9 @@
 #include "editing/version_merge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -17,6 +19,10 @@ namespace {
 
 enum Source { kBase = 0, kUser = 1, kNew = 2 };
 
+// Below this many lines a merge's inputs and tables sit in the caches, and a pass over them costs
+// less than handing half of it to a second thread, which has to fetch what it reads from this one's.
+constexpr qsizetype kLargeMergeLines = qsizetype(1) << 18;
+
 // The Czech word of a line, as the lookup panes cut it.
 inline QByteArrayView czechWord(QByteArrayView line)
 {
@@ -31,12 +37,30 @@ inline QByteArrayView editWord(QByteArrayView line)
     return halves.hasBar ? halves.left : line;
 }
 
-QString shownPair(QByteArrayView line)
+// Appends indent, the pair as "czech - rudlec" (a line without "|" as it stands) and a line break.
+void appendShownPair(QString &text, QStringView indent, QByteArrayView line)
 {
     const PairHalves halves = SplitPairLine(line);
-    if (!halves.hasBar)
-        return windows1250::decode(line);
-    return windows1250::decode(halves.left) + QStringLiteral(" - ") + windows1250::decode(halves.right);
+    const qsizetype at = text.size();
+    text.resize(at + indent.size() + line.size() + (halves.hasBar ? 3 : 1));
+    QChar *out = std::copy(indent.begin(), indent.end(), text.data() + at);
+    if (halves.hasBar) {
+        out = windows1250::decodeTo(halves.left, out);
+        *out++ = u' ';
+        *out++ = u'-';
+        *out++ = u' ';
+    }
+    out = windows1250::decodeTo(halves.right, out);
+    *out = u'\n';
+}
+
+// The characters the pairs of lines take in a summary, at most.
+qsizetype listedCharacters(const DictionaryLines &lines)
+{
+    qsizetype characters = 0;
+    for (qsizetype row = 0; row < lines.count(); ++row)
+        characters += lines.at(row).size() + 8;
+    return characters;
 }
 
 } // namespace
@@ -92,19 +116,31 @@ void VersionMerge::collectTaken()
     }
     if (!any)
         return;
-    for (size_t row = 0; row < m_newEntry.size(); ++row) {
-        qint32 &left = change[m_newEntry[row]];
-        if (left > 0) {
-            --left;
-            m_taken.append(m_new.at(qsizetype(row)));
+    // A line gains or loses, never both: the two passes below change different lines, side by side
+    // (each reads the other's lines too, which it leaves alone whatever it finds there).
+    const auto taken = [this, &change] {
+        for (size_t row = 0; row < m_newEntry.size(); ++row) {
+            std::atomic_ref<qint32> left(change[m_newEntry[row]]);
+            if (const qint32 more = left.load(std::memory_order_relaxed); more > 0) {
+                left.store(more - 1, std::memory_order_relaxed);
+                m_taken.append(m_new.at(qsizetype(row)));
+            }
         }
-    }
-    for (size_t row = m_userEntry.size(); row-- > 0;) {
-        qint32 &left = change[m_userEntry[row]];
-        if (left < 0) {
-            ++left;
-            m_deleted.append(m_user.at(qsizetype(row)));
+    };
+    const auto deleted = [this, &change] {
+        for (size_t row = m_userEntry.size(); row-- > 0;) {
+            std::atomic_ref<qint32> left(change[m_userEntry[row]]);
+            if (const qint32 fewer = left.load(std::memory_order_relaxed); fewer < 0) {
+                left.store(fewer + 1, std::memory_order_relaxed);
+                m_deleted.append(m_user.at(qsizetype(row)));
+            }
         }
+    };
+    if (m_entries.size() >= size_t(kLargeMergeLines)) {
+        runSideBySide(taken, deleted);
+    } else {
+        taken();
+        deleted();
     }
     DictionaryLines inOrder;
     inOrder.reserve(m_deleted.count(), 0);
@@ -141,8 +177,9 @@ void VersionMerge::countLines()
     DistinctLines<3> table(
         DistinctLines<3>::expectedLines({ baseCount, m_user.count(), m_new.count() }), m_seed);
     std::vector<quint32> *const rows[] = { &m_baseEntry, &m_userEntry, &m_newEntry };
-    // The table takes one line at a time, but the hashing does not: while one input is filed here,
-    // the next one is hashed on a second thread, so that no more than two inputs' hashes are held.
+    // The table takes one line at a time, but the hashing does not: while the base is filed here, the
+    // other two inputs are hashed on a second thread; the user's and the new version's rows are then
+    // looked up in two halves side by side.
     std::vector<quint64> hashes[3];
     const bool twoThreads = m_user.count() + m_new.count() >= kTwoThreadLines;
     const auto sideBySide = [twoThreads](const auto &here, const auto &there) {
@@ -153,19 +190,26 @@ void VersionMerge::countLines()
             there();
         }
     };
+    // The base brings nearly every line; the other two mostly meet lines filed before them.
     const auto file = [&](const DictionaryLines &lines, int source) {
-        table.file(lines, size_t(source), hashes[source], *rows[source]);
+        if (table.lines().empty())
+            table.file(lines, size_t(source), hashes[source], *rows[source]);
+        else
+            table.fileMostlyKnown(lines, size_t(source), hashes[source], *rows[source], twoThreads);
         hashes[source] = std::vector<quint64>();
     };
+    if (m_base)
+        hashes[kBase] = lineHashes(*m_base, m_seed, m_base->count() >= kLargeMergeLines);
     sideBySide(
         [&] {
-            if (m_base) {
-                hashes[kBase] = lineHashes(*m_base, m_seed);
+            if (m_base)
                 file(*m_base, kBase);
-            }
         },
-        [&] { hashes[kUser] = lineHashes(m_user, m_seed); });
-    sideBySide([&] { file(m_user, kUser); }, [&] { hashes[kNew] = lineHashes(m_new, m_seed); });
+        [&] {
+            hashes[kUser] = lineHashes(m_user, m_seed);
+            hashes[kNew] = lineHashes(m_new, m_seed);
+        });
+    file(m_user, kUser);
     file(m_new, kNew);
     m_entries = table.takeLines();
 
@@ -196,17 +240,28 @@ void VersionMerge::analyseWords()
         qsizetype newAdded = 0;
         bool differ = false;
     };
-    // Only the lines that a side changed are looked at by word: a few thousand among a million.
+    // Only the lines that a side changed are looked at by word: a few thousand among a million, found
+    // in two halves side by side.
+    const qsizetype entries = qsizetype(m_entries.size());
+    const bool twoThreads = entries >= kLargeMergeLines;
+    std::vector<quint32> changedHalves[2];
+    inTwoHalves(entries, twoThreads, [this, &changedHalves](qsizetype first, qsizetype last) {
+        std::vector<quint32> found;
+        for (qsizetype index = first; index < last; ++index) {
+            const Entry &entry = m_entries[size_t(index)];
+            if (entry.count[kUser] != entry.count[kBase] || entry.count[kNew] != entry.count[kBase])
+                found.push_back(quint32(index));
+        }
+        changedHalves[first == 0 ? 0 : 1] = std::move(found);
+    });
+    std::vector<quint32> changed = std::move(changedHalves[0]);
+    changed.insert(changed.end(), changedHalves[1].begin(), changedHalves[1].end());
     QHash<QByteArrayView, WordChange> words;
-    std::vector<quint32> changed;
-    for (size_t index = 0; index < m_entries.size(); ++index) {
+    for (const quint32 index : changed) {
         const Entry &entry = m_entries[index];
         const qint64 base = entry.count[kBase];
         const qint64 user = qint64(entry.count[kUser]) - base;
         const qint64 fresh = qint64(entry.count[kNew]) - base;
-        if (user == 0 && fresh == 0)
-            continue;
-        changed.push_back(quint32(index));
         WordChange &word = words[czechWord(entry.line())];
         (user < 0 ? word.userRemoved : word.userAdded) += std::abs(user);
         (fresh < 0 ? word.newRemoved : word.newAdded) += std::abs(fresh);
@@ -237,10 +292,16 @@ void VersionMerge::analyseWords()
     if (!conflicted.empty())
         collectConflicts(conflicted, changed);
 
-    for (size_t index = 0; index < m_entries.size(); ++index) {
-        if (m_entryConflict.empty() || m_entryConflict[index] == 0)
-            m_settledCount += target(quint32(index));
-    }
+    qsizetype settled[2] = { 0, 0 };
+    inTwoHalves(entries, twoThreads, [this, &settled](qsizetype first, qsizetype last) {
+        qsizetype sum = 0;
+        for (qsizetype index = first; index < last; ++index) {
+            if (m_entryConflict.empty() || m_entryConflict[size_t(index)] == 0)
+                sum += target(quint32(index));
+        }
+        settled[first == 0 ? 0 : 1] = sum;
+    });
+    m_settledCount += settled[0] + settled[1];
 }
 
 void VersionMerge::collectConflicts(
@@ -275,23 +336,74 @@ void VersionMerge::collectConflicts(
         if (const quint32 number = numbers.value(czechWord(m_entries[slot].line()), 0))
             mark(slot, number);
     }
+    // The words in conflict by their hashes, for the base's rows: a few thousand, at hand in the cache.
+    struct WordNumber
+    {
+        quint64 hash;
+        quint32 number;
+        bool operator<(const WordNumber &other) const { return hash < other.hash; }
+    };
     constexpr size_t kWordBits = size_t(1) << 20;
     std::vector<quint64> wordBits(kWordBits / 64, 0);
-    for (const QByteArrayView word : conflicted) {
-        const size_t bit = lineHash(word, m_seed) & (kWordBits - 1);
+    std::vector<WordNumber> wordNumbers;
+    wordNumbers.reserve(conflicted.size());
+    for (size_t index = 0; index < conflicted.size(); ++index) {
+        const quint64 hash = lineHash(conflicted[index], m_seed);
+        const size_t bit = hash & (kWordBits - 1);
         wordBits[bit / 64] |= quint64(1) << (bit % 64);
+        wordNumbers.push_back(WordNumber { hash, quint32(index + 1) });
     }
-    for (qsizetype row = 0; row < m_base->count(); ++row) {
-        const QByteArrayView line = m_base->at(row);
-        const QByteArrayView word = czechWord(line);
-        const size_t bit = lineHash(word, m_seed) & (kWordBits - 1);
-        if (!(wordBits[bit / 64] & (quint64(1) << (bit % 64))))
-            continue;
-        if (const quint32 number = numbers.value(word, 0)) {
-            mark(m_baseEntry[size_t(row)], number);
-            m_conflicts[number - 1].baseLines.append(line);
+    std::sort(wordNumbers.begin(), wordNumbers.end());
+    const auto numberOf = [&wordNumbers, &conflicted](QByteArrayView word, quint64 hash) -> quint32 {
+        auto it = std::lower_bound(wordNumbers.begin(), wordNumbers.end(), WordNumber { hash, 0 });
+        for (; it != wordNumbers.end() && it->hash == hash; ++it) {
+            if (conflicted[it->number - 1] == word)
+                return it->number;
+        }
+        return 0;
+    };
+    // The words of the base are looked through in two halves side by side (the tables are only read);
+    // what each half finds goes to its conflict in the rows' order.
+    struct Found
+    {
+        quint32 row;
+        quint32 number;
+    };
+    std::vector<Found> found[2];
+    const qsizetype baseRows = m_base->count();
+    const bool twoThreads = qsizetype(m_entries.size()) >= kLargeMergeLines;
+    inTwoHalves(baseRows, twoThreads, [&](qsizetype first, qsizetype last) {
+        std::vector<Found> hits;
+        for (qsizetype row = first; row < last; ++row) {
+            const QByteArrayView line = m_base->at(row);
+            const void *bar = line.isEmpty() ? nullptr : std::memchr(line.data(), '|', size_t(line.size()));
+            const QByteArrayView word(line.data(), bar ? static_cast<const char *>(bar) - line.data() : 0);
+            const quint64 hash = lineHash(word, m_seed);
+            const size_t bit = hash & (kWordBits - 1);
+            if (!(wordBits[bit / 64] & (quint64(1) << (bit % 64))))
+                continue;
+            if (const quint32 number = numberOf(word, hash))
+                hits.push_back(Found { quint32(row), number });
+        }
+        found[first == 0 ? 0 : 1] = std::move(hits);
+    });
+    std::vector<qsizetype> lines(m_conflicts.size(), 0);
+    std::vector<qsizetype> bytes(m_conflicts.size(), 0);
+    for (const std::vector<Found> &hits : found) {
+        for (const Found &hit : hits) {
+            ++lines[hit.number - 1];
+            bytes[hit.number - 1] += m_base->at(hit.row).size();
         }
     }
+    for (size_t index = 0; index < m_conflicts.size(); ++index)
+        m_conflicts[index].baseLines.reserve(lines[index], bytes[index]);
+    for (const std::vector<Found> &hits : found) {
+        for (const Found &hit : hits) {
+            mark(m_baseEntry[hit.row], hit.number);
+            m_conflicts[hit.number - 1].baseLines.append(m_base->at(hit.row));
+        }
+    }
+    // The user's and the new version's lines go to different sides of the conflicts: side by side.
     const auto collect = [this, &marked](const DictionaryLines &lines, const std::vector<quint32> &rows,
                              DictionaryLines Conflict::*side) {
         for (size_t row = 0; row < rows.size(); ++row) {
@@ -300,8 +412,14 @@ void VersionMerge::collectConflicts(
                 (m_conflicts[m_entryConflict[slot] - 1].*side).append(lines.at(qsizetype(row)));
         }
     };
-    collect(m_user, m_userEntry, &Conflict::userLines);
-    collect(m_new, m_newEntry, &Conflict::newLines);
+    const auto collectUser = [&] { collect(m_user, m_userEntry, &Conflict::userLines); };
+    const auto collectNew = [&] { collect(m_new, m_newEntry, &Conflict::newLines); };
+    if (twoThreads) {
+        runSideBySide(collectUser, collectNew);
+    } else {
+        collectUser();
+        collectNew();
+    }
 }
 
 quint32 VersionMerge::target(quint32 index) const
@@ -362,8 +480,11 @@ DictionaryLines VersionMerge::mergedLines(SaveChanges *changes, std::vector<Entr
     };
     std::vector<State> states;
     assignOnHugePages(states, m_entries.size());
-    for (size_t index = 0; index < m_entries.size(); ++index)
-        states[index] = State { target(quint32(index)), 0, 0 };
+    inTwoHalves(qsizetype(m_entries.size()), qsizetype(m_entries.size()) >= kLargeMergeLines,
+        [this, &states](qsizetype first, qsizetype last) {
+            for (qsizetype index = first; index < last; ++index)
+                states[size_t(index)] = State { target(quint32(index)), 0, 0 };
+        });
     // Nothing below reads the table: a merge that is spent lets it go before the merged lines are made.
     if (spent)
         *spent = std::vector<Entry>();
@@ -463,20 +584,30 @@ QString VersionMerge::summaryText(Language language) const
         return czech ? QString::fromUtf8(inCzech) : QString::fromUtf8(inEnglish);
     };
     QString text;
+    // The pairs listed make up nearly all of the text, and the conflicts of a large merge list
+    // hundreds of thousands: room for all of them is made at once, and each is decoded in place.
+    qsizetype listed
+        = listedCharacters(m_taken) + listedCharacters(m_deleted) + listedCharacters(m_keptNotInNew);
+    for (const Conflict &conflict : m_conflicts)
+        listed += listedCharacters(conflict.baseLines) + listedCharacters(conflict.userLines)
+            + listedCharacters(conflict.newLines) + 256;
+    text.reserve(listed + 4096);
     const auto line = [&text](const QString &label, qsizetype count) {
         text += label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('\n');
     };
-    const auto pairs = [&text, &say](const DictionaryLines &lines, const QString &indent) {
-        if (lines.isEmpty())
-            text += indent + say("(žádná dvojice)", "(no pair)") + QLatin1Char('\n');
+    const auto pairs = [&text, &say](const DictionaryLines &lines, QStringView indent) {
+        if (lines.isEmpty()) {
+            text += indent;
+            text += say("(žádná dvojice)", "(no pair)") + QLatin1Char('\n');
+        }
         for (qsizetype row = 0; row < lines.count(); ++row)
-            text += indent + shownPair(lines.at(row)) + QLatin1Char('\n');
+            appendShownPair(text, indent, lines.at(row));
     };
     const auto list = [&text, &pairs](const QString &caption, const DictionaryLines &lines) {
         if (lines.isEmpty())
             return;
         text += QLatin1Char('\n') + caption + QStringLiteral(":\n");
-        pairs(lines, QStringLiteral("  "));
+        pairs(lines, u"  ");
     };
 
     if (!m_hasBase) {
@@ -517,11 +648,11 @@ QString VersionMerge::summaryText(Language language) const
                         .arg(windows1250::decode(conflict.czech),
                             user ? QStringLiteral("your version") : QStringLiteral("the new version"));
         text += say("  Původně:\n", "  Before:\n");
-        pairs(conflict.baseLines, QStringLiteral("    "));
+        pairs(conflict.baseLines, u"    ");
         text += say("  Vaše verze:\n", "  Your version:\n");
-        pairs(conflict.userLines, QStringLiteral("    "));
+        pairs(conflict.userLines, u"    ");
         text += say("  Nová verze:\n", "  New version:\n");
-        pairs(conflict.newLines, QStringLiteral("    "));
+        pairs(conflict.newLines, u"    ");
     }
     return text;
 }

@@ -560,29 +560,43 @@ private slots:
     // Many small merges drawn at random from a few words and meanings, so that lines are held many
     // times over, words share lines on every side and some lines have no "|" or nothing at all: the
     // merge, however it files the lines, gives what the rules give, and hands the history what the
-    // history would find.
+    // history would find. One large merge draws from so many words and meanings that the table of
+    // lines outgrows the caches and is looked up by two threads at once: lines held in both halves of
+    // a version, lines the base lacks in both halves, conflicts all over the base.
     void randomMergesFollowTheRules_data()
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<bool>("withBase");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<int>("moreWords");
+        QTest::addColumn<int>("meanings");
         for (quint32 seed = 1; seed <= 6; ++seed) {
-            QTest::addRow("seed %u, with a base", seed) << seed << true;
-            QTest::addRow("seed %u, no base", seed) << seed << false;
+            QTest::addRow("seed %u, with a base", seed) << seed << true << 200 << 40 << 0 << 6;
+            QTest::addRow("seed %u, no base", seed) << seed << false << 200 << 40 << 0 << 6;
         }
+        QTest::addRow("large, with a base") << quint32(7) << true << 1 << 400000 << 2000 << 1000;
+        QTest::addRow("large, no base") << quint32(8) << false << 1 << 400000 << 2000 << 1000;
     }
 
     void randomMergesFollowTheRules()
     {
         QFETCH(quint32, seed);
         QFETCH(bool, withBase);
+        QFETCH(int, rounds);
+        QFETCH(int, largest);
+        QFETCH(int, moreWords);
+        QFETCH(int, meanings);
         QRandomGenerator random(seed);
-        const QByteArrayList words = { "kos", "pes", cp1250(QStringLiteral("dům")), "", "kos|" };
-        const auto line = [&random, &words]() -> QByteArray {
+        QByteArrayList words = { "kos", "pes", cp1250(QStringLiteral("dům")), "", "kos|" };
+        for (int more = 0; more < moreWords; ++more)
+            words.append(cp1250(QStringLiteral("slovo%1").arg(more)));
+        const auto line = [&random, &words, meanings]() -> QByteArray {
             const int roll = random.bounded(20);
             const QByteArray word = words[random.bounded(int(words.size()))];
             if (roll == 0)
                 return word; // no "|", or nothing at all
-            return word + '|' + QByteArray::number(random.bounded(6));
+            return word + '|' + QByteArray::number(random.bounded(meanings));
         };
         const auto changedFrom = [&random, &line](const QByteArrayList &from) {
             QByteArrayList out;
@@ -597,9 +611,9 @@ private slots:
             std::shuffle(out.begin(), out.end(), std::mt19937(random.generate()));
             return out;
         };
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             QByteArrayList base;
-            const int size = random.bounded(40);
+            const int size = rounds == 1 ? largest : random.bounded(largest);
             for (int i = 0; i < size; ++i)
                 base.append(line());
             const DictionaryLines user = DictionaryLines::fromList(changedFrom(base));

@@ -13,6 +13,7 @@
 #include "storage/text/dictionary_lines.h"
 #include "storage/text/huge_pages.h"
 #include "storage/text/line_hash.h"
+#include "storage/text/side_by_side.h"
 #include "storage/text/storage_error.h"
 
 // A distinct line of several line lists: where its bytes lie (in the list that had it first) and the
@@ -27,19 +28,22 @@ template <std::size_t Lists> struct CountedLine
 };
 
 // The hash of every line, the bytes of each fetched a little before they are read: a file in an
-// order of its own (a dialog's save sorts it) has its lines all over its buffer.
-inline std::vector<quint64> lineHashes(const DictionaryLines &lines, quint64 seed)
+// order of its own (a dialog's save sorts it) has its lines all over its buffer. In two halves side by
+// side when split is set.
+inline std::vector<quint64> lineHashes(const DictionaryLines &lines, quint64 seed, bool split = false)
 {
     constexpr qsizetype kAhead = 16;
     const qsizetype count = lines.count();
     std::vector<quint64> hashes(static_cast<size_t>(count));
-    for (qsizetype row = 0; row < std::min(count, kAhead); ++row)
-        lines.prefetchLine(row);
-    for (qsizetype row = 0; row < count; ++row) {
-        if (row + kAhead < count)
-            lines.prefetchLine(row + kAhead);
-        hashes[size_t(row)] = lineHash(lines.at(row), seed);
-    }
+    inTwoHalves(count, split, [&lines, &hashes, seed](qsizetype first, qsizetype last) {
+        for (qsizetype row = first; row < std::min(last, first + kAhead); ++row)
+            lines.prefetchLine(row);
+        for (qsizetype row = first; row < last; ++row) {
+            if (row + kAhead < last)
+                lines.prefetchLine(row + kAhead);
+            hashes[size_t(row)] = lineHash(lines.at(row), seed);
+        }
+    });
     return hashes;
 }
 
@@ -144,6 +148,45 @@ public:
         }
     }
 
+    // The same for a list whose lines the table mostly holds already (a version after its base): the
+    // rows are looked up first, the table only read and the copies counted, then the lines it lacks
+    // are filed one by one in the rows' order, so that the numbers come out as file gives them. A large
+    // table is looked up in two halves side by side when split is set: rows that meet it in an order of
+    // their own wait for memory most of the time, and two threads wait for twice as much at once. The
+    // second half counts its copies apart, so that neither thread waits for the other's writes.
+    void fileMostlyKnown(const DictionaryLines &lines, std::size_t list, const std::vector<quint64> &hashes,
+        std::vector<quint32> &numbers, bool split)
+    {
+        const size_t count = hashes.size();
+        numbers.resize(count);
+        if (split && m_lines.size() >= kSplitLines && count >= 2) {
+            std::vector<quint32> aside;
+            assignOnHugePages(aside, m_lines.size());
+            const size_t middle = count / 2;
+            runSideBySide(
+                [&] {
+                    lookUp(lines, hashes, numbers, 0, middle,
+                        [this, list](quint32 number) { ++m_lines[number].count[list]; });
+                },
+                [&] {
+                    lookUp(
+                        lines, hashes, numbers, middle, count, [&aside](quint32 number) { ++aside[number]; });
+                });
+            for (size_t number = 0; number < aside.size(); ++number)
+                m_lines[number].count[list] += aside[number];
+        } else {
+            lookUp(lines, hashes, numbers, 0, count,
+                [this, list](quint32 number) { ++m_lines[number].count[list]; });
+        }
+        for (size_t row = 0; row < count; ++row) {
+            if (numbers[row] != kNotFiled)
+                continue;
+            const quint32 number = findOrAdd(lines.at(qsizetype(row)), hashes[row]);
+            ++m_lines[number].count[list];
+            numbers[row] = number;
+        }
+    }
+
     // The distinct lines by their numbers.
     const std::vector<Line> &lines() const { return m_lines; }
 
@@ -155,6 +198,63 @@ public:
     }
 
 private:
+    // The number of a row that is not filed yet; no line gets it, as the table holds fewer.
+    static constexpr quint32 kNotFiled = std::numeric_limits<quint32>::max();
+
+    // The number of line, or kNotFiled when the table has no such line; the table is only read.
+    [[gnu::always_inline]] quint32 find(QByteArrayView line, quint64 hash) const
+    {
+        const quint32 tag = tagOf(hash);
+        for (size_t at = placeOf(hash);; at = next(at)) {
+            const Slot &slot = m_slots[at];
+            if (slot.tag == 0)
+                return kNotFiled;
+            if (slot.tag == tag) {
+                const Line &entry = m_lines[slot.line];
+                if (entry.length == quint32(line.size())
+                    && (line.isEmpty() || std::memcmp(entry.data, line.data(), size_t(line.size())) == 0))
+                    return slot.line;
+            }
+        }
+    }
+
+    // Below this many lines the table and its records sit in the caches, where a lookup waits for
+    // little and a second thread costs more than it saves.
+    static constexpr size_t kSplitLines = size_t(1) << 18;
+
+    // Looks up the rows [first, last) of lines, the reads fetched ahead as file does, and hands
+    // counted the number of each line the table holds; numbers gets kNotFiled for the others.
+    template <typename Counted>
+    void lookUp(const DictionaryLines &lines, const std::vector<quint64> &hashes,
+        std::vector<quint32> &numbers, size_t first, size_t last, const Counted &counted) const
+    {
+        constexpr size_t kLineAhead = 16;
+        constexpr size_t kEntryAhead = 32;
+        constexpr size_t kSlotAhead = 48;
+        for (size_t row = first; row < std::min(last, first + kSlotAhead); ++row)
+            prefetchSlot(hashes[row]);
+        for (size_t row = first; row < std::min(last, first + kEntryAhead); ++row)
+            prefetchEntry(hashes[row]);
+        for (size_t row = first; row < std::min(last, first + kLineAhead); ++row) {
+            prefetchLine(hashes[row]);
+            lines.prefetchLine(qsizetype(row));
+        }
+        for (size_t row = first; row < last; ++row) {
+            if (row + kSlotAhead < last)
+                prefetchSlot(hashes[row + kSlotAhead]);
+            if (row + kEntryAhead < last)
+                prefetchEntry(hashes[row + kEntryAhead]);
+            if (row + kLineAhead < last) {
+                prefetchLine(hashes[row + kLineAhead]);
+                lines.prefetchLine(qsizetype(row + kLineAhead));
+            }
+            const quint32 number = find(lines.at(qsizetype(row)), hashes[row]);
+            numbers[row] = number;
+            if (number != kNotFiled)
+                counted(number);
+        }
+    }
+
     struct Slot
     {
         quint32 tag; // never 0 for a line; 0 marks a free slot
