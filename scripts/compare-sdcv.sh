@@ -19,7 +19,8 @@
 # have warm caches: one uncounted run of each command first (which also builds the tool's look-up
 # cache, kept under build/sdcv/cache, and sdcv's .oft files). Work files go to build/sdcv/PAIRS.
 # --tool times another build of the tool; --before times an older build too, in the same alternation
-# (ours, the older one, sdcv, in every round), and lists it beside ours.
+# (ours, the older one, sdcv, and the other way round in every second round), with a look-up cache
+# of its own under build/sdcv/cache-before, and lists it beside ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -71,9 +72,14 @@ def lines_of(folder):
     text = subprocess.run([tool, "export", "csdat.vrn"], cwd=folder, capture_output=True, check=True).stdout
     return text.decode("utf-8").splitlines()
 
+# The older build keeps a look-up cache of its own, so that neither replaces the other's when their
+# formats differ.
+older_env = dict(os.environ, XDG_CACHE_HOME=os.environ["XDG_CACHE_HOME"] + "-before")
+
 def run(command, cwd):
     start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=older_env if before and command[0] == before else None)
     return time.perf_counter() - start
 
 def start_to_window(folder):
@@ -120,13 +126,18 @@ for pairs in sizes:
     times = {name: ([], []) for name, _, _ in rows}
     older_times = {name: [] for name in older}
     starts, floors = [], []
-    for _ in range(rounds):
+    for round_number in range(rounds):
         for name, ours, theirs in rows:
-            # One round of each side: every word once, the median over the words of the round.
-            times[name][0].append(statistics.median(run(c, folder) for c in ours))
+            # One round of each side: every word once, the median over the words of the round. Which
+            # side goes first changes from round to round, so that none is always the one that runs
+            # right after the other programs.
+            sides = [(times[name][0], ours), (times[name][1], theirs)]
             if before:
-                older_times[name].append(statistics.median(run(c, folder) for c in older[name]))
-            times[name][1].append(statistics.median(run(c, folder) for c in theirs))
+                sides.insert(1, (older_times[name], older[name]))
+            if round_number % 2:
+                sides.reverse()
+            for into, commands in sides:
+                into.append(statistics.median(run(c, folder) for c in commands))
         starts.append(start_to_window(folder))
         floors.append(start_to_window(f"{work}/empty") + inflate_both(folder))
     results[pairs] = {name: (statistics.median(a), statistics.median(b), min(a), max(a), min(b), max(b))

@@ -14,6 +14,9 @@ packages=(
   openbox xterm xsel xclip
   util-linux
   libc-l10n
+  # The benchmarks' generated pairs are made of the Czech words of this word list (without it, of
+  # syllables, whose few short words each take far more pairs than a real dictionary's).
+  hunspell-cs
 )
 if [[ "${VUVEDIDA_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$VUVEDIDA_EXTRA_PACKAGES"

@@ -7,10 +7,15 @@
 
 #include "dictionary/damaged_index_data.h"
 #include "dictionary/folded_word_order.h"
+#include "storage/text/checked_blocks.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 
 namespace {
+
+// How far ahead of the item it checks a copy of a run asks for line starts, and for lines.
+constexpr qsizetype kStartsAhead = 16;
+constexpr qsizetype kLinesAhead = 8;
 
 // Sorted positions between two entries of the fence.
 constexpr qsizetype kFenceStep = 64;
@@ -49,6 +54,7 @@ CompletionIndex &CompletionIndex::operator=(CompletionIndex &&other) noexcept
     m_treeView = other.m_treeView;
     m_fenceView = other.m_fenceView;
     m_checked = other.m_checked;
+    m_checkedBlocks = other.m_checkedBlocks;
     other.clear();
     return *this;
 }
@@ -69,7 +75,8 @@ bool CompletionIndex::validData(qsizetype count, const Data &data)
     return qsizetype(data.blockTree.size()) == 2 * blocks && qsizetype(data.fence.size()) == fences;
 }
 
-CompletionIndex CompletionIndex::overData(const PairList &pairs, const Data &data, const unsigned char *fold)
+CompletionIndex CompletionIndex::overData(
+    const PairList &pairs, const Data &data, const CheckedBlocks &blocks, const unsigned char *fold)
 {
     Q_ASSERT(validData(pairs.count(), data));
     CompletionIndex index;
@@ -82,6 +89,7 @@ CompletionIndex CompletionIndex::overData(const PairList &pairs, const Data &dat
     index.m_blocks = qsizetype(data.blockTree.size()) / 2;
     index.m_pairs = &pairs;
     index.m_checked = true;
+    index.m_checkedBlocks = &blocks;
     return index;
 }
 
@@ -96,6 +104,7 @@ void CompletionIndex::clear()
     m_fence.shrink_to_fit();
     m_blocks = 0;
     m_checked = false;
+    m_checkedBlocks = nullptr;
     followOwnData();
 }
 
@@ -192,9 +201,19 @@ template <bool Checked> quint32 CompletionIndex::inRange(quint32 item) const
     return item;
 }
 
+template <bool Checked, typename Entry>
+Entry CompletionIndex::entryAt(std::span<const Entry> view, qsizetype position) const
+{
+    if constexpr (Checked) {
+        if (!m_checkedBlocks->holds(&view[size_t(position)], sizeof(Entry)))
+            throw DamagedIndexData();
+    }
+    return view[size_t(position)];
+}
+
 template <bool Checked> quint32 CompletionIndex::itemAt(qsizetype position) const
 {
-    return checked<Checked>(m_sortedView[size_t(position)]);
+    return checked<Checked>(entryAt<Checked>(m_sortedView, position));
 }
 
 template <bool Checked>
@@ -217,8 +236,24 @@ std::vector<qsizetype> CompletionIndex::itemsWithFoldedPrefixIn(QByteArrayView f
     const auto [first, last] = runWithFoldedPrefix<Checked>(foldedPrefix);
     std::vector<qsizetype> items;
     items.reserve(size_t(last - first));
-    for (qsizetype position = first; position < last; ++position)
+    for (qsizetype position = first; position < last; ++position) {
+        if constexpr (Checked) {
+            // Checking an item reads its line start and its line, which lie anywhere in a large text:
+            // those of the items a little ahead are asked for first, so that several wait for memory
+            // at once. Only a hint, so the numbers need not be checked yet, only kept inside the pairs.
+            if (position + kStartsAhead < last) {
+                const quint32 ahead = m_sortedView[size_t(position + kStartsAhead)];
+                if (qsizetype(ahead) < m_pairs->count())
+                    m_pairs->prefetchStart(ahead);
+            }
+            if (position + kLinesAhead < last) {
+                const quint32 ahead = m_sortedView[size_t(position + kLinesAhead)];
+                if (qsizetype(ahead) < m_pairs->count())
+                    m_pairs->prefetchLine(ahead);
+            }
+        }
         items.push_back(itemAt<Checked>(position));
+    }
     std::sort(items.begin(), items.end());
     return items;
 }
@@ -273,7 +308,7 @@ std::vector<qsizetype> CompletionIndex::firstItemsWithBaseLettersIn(
                 self(self, depth + 1);
             } else {
                 for (qsizetype position = first; position < last; ++position)
-                    found.push_back(inRange<Checked>(m_sortedView[size_t(position)]));
+                    found.push_back(inRange<Checked>(entryAt<Checked>(m_sortedView, position)));
             }
         }
     };
@@ -312,8 +347,17 @@ std::pair<qsizetype, qsizetype> CompletionIndex::runWithFoldedPrefix(QByteArrayV
         return qsizetype(
             std::partition_point(m_fenceView.begin(), m_fenceView.end(), before) - m_fenceView.begin());
     };
-    const qsizetype below = fenceCount([&](quint64 head) { return (head & mask) < key; });
-    const qsizetype notAbove = fenceCount([&](quint64 head) { return (head & mask) <= key; });
+    // Each entry the searches read, as it lies in the fence.
+    const auto headOf = [this](const quint64 &entry) {
+        if constexpr (Checked) {
+            if (!m_checkedBlocks->holds(&entry, sizeof entry))
+                throw DamagedIndexData();
+        }
+        return entry;
+    };
+    const qsizetype below = fenceCount([&](const quint64 &entry) { return (headOf(entry) & mask) < key; });
+    const qsizetype notAbove
+        = fenceCount([&](const quint64 &entry) { return (headOf(entry) & mask) <= key; });
     const qsizetype fences = qsizetype(m_fenceView.size());
     const auto afterFence = [](qsizetype fence) { return fence == 0 ? 0 : (fence - 1) * kFenceStep + 1; };
     const auto atFence
@@ -347,9 +391,9 @@ template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qs
     const auto smallestOf = [this](qsizetype from, qsizetype to) {
         if constexpr (Checked) {
             // Only the smallest is read further (and checked then): the others need only be items.
-            quint32 smallest = inRange<Checked>(m_sortedView[size_t(from)]);
+            quint32 smallest = inRange<Checked>(entryAt<Checked>(m_sortedView, from));
             for (qsizetype position = from + 1; position < to; ++position)
-                smallest = std::min(smallest, inRange<Checked>(m_sortedView[size_t(position)]));
+                smallest = std::min(smallest, inRange<Checked>(entryAt<Checked>(m_sortedView, position)));
             return smallest;
         }
         return *std::min_element(m_sortedView.begin() + from, m_sortedView.begin() + to);
@@ -358,7 +402,7 @@ template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qs
     const qsizetype endOfWholeBlocks = last / kBlock;
     if (firstWholeBlock >= endOfWholeBlocks)
         return smallestOf(first, last);
-    quint32 best = inRange<Checked>(firstItemInBlocks(firstWholeBlock, endOfWholeBlocks));
+    quint32 best = inRange<Checked>(firstItemInBlocks<Checked>(firstWholeBlock, endOfWholeBlocks));
     if (first < firstWholeBlock * kBlock)
         best = std::min(best, smallestOf(first, firstWholeBlock * kBlock));
     if (endOfWholeBlocks * kBlock < last)
@@ -366,16 +410,16 @@ template <bool Checked> quint32 CompletionIndex::firstItemIn(qsizetype first, qs
     return best;
 }
 
-quint32 CompletionIndex::firstItemInBlocks(qsizetype first, qsizetype last) const
+template <bool Checked> quint32 CompletionIndex::firstItemInBlocks(qsizetype first, qsizetype last) const
 {
     quint32 best = std::numeric_limits<quint32>::max();
     qsizetype low = first + m_blocks;
     qsizetype high = last + m_blocks;
     while (low < high) {
         if (low & 1)
-            best = std::min(best, m_treeView[size_t(low++)]);
+            best = std::min(best, entryAt<Checked>(m_treeView, low++));
         if (high & 1)
-            best = std::min(best, m_treeView[size_t(--high)]);
+            best = std::min(best, entryAt<Checked>(m_treeView, --high));
         low >>= 1;
         high >>= 1;
     }

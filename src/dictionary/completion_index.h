@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+class CheckedBlocks;
 class PairList;
 
 // Answers the question a lookup pane asks at every typed character: which is the first left word, in
@@ -46,13 +47,14 @@ public:
 
     // The index as data (valid while the index is unchanged), and an index over such data kept
     // elsewhere (a mapped file), which must outlive it, for the pairs it was made from and the same
-    // fold. The caller has checked the sizes (validData); the item numbers in data are not trusted:
-    // each one a query reads is checked against pairs as it is read, and a query that meets one
-    // outside them throws DamagedIndexData (so does one whose minimum tree names an item that does
-    // not begin with the prefix).
+    // fold. The caller has checked the sizes (validData); data is not trusted. It lies in blocks,
+    // which must outlive the index too: every entry a query reads (of the order, the tree and the
+    // fence) is checked against blocks as it is read, every item number in it against pairs, and a
+    // query that meets one that is not as written, or outside the pairs, throws DamagedIndexData (so
+    // does one whose minimum tree names an item that does not begin with the prefix).
     Data data() const { return { m_sortedView, m_treeView, m_fenceView }; }
-    static CompletionIndex overData(
-        const PairList &pairs, const Data &data, const unsigned char *fold = nullptr);
+    static CompletionIndex overData(const PairList &pairs, const Data &data, const CheckedBlocks &blocks,
+        const unsigned char *fold = nullptr);
     // Whether data has the sizes an index of count pairs has.
     static bool validData(qsizetype count, const Data &data);
 
@@ -80,7 +82,10 @@ private:
     template <bool Checked> std::vector<qsizetype> itemsWithWordIn(QByteArrayView word) const;
     template <bool Checked>
     std::vector<qsizetype> firstItemsWithBaseLettersIn(QByteArrayView folded, qsizetype count) const;
-    // The item number at sorted position, checked against the pairs when Checked.
+    // The entry at position of view, checked against the blocks when Checked.
+    template <bool Checked, typename Entry>
+    Entry entryAt(std::span<const Entry> view, qsizetype position) const;
+    // The item number at sorted position, checked against the blocks and the pairs when Checked.
     template <bool Checked> quint32 itemAt(qsizetype position) const;
     // item itself, when it is an item of the pairs whose line lies inside the text (or not Checked);
     // else DamagedIndexData is thrown.
@@ -98,7 +103,7 @@ private:
     int compareWordStart(quint32 item, QByteArrayView prefix) const;
     // The smallest item number among sorted positions [first, last).
     template <bool Checked> quint32 firstItemIn(qsizetype first, qsizetype last) const;
-    quint32 firstItemInBlocks(qsizetype first, qsizetype last) const;
+    template <bool Checked> quint32 firstItemInBlocks(qsizetype first, qsizetype last) const;
 
     const PairList *m_pairs = nullptr;
     const unsigned char *m_fold = nullptr;
@@ -114,6 +119,8 @@ private:
     std::span<const quint32> m_sortedView;
     std::span<const quint32> m_treeView;
     std::span<const quint64> m_fenceView;
-    // Whether the views are data kept elsewhere, whose item numbers are checked as they are read.
+    // Whether the views are data kept elsewhere, whose entries are checked as they are read, and
+    // what against.
     bool m_checked = false;
+    const CheckedBlocks *m_checkedBlocks = nullptr;
 };

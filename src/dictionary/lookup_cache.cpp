@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
+#include "storage/text/checked_blocks.h"
 #include "storage/text/side_by_side.h"
 #include "storage/text/windows1250.h"
 #include "storage/text/zlib_codec.h"
@@ -68,13 +69,29 @@ inline quint64 mergeRound(quint64 accumulator, quint64 value)
 }
 
 // The file's magic: the name, the layout's version and the byte order it was written in.
-constexpr std::array<char, 8> kMagic { 'V', 'V', 'D', 'L', 'K', 'C', '1', '\0' };
+constexpr std::array<char, 8> kMagic { 'V', 'V', 'D', 'L', 'K', 'C', '2', '\0' };
 constexpr std::array<char, 8> kSealMagic { 'V', 'V', 'D', 'S', 'E', 'A', 'L', '1' };
 constexpr quint32 kEndianMark = 0x01020304;
-constexpr quint64 kSectionAlignment = 64;
+
+// The blocks the sections a look-up reads are summed in. A look-up hashes every block it touches, and
+// the lines it prints lie anywhere in the text, a block each: small blocks keep that to a few cache
+// lines more than it reads anyway. Every section begins a block, so that no block holds two.
+constexpr int kBlockShift = 9;
+constexpr quint64 kBlockBytes = quint64(1) << kBlockShift;
+constexpr quint64 kSectionAlignment = kBlockBytes;
+// The block sums are summed in groups of this many, each checked when a sum of it is first needed, and
+// the sums of the groups are few enough to check whole at every use (32 KiB at four million pairs).
+constexpr int kSumGroupShift = 6;
+constexpr quint64 kSumsPerGroup = quint64(1) << kSumGroupShift;
 
 using enum LookupCacheSection;
-constexpr int SectionCount = int(SuggestionBranch) + 1;
+constexpr int SectionCount = int(BlockSumGroups) + 1;
+// The sections that lie in summed blocks: all but the sums.
+constexpr int SummedSectionCount = int(SuggestionBranch) + 1;
+// A pass over all the lines (a search) checks all their blocks first, on up to kScanThreads threads,
+// each taking kScanThreadBytes at least.
+constexpr size_t kScanThreads = 4;
+constexpr size_t kScanThreadBytes = size_t(2) << 20;
 
 struct SectionPlace
 {
@@ -93,6 +110,12 @@ struct Header
     quint64 sourcePathOffset;
     quint64 sourcePathBytes;
     SectionPlace sections[SectionCount];
+    // The summed sections lie in blockCount blocks of blockBytes from the text's offset on; blockSums
+    // holds a sum of each, seeded by its number, blockSumGroups one of each kSumsPerGroup of those,
+    // and groupSumsChecksum is the sum of those.
+    quint64 blockBytes;
+    quint64 blockCount;
+    quint64 groupSumsChecksum;
     // Of every byte above and of the source path.
     quint64 checksum;
 };
@@ -395,11 +418,100 @@ std::optional<LookupSourceStamp> stampLookupSource(const QString &path)
     return stamp;
 }
 
-// The mapped cache file the data of a LookupData lies in.
+namespace {
+
+quint64 sumOfBlock(const void *block, quint64 number)
+{
+    return lookupChecksum(block, kBlockBytes, number);
+}
+
+quint64 sumOfGroup(std::span<const quint64> sums, quint64 group)
+{
+    const std::span<const quint64> of = sums.subspan(
+        size_t(group * kSumsPerGroup), size_t(std::min(kSumsPerGroup, sums.size() - group * kSumsPerGroup)));
+    return lookupChecksum(of.data(), of.size_bytes(), group);
+}
+
+// The block sums of a mapped cache, each group of them checked against its sum (which the header's
+// checksum covers) the first time a sum of it is needed.
+class CheckedSums final : public CheckedBlocks
+{
+public:
+    CheckedSums(std::span<const quint64> sums, std::span<const quint64> groupSums)
+        : CheckedBlocks(sums.data(), sums.size_bytes(), kSumGroupShift + 3)
+        , m_sums(sums)
+        , m_groupSums(groupSums.begin(), groupSums.end())
+    {
+    }
+    // The sum of block number, or none when it is not as written.
+    std::optional<quint64> sumOf(quint64 block) const
+    {
+        if (!holds(&m_sums[size_t(block)], sizeof(quint64)))
+            return std::nullopt;
+        return m_sums[size_t(block)];
+    }
+
+private:
+    bool blockIsSound(size_t group) const override
+    {
+        return group < m_groupSums.size() && sumOfGroup(m_sums, group) == m_groupSums[group];
+    }
+
+    std::span<const quint64> m_sums;
+    std::vector<quint64> m_groupSums;
+};
+
+// The summed sections of a mapped cache.
+class CacheBlocks final : public CheckedBlocks
+{
+public:
+    CacheBlocks(const unsigned char *first, quint64 blockCount, std::span<const quint64> sums,
+        std::span<const quint64> groupSums)
+        : CheckedBlocks(first, size_t(blockCount * kBlockBytes), kBlockShift)
+        , m_first(first)
+        , m_sums(sums, groupSums)
+    {
+    }
+
+private:
+    bool blockIsSound(size_t block) const override
+    {
+        const std::optional<quint64> sum = m_sums.sumOf(block);
+        return sum && sumOfBlock(m_first + block * kBlockBytes, block) == *sum;
+    }
+
+    const unsigned char *m_first;
+    CheckedSums m_sums;
+};
+
+// Whether the size bytes at data are as written, on several threads for many bytes.
+bool holdsAll(const CheckedBlocks &blocks, const void *data, size_t size)
+{
+    const auto *const bytes = static_cast<const unsigned char *>(data);
+    const size_t threads = std::clamp<size_t>(size / kScanThreadBytes, 1, kScanThreads);
+    const size_t share = (size / threads + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    const auto holdsShare = [&](size_t thread) {
+        const size_t from = std::min(size, thread * share);
+        return blocks.holds(bytes + from, std::min(share, size - from));
+    };
+    std::vector<QFuture<bool>> aside;
+    for (size_t thread = 1; thread < threads; ++thread)
+        aside.push_back(QtConcurrent::run(holdsShare, thread));
+    bool sound = holdsShare(0);
+    for (QFuture<bool> &future : aside)
+        sound = future.result() && sound;
+    return sound;
+}
+
+} // namespace
+
+// The mapped cache file the data of a LookupData lies in, and what the bytes a look-up reads from it
+// are checked against.
 class LookupData::Mapping
 {
 public:
     MappedBytes bytes;
+    std::unique_ptr<CheckedBlocks> blocks;
 };
 
 struct LookupData::Pending
@@ -439,7 +551,9 @@ std::unique_ptr<LookupData> LookupData::build(QByteArray text)
 const PairList &LookupData::pairsForScan() const
 {
     if (m_pending && !m_pending->linesChecked) {
-        if (!m_pairs.linesAscend())
+        const std::span<const quint32> starts = m_pairs.startsOf();
+        if (!holdsAll(*m_mapping->blocks, m_pairs.text().constData(), size_t(m_pairs.text().size()))
+            || !holdsAll(*m_mapping->blocks, starts.data(), starts.size_bytes()) || !m_pairs.linesAscend())
             throw DamagedIndexData();
         m_pending->linesChecked = true;
     }
@@ -458,8 +572,8 @@ const CompletionIndex &LookupData::completion(bool ignoringAccents) const
             = ignoringAccents ? m_pending->baseCompletion : m_pending->completion;
         sound = CompletionIndex::validData(m_pairs.count(), data);
         if (*sound)
-            index = CompletionIndex::overData(
-                m_pairs, data, ignoringAccents ? windows1250::lowerBaseLetterTable() : nullptr);
+            index = CompletionIndex::overData(m_pairs, data, *m_mapping->blocks,
+                ignoringAccents ? windows1250::lowerBaseLetterTable() : nullptr);
     }
     if (!*sound)
         throw DamagedIndexData();
@@ -474,7 +588,7 @@ const SuggestionIndex &LookupData::suggestions() const
     if (!sound) {
         sound = SuggestionIndex::validData(m_pairs.count(), m_pending->suggestions);
         if (*sound)
-            m_suggestions = SuggestionIndex::overData(m_pairs, m_pending->suggestions);
+            m_suggestions = SuggestionIndex::overData(m_pairs, m_pending->suggestions, *m_mapping->blocks);
     }
     if (!*sound)
         throw DamagedIndexData();
@@ -636,6 +750,25 @@ std::unique_ptr<LookupData> LookupCacheFile::open(
     const auto items = wordsOf(SuggestionItems);
     if (!starts || !sorted || !tree || !fence || !baseSorted || !baseTree || !baseFence || !items)
         return nullptr;
+    // The summed sections lie inside their blocks, and the sums of the sums are as the header says.
+    const quint64 firstBlock = header.sections[int(Text)].offset;
+    if (header.blockBytes != kBlockBytes || header.blockCount > (fileBytes - firstBlock) / kBlockBytes)
+        return nullptr;
+    const quint64 blocksEnd = firstBlock + header.blockCount * kBlockBytes;
+    for (int section = 0; section < SummedSectionCount; ++section) {
+        const SectionPlace &place = header.sections[section];
+        if (place.offset < firstBlock || place.offset > blocksEnd || place.bytes > blocksEnd - place.offset)
+            return nullptr;
+    }
+    const auto blockSums = longWordsOf(BlockSums);
+    const auto groupSums = longWordsOf(BlockSumGroups);
+    if (!blockSums || !groupSums || blockSums->size() != header.blockCount
+        || groupSums->size() != (header.blockCount + kSumsPerGroup - 1) / kSumsPerGroup
+        || lookupChecksum(groupSums->data(), groupSums->size_bytes()) != header.groupSumsChecksum)
+        return nullptr;
+    mapping->blocks
+        = std::make_unique<CacheBlocks>(base + firstBlock, header.blockCount, *blockSums, *groupSums);
+
     const std::span<const quint8> text = bytesOf(Text);
     if (text.size() >= std::numeric_limits<quint32>::max())
         return nullptr;
@@ -646,8 +779,8 @@ std::unique_ptr<LookupData> LookupCacheFile::open(
 
     std::unique_ptr<LookupData> data(new LookupData);
     data->m_pairs = PairList::overData(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(text.data()), qsizetype(text.size())),
-        *starts);
+        QByteArray::fromRawData(reinterpret_cast<const char *>(text.data()), qsizetype(text.size())), *starts,
+        mapping->blocks.get());
     data->m_pending = std::make_unique<LookupData::Pending>();
     data->m_pending->completion = { *sorted, *tree, *fence };
     data->m_pending->baseCompletion = { *baseSorted, *baseTree, *baseFence };
@@ -675,7 +808,7 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     const CompletionIndex::Data folded = baseCompletion->data();
     const SuggestionIndex::Data suggested = suggestions->data();
     const QByteArray source = pathBytes(sourcePath);
-    const std::array<std::span<const quint8>, SectionCount> contents {
+    std::array<std::span<const quint8>, SectionCount> contents {
         std::span<const quint8>(
             reinterpret_cast<const quint8 *>(pairs.text().constData()), size_t(pairs.text().size())),
         std::span<const quint8>(
@@ -696,6 +829,8 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
             reinterpret_cast<const quint8 *>(suggested.items.data()), suggested.items.size_bytes()),
         suggested.common,
         suggested.branch,
+        {},
+        {},
     };
 
     Header header {};
@@ -706,9 +841,45 @@ bool LookupCacheFile::write(const QString &cachePath, const QString &sourcePath,
     header.source = stamp;
     header.sourcePathOffset = sizeof(Header);
     header.sourcePathBytes = quint64(source.size());
+    const auto aligned
+        = [](quint64 at) { return (at + kSectionAlignment - 1) / kSectionAlignment * kSectionAlignment; };
     quint64 at = sizeof(Header) + quint64(source.size());
-    for (int section = 0; section < SectionCount; ++section) {
-        at = (at + kSectionAlignment - 1) / kSectionAlignment * kSectionAlignment;
+    for (int section = 0; section < SummedSectionCount; ++section) {
+        at = aligned(at);
+        header.sections[section] = { at, quint64(contents[size_t(section)].size()) };
+        at += contents[size_t(section)].size();
+    }
+    // Every block of each section, its last one padded with zeros as the file holds it.
+    const quint64 firstBlock = header.sections[int(Text)].offset;
+    header.blockBytes = kBlockBytes;
+    header.blockCount = (aligned(at) - firstBlock) / kBlockBytes;
+    std::vector<quint64> blockSums(size_t(header.blockCount));
+    std::array<quint8, kBlockBytes> padded;
+    for (int section = 0; section < SummedSectionCount; ++section) {
+        const std::span<const quint8> content = contents[size_t(section)];
+        const quint64 first = (header.sections[section].offset - firstBlock) / kBlockBytes;
+        for (quint64 block = 0; block * kBlockBytes < content.size(); ++block) {
+            const std::span<const quint8> bytes = content.subspan(size_t(block * kBlockBytes),
+                size_t(std::min(kBlockBytes, content.size() - block * kBlockBytes)));
+            const void *whole = bytes.data();
+            if (bytes.size() < kBlockBytes) {
+                std::memcpy(padded.data(), bytes.data(), bytes.size());
+                std::memset(padded.data() + bytes.size(), 0, padded.size() - bytes.size());
+                whole = padded.data();
+            }
+            blockSums[size_t(first + block)] = sumOfBlock(whole, first + block);
+        }
+    }
+    std::vector<quint64> groupSums(size_t((header.blockCount + kSumsPerGroup - 1) / kSumsPerGroup));
+    for (size_t group = 0; group < groupSums.size(); ++group)
+        groupSums[group] = sumOfGroup(blockSums, group);
+    header.groupSumsChecksum = lookupChecksum(groupSums.data(), groupSums.size() * sizeof(quint64));
+    contents[size_t(BlockSums)] = std::span<const quint8>(
+        reinterpret_cast<const quint8 *>(blockSums.data()), blockSums.size() * sizeof(quint64));
+    contents[size_t(BlockSumGroups)] = std::span<const quint8>(
+        reinterpret_cast<const quint8 *>(groupSums.data()), groupSums.size() * sizeof(quint64));
+    for (int section = SummedSectionCount; section < SectionCount; ++section) {
+        at = aligned(at);
         header.sections[section] = { at, quint64(contents[size_t(section)].size()) };
         at += contents[size_t(section)].size();
     }

@@ -36,13 +36,29 @@
 //   compressed file is a third of the text, and hashing it runs at memory speed, so this costs little
 //   more than the look-up; times, sizes and inodes alone can be kept by a copy or an edit in place
 //   (cp -p, touch -r, a second save within the clock's tick), the bytes cannot;
-// - every item number and line start a look-up reads from the indexes is one of the pairs, with its
-//   line inside the text (checked as it is read, so a look-up still touches only the entries it
-//   needs; a pass over all the lines, as a search makes, first checks that every line start
-//   ascends). What is not so throws DamagedIndexData out of the query, and the caller answers from
-//   a full read instead (readLookupData in the tool), which also rebuilds the cache.
+// - every byte a look-up reads from it is as its writer wrote it: an entry of a sorted order, of a
+//   minimum tree or of a fence, a line start, the bytes of each line it compares or prints, the
+//   suggestions' items, shared counts and letters. The writer sums the sections in blocks of 512 bytes,
+//   those sums in groups, and puts the sum of the groups' sums in the header, which its checksum
+//   covers. A block is hashed the first time a look-up reads any byte of it, and then known to be
+//   sound, so a look-up hashes only the blocks it reads (a few dozen for a word and its pairs), not
+//   the whole cache; a search, which reads all the text and the line starts, checks all of their
+//   blocks first;
+// - every item number and line start a look-up reads is one of the pairs, with its line inside the
+//   text (checked as it is read; a pass over all the lines also checks that every line start
+//   ascends), so that not even a cache whose sums were all made to fit can lead a look-up outside
+//   the cache.
+// What is not so throws DamagedIndexData out of the query, and the caller answers from a full read
+// instead (readLookupData in the tool), which also rebuilds the cache.
 // It is written under a temporary name and renamed into place, then sealed; the folder keeps the
 // newest caches up to kMaxCacheFolderBytes.
+//
+// What no check of this kind rules out: the sums have no key (a key would lie where the same account
+// can read it), so whoever can write files as this user can write a cache with every sum made anew,
+// seal it, and have it believed. Whoever can do that can as well change the dictionary files
+// themselves, or the program. The checks are there for what happens without anyone meaning it (a fault
+// of the disk or the file system, a copy or a tool that puts the times back, a cache of another folder
+// or version), and so that a cache made up on purpose still cannot make a look-up read outside it.
 
 // A dictionary file as the cache knows it.
 struct LookupSourceStamp
@@ -115,6 +131,9 @@ enum class LookupCacheSection {
     SuggestionItems,
     SuggestionCommon,
     SuggestionBranch,
+    // The sums of the blocks of all the sections above, and the sums of groups of those sums.
+    BlockSums,
+    BlockSumGroups,
 };
 struct LookupCachePlace
 {
@@ -124,8 +143,9 @@ struct LookupCachePlace
 // Where section lies in the cache file at cachePath, as its header says; none when it has none.
 std::optional<LookupCachePlace> lookupCacheSectionPlace(const QString &cachePath, LookupCacheSection section);
 // Seals the cache file at cachePath as it is now, as its writer does once it is in place. Anyone who
-// can write the cache folder can do as much, which is why every item number and line start a look-up
-// reads from a cache is checked all the same.
+// can write the cache folder can do as much, which is why every byte a look-up reads from a cache is
+// checked against the writer's block sums, and every item number and line start against the pairs,
+// all the same.
 bool sealLookupCache(const QString &cachePath);
 
 // How many bytes the cache folder keeps at most; the oldest caches go first.

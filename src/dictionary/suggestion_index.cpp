@@ -7,6 +7,7 @@
 
 #include "dictionary/damaged_index_data.h"
 #include "dictionary/folded_word_order.h"
+#include "storage/text/checked_blocks.h"
 #include "storage/text/pair_list.h"
 #include "storage/text/windows1250.h"
 
@@ -49,7 +50,7 @@ int SuggestionIndex::allowedEdits(qsizetype letters)
 // [first, last) of sorted positions whose words share its length of letters; row(j) holds the edit
 // distances between every beginning of the text and the path's beginning of j letters (restricted
 // Damerau-Levenshtein: insertions, deletions, substitutions and swaps of neighbours). Checked: the item
-// numbers and shared counts are data kept elsewhere, and each one read is checked first.
+// numbers, shared counts and letters are data kept elsewhere, and each one read is checked first.
 template <bool Checked> class SuggestionIndex::Walk
 {
 public:
@@ -78,12 +79,19 @@ private:
 
     QByteArrayView wordAt(qsizetype position) const
     {
-        const quint32 item = m_index.m_itemsView[size_t(position)];
+        const quint32 item = m_index.template itemAt<Checked>(position);
         if constexpr (Checked) {
             if (!m_index.m_pairs->holdsLine(item))
                 throw DamagedIndexData();
         }
         return m_index.m_pairs->left(item);
+    }
+
+    unsigned char branchAt(qsizetype position) const
+    {
+        if constexpr (Checked)
+            m_index.requireWritten(&m_index.m_branchView[size_t(position)], 1);
+        return m_index.m_branchView[size_t(position)];
     }
 
     // The beginning [first, last) of depth letters, whose row is filled in. best is the fewest edits
@@ -104,7 +112,7 @@ private:
         if (word.size() == depth) {
             // Words that end here come first; those that fold alike follow with no letter after.
             ++child;
-            while (child < last && m_index.m_branchView[size_t(child)] == 0)
+            while (child < last && branchAt(child) == 0)
                 ++child;
             // A whole word as near as its nearest beginning is the likeliest word meant.
             if (depth > 0 && here <= m_edits && here <= best)
@@ -115,8 +123,8 @@ private:
         // Deeper, only as few edits as found so far can still give a whole word.
         const int bound = std::min(best, m_edits);
         while (child < last) {
-            const unsigned char letter = child == first ? m_fold[static_cast<unsigned char>(word[depth])]
-                                                        : m_index.m_branchView[size_t(child)];
+            const unsigned char letter
+                = child == first ? m_fold[static_cast<unsigned char>(word[depth])] : branchAt(child);
             const qsizetype end = childEnd(child + 1, last, depth);
             if (fillRow(depth + 1, letter) <= bound) {
                 m_path[size_t(depth)] = letter;
@@ -131,6 +139,12 @@ private:
     // shared counts are read eight at a time.
     qsizetype childEnd(qsizetype from, qsizetype last, int depth) const
     {
+        // All of them may be read. The walk reads all the shared counts at its first level anyway,
+        // and each deeper level within those its parent read.
+        if constexpr (Checked) {
+            if (from < last)
+                m_index.requireWritten(m_index.m_commonView.data() + from, size_t(last - from));
+        }
         const quint8 *common = m_index.m_commonView.data();
         qsizetype at = from;
         while (at < last && (at & 7) != 0) {
@@ -198,8 +212,15 @@ SuggestionIndex &SuggestionIndex::operator=(SuggestionIndex &&other) noexcept
     m_commonView = other.m_commonView;
     m_branchView = other.m_branchView;
     m_checked = other.m_checked;
+    m_checkedBlocks = other.m_checkedBlocks;
     other.clear();
     return *this;
+}
+
+void SuggestionIndex::requireWritten(const void *data, size_t size) const
+{
+    if (!m_checkedBlocks->holds(data, size))
+        throw DamagedIndexData();
 }
 
 void SuggestionIndex::followOwnData()
@@ -215,7 +236,8 @@ bool SuggestionIndex::validData(qsizetype count, const Data &data)
         && data.branch.size() == data.items.size();
 }
 
-SuggestionIndex SuggestionIndex::overData(const PairList &pairs, const Data &data)
+SuggestionIndex SuggestionIndex::overData(
+    const PairList &pairs, const Data &data, const CheckedBlocks &blocks)
 {
     Q_ASSERT(validData(pairs.count(), data));
     SuggestionIndex index;
@@ -226,6 +248,7 @@ SuggestionIndex SuggestionIndex::overData(const PairList &pairs, const Data &dat
     index.m_branchView = data.branch;
     index.m_pairs = &pairs;
     index.m_checked = true;
+    index.m_checkedBlocks = &blocks;
     return index;
 }
 
@@ -239,6 +262,7 @@ void SuggestionIndex::clear()
     m_items.clear();
     m_items.shrink_to_fit();
     m_checked = false;
+    m_checkedBlocks = nullptr;
     followOwnData();
 }
 
@@ -331,8 +355,8 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsFor(
 std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFolded(
     QByteArrayView folded, qsizetype count) const
 {
-    return m_checked ? suggestionsForFoldedIn<true>(folded, count)
-                     : suggestionsForFoldedIn<false>(folded, count);
+    return !m_checked ? suggestionsForFoldedIn<false>(folded, count)
+                      : suggestionsForFoldedIn<true>(folded, count);
 }
 
 template <bool Checked>
@@ -367,7 +391,7 @@ std::vector<SuggestionIndex::Suggestion> SuggestionIndex::suggestionsForFoldedIn
                 if (std::find(taken.begin(), taken.end(), position) != taken.end())
                     continue;
                 taken.push_back(position);
-                const quint32 item = m_itemsView[size_t(position)];
+                const quint32 item = itemAt<Checked>(position);
                 if (Checked && !m_pairs->holdsLine(item))
                     throw DamagedIndexData();
                 suggestions.push_back({ qsizetype(item), match->edits });

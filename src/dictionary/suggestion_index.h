@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+class CheckedBlocks;
 class PairList;
 
 // The words to offer when a typed text begins no word: first the words that begin with it once letter
@@ -68,11 +69,12 @@ public:
 
     // The index as data (valid while the index is unchanged), and an index over such data kept
     // elsewhere (a mapped file), which must outlive it, for the pairs it was made from. The caller has
-    // checked the sizes (validData); the item numbers and shared counts in data are not trusted: each
-    // one a query reads is checked against pairs as it is read, and a query that meets one outside
-    // them throws DamagedIndexData.
+    // checked the sizes (validData); data is not trusted. It lies in blocks, which must outlive the
+    // index too: every item number, shared count and letter a query reads is checked against blocks
+    // as it is read, every item number against pairs, and a query that meets one that is not as
+    // written, or outside the pairs, throws DamagedIndexData.
     Data data() const { return { m_itemsView, m_commonView, m_branchView }; }
-    static SuggestionIndex overData(const PairList &pairs, const Data &data);
+    static SuggestionIndex overData(const PairList &pairs, const Data &data, const CheckedBlocks &blocks);
     static bool validData(qsizetype count, const Data &data);
 
     // At most count suggestions for a typed text, best first; none for a text that windows-1250
@@ -89,6 +91,16 @@ private:
     template <bool Checked>
     std::vector<Suggestion> suggestionsForFoldedIn(QByteArrayView folded, qsizetype count) const;
 
+    // The item number at position, checked against the blocks when Checked (not yet against the pairs).
+    template <bool Checked> quint32 itemAt(qsizetype position) const
+    {
+        if constexpr (Checked)
+            requireWritten(&m_itemsView[size_t(position)], sizeof(quint32));
+        return m_itemsView[size_t(position)];
+    }
+    // DamagedIndexData unless the size bytes at data (of data kept elsewhere) are as written.
+    void requireWritten(const void *data, size_t size) const;
+
     // Points the views at the index's own vectors.
     void followOwnData();
 
@@ -103,6 +115,8 @@ private:
     std::span<const quint32> m_itemsView;
     std::span<const quint8> m_commonView;
     std::span<const quint8> m_branchView;
-    // Whether the views are data kept elsewhere, whose item numbers are checked as they are read.
+    // Whether the views are data kept elsewhere, whose entries are checked as they are read, and
+    // what against.
     bool m_checked = false;
+    const CheckedBlocks *m_checkedBlocks = nullptr;
 };

@@ -2,6 +2,7 @@
 // dictionary behind its back, lookup answers what a full read of the dictionary answers, and a cache
 // it could not trust is replaced by a sound one.
 
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -48,7 +49,46 @@ FileState stateOf(const QString &path)
     return { status.st_ino, status.st_ctim, S_ISLNK(status.st_mode) };
 }
 
+// How a forgery changes the bytes of each section it names.
+enum class Forgery {
+    // Every four-byte entry set to the value (of the line starts, all but the first and the closing one).
+    EveryEntry,
+    // Every byte set to the value.
+    EveryByte,
+    // The first and the last four-byte entries swapped.
+    EndsSwapped,
+    // The first "hafan" of the text made "hafam".
+    TextByte,
+};
+
+void forge(QByteArray &bytes, LookupCacheSection section, Forgery forgery, quint32 value)
+{
+    constexpr qsizetype entry = sizeof(quint32);
+    switch (forgery) {
+    case Forgery::EveryEntry: {
+        const qsizetype keep = section == LookupCacheSection::Starts ? entry : 0;
+        for (qsizetype at = keep; at + entry <= bytes.size() - keep; at += entry)
+            std::memcpy(bytes.data() + at, &value, entry);
+        break;
+    }
+    case Forgery::EveryByte:
+        bytes.fill(char(value));
+        break;
+    case Forgery::EndsSwapped: {
+        const QByteArray first = bytes.first(entry);
+        bytes.replace(0, entry, bytes.last(entry));
+        bytes.replace(bytes.size() - entry, entry, first);
+        break;
+    }
+    case Forgery::TextByte:
+        bytes[bytes.indexOf("hafan") + 4] = 'm';
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Forgery)
 
 class TestDbLookupCache : public QObject
 {
@@ -239,30 +279,46 @@ void TestDbLookupCache::aResealedCacheIsTrustedAsItsSealSays()
 void TestDbLookupCache::aCacheForgedWithItsSealAnswersAsAFullRead_data()
 {
     QTest::addColumn<QList<LookupCacheSection>>("sections");
+    QTest::addColumn<Forgery>("forgery");
     QTest::addColumn<quint32>("value");
 
-    const QList<LookupCacheSection> items { LookupCacheSection::Sorted, LookupCacheSection::BaseSorted,
-        LookupCacheSection::SuggestionItems };
+    using enum LookupCacheSection;
+    const QList<LookupCacheSection> items { Sorted, BaseSorted, SuggestionItems };
     // The forged dictionary below has 49 pairs.
-    QTest::newRow("item numbers just past the pairs") << items << quint32(49);
-    QTest::newRow("item numbers far out of range") << items << quint32(0xfffffff0);
+    QTest::newRow("item numbers just past the pairs") << items << Forgery::EveryEntry << quint32(49);
+    QTest::newRow("item numbers far out of range") << items << Forgery::EveryEntry << quint32(0xfffffff0);
     // Item 0 is "abc", before every run of words that begin alike.
     QTest::newRow("minimum trees naming an item outside the run")
-        << QList<LookupCacheSection> { LookupCacheSection::Tree, LookupCacheSection::BaseTree } << quint32(0);
+        << QList { Tree, BaseTree } << Forgery::EveryEntry << quint32(0);
     // Every line start but the first and the closing one: lines that end past the text.
     QTest::newRow("line starts past the text's end")
-        << QList<LookupCacheSection> { LookupCacheSection::Starts } << quint32(0x40000000);
+        << QList { Starts } << Forgery::EveryEntry << quint32(0x40000000);
+    // The forgeries below stay inside the pairs and the text: only the sums of what was written tell.
+    // Item 2 is "pes43", of the run of "pes" but not its first item ("pes44", item 1).
+    QTest::newRow("minimum trees naming another item of the run")
+        << QList { Tree, BaseTree } << Forgery::EveryEntry << quint32(2);
+    QTest::newRow("two entries of the sorted words swapped")
+        << QList { Sorted, BaseSorted, SuggestionItems } << Forgery::EndsSwapped << quint32(0);
+    QTest::newRow("fences above every word")
+        << QList { Fence, BaseFence } << Forgery::EveryEntry << quint32(0xffffffff);
+    QTest::newRow("suggestions' shared letters raised")
+        << QList { SuggestionCommon } << Forgery::EveryByte << quint32(200);
+    QTest::newRow("a letter of a word in the text changed")
+        << QList { Text } << Forgery::TextByte << quint32(0);
 }
 
 void TestDbLookupCache::aCacheForgedWithItsSealAnswersAsAFullRead()
 {
     QFETCH(QList<LookupCacheSection>, sections);
+    QFETCH(Forgery, forgery);
     QFETCH(quint32, value);
     // Enough words that begin alike for a look-up to read the minimum tree, not only the words at a
-    // run's ends.
-    QByteArray text = "abc|x\r\n" + kText;
-    for (int i = 0; i < 45; ++i)
+    // run's ends; the first of them in file order ("pes44") sorts late in the run, so that only the
+    // tree names it.
+    QByteArray text = "abc|x\r\n";
+    for (int i = 44; i >= 0; --i)
         text += cp1250(QStringLiteral("pes%1|štěk%1\r\n").arg(i).toUtf8());
+    text += kText;
     QVERIFY(putDictionaryText(m_folder->filePath(kForwardDictionaryFile), text));
     const QList<QStringList> commands {
         { "lookup", "pes" },
@@ -283,21 +339,17 @@ void TestDbLookupCache::aCacheForgedWithItsSealAnswersAsAFullRead()
         // can do.
         QFile::remove(cache);
         EXPECT_EXIT(lookup(m_folder->path()), 0);
-        const int fd = ::open(QFile::encodeName(cache).constData(), O_WRONLY);
+        const int fd = ::open(QFile::encodeName(cache).constData(), O_RDWR);
         QVERIFY(fd >= 0);
         for (const LookupCacheSection section : sections) {
             const std::optional<LookupCachePlace> place = lookupCacheSectionPlace(cache, section);
-            QVERIFY(place);
-            const quint64 size = sizeof value;
-            QVERIFY(place->bytes >= size);
-            quint64 first = place->offset;
-            quint64 end = place->offset + place->bytes;
-            if (section == LookupCacheSection::Starts) {
-                first += size;
-                end -= size;
-            }
-            for (quint64 at = first; at + size <= end; at += size)
-                QCOMPARE(::pwrite(fd, &value, size_t(size), off_t(at)), ssize_t(size));
+            QVERIFY(place && place->bytes >= sizeof(quint32));
+            QByteArray bytes(qsizetype(place->bytes), '\0');
+            QCOMPARE(
+                ::pread(fd, bytes.data(), size_t(bytes.size()), off_t(place->offset)), ssize_t(bytes.size()));
+            forge(bytes, section, forgery, value);
+            QCOMPARE(::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(place->offset)),
+                ssize_t(bytes.size()));
         }
         ::close(fd);
         QVERIFY(sealLookupCache(cache));

@@ -9,6 +9,7 @@ PairList::PairList(const PairList &other)
     , m_starts(other.m_starts)
     , m_startData(other.m_startData)
     , m_startCount(other.m_startCount)
+    , m_blocks(other.m_blocks)
 {
     if (other.m_startData == other.m_starts.data())
         followOwnStarts();
@@ -19,6 +20,7 @@ PairList::PairList(PairList &&other) noexcept
     , m_starts(std::move(other.m_starts))
     , m_startData(other.m_startData)
     , m_startCount(other.m_startCount)
+    , m_blocks(other.m_blocks)
 {
     // A moved vector keeps its buffer, so m_startData stays right for both kinds of starts.
     other.m_text = QByteArray();
@@ -41,18 +43,20 @@ PairList &PairList::operator=(PairList &&other) noexcept
     m_starts = std::move(other.m_starts);
     m_startData = other.m_startData;
     m_startCount = other.m_startCount;
+    m_blocks = other.m_blocks;
     other.m_text = QByteArray();
     other.m_starts.clear();
     other.followOwnStarts();
     return *this;
 }
 
-PairList PairList::overData(QByteArray text, std::span<const quint32> starts)
+PairList PairList::overData(QByteArray text, std::span<const quint32> starts, const CheckedBlocks *blocks)
 {
     PairList pairs;
     pairs.m_text = std::move(text);
     pairs.m_startData = starts.data();
     pairs.m_startCount = starts.size();
+    pairs.m_blocks = blocks;
     return pairs;
 }
 
@@ -71,6 +75,7 @@ void PairList::followOwnStarts()
 {
     m_startData = m_starts.data();
     m_startCount = m_starts.size();
+    m_blocks = nullptr;
 }
 
 QString PairList::leftText(qsizetype index) const

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "storage/text/checked_blocks.h"
 #include "storage/text/pair_line.h"
 
 // One direction of the in-memory dictionary: the left words (shown in a lookup pane) and the right
@@ -24,8 +25,11 @@ public:
 
     // Pairs over data kept elsewhere (a mapped file), which must outlive the list and every copy of
     // it: text (QByteArray::fromRawData, say) and the line starts as startsOf() gives them. The caller
-    // has checked that the starts ascend, begin at 0 and end at the text's size.
-    static PairList overData(QByteArray text, std::span<const quint32> starts);
+    // has checked that the starts begin at 0 and end at the text's size. With blocks, which the text
+    // and the starts lie in and which must outlive the list too, holdsLine also asks that the line's
+    // start and its bytes are as their writer wrote them.
+    static PairList overData(
+        QByteArray text, std::span<const quint32> starts, const CheckedBlocks *blocks = nullptr);
 
     qsizetype count() const { return m_startCount == 0 ? 0 : qsizetype(m_startCount) - 1; }
     bool isEmpty() const { return count() == 0; }
@@ -34,13 +38,10 @@ public:
     // is where the last line's end ends.
     QByteArrayView line(qsizetype index) const;
     qsizetype lineOffset(qsizetype index) const { return qsizetype(m_startData[size_t(index)]); }
-    // Whether index is a pair whose line lies inside text(): always so for pairs of their own, asked
-    // of pairs over data kept elsewhere before an item number read from that data is used.
-    bool holdsLine(qsizetype index) const
-    {
-        return index >= 0 && index < count() && m_startData[size_t(index)] <= m_startData[size_t(index) + 1]
-            && m_startData[size_t(index) + 1] <= quint32(m_text.size());
-    }
+    // Whether index is a pair whose line lies inside text(), and (over checked blocks) whose line start
+    // and line bytes are as written: always so for pairs of their own, asked of pairs over data kept
+    // elsewhere before an item number read from that data is used.
+    bool holdsLine(qsizetype index) const;
     // Whether every line lies inside text(), one after another, as the passes over the whole text
     // need: a pass over all the lines of pairs over data kept elsewhere asks it first.
     bool linesAscend() const;
@@ -79,7 +80,21 @@ private:
     // The starts read: those of m_starts, or those of data kept elsewhere (overData).
     const quint32 *m_startData = nullptr;
     size_t m_startCount = 0;
+    // What the text and the starts of data kept elsewhere are checked against, if anything.
+    const CheckedBlocks *m_blocks = nullptr;
 };
+
+inline bool PairList::holdsLine(qsizetype index) const
+{
+    if (index < 0 || index >= count())
+        return false;
+    const quint32 *const start = m_startData + index;
+    if (m_blocks && !m_blocks->holds(start, 2 * sizeof(quint32)))
+        return false;
+    if (start[0] > start[1] || start[1] > quint32(m_text.size()))
+        return false;
+    return !m_blocks || m_blocks->holds(m_text.constData() + start[0], start[1] - start[0]);
+}
 
 inline QByteArrayView PairList::line(qsizetype index) const
 {
