@@ -105,8 +105,8 @@ first_answer() {
   rm -rf "$run/cache" "$run/config"
   case "$mode" in
     tool)
-      (cd "$run/data/vuvedida" && XDG_CACHE_HOME="$run/cache" "$build/bin/vuvedida-db" lookup --first "$word" >/dev/null \
-        && XDG_CACHE_HOME="$run/cache" "$build/bin/vuvedida-db" lookup --first --reverse "$word" >/dev/null) || true ;;
+      (cd "$run/data/vuvedida" && XDG_CACHE_HOME="$run/cache" "$build/bin/vuvedida-db" lookup --first "$word" >/dev/null 2>&1; \
+        XDG_CACHE_HOME="$run/cache" "$build/bin/vuvedida-db" lookup --first --reverse "$word" >/dev/null 2>&1) || true ;;
     program)
       start_bus "$run" "$program"
       ask "$word"
