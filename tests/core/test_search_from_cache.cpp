@@ -1,6 +1,7 @@
 // The desktop's search of a copy that answers from the look-up cache while its dictionary's indexes
 // are still being built: the same answers as the loaded dictionary gives, and a cache that is not of
 // the loaded files, or damaged, never answers.
+
 #include <memory>
 
 #include <fcntl.h>
@@ -54,25 +55,31 @@ public:
     HeldPool()
         : m_threads(QThreadPool::globalInstance()->maxThreadCount())
     {
+        // The gates outlive this object for as long as a task still waits at them: a task let go
+        // may still be returning from its wait when the object goes.
         for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
+            QThreadPool::globalInstance()->start([gates = m_gates] {
+                gates->started.release();
+                gates->gate.acquire();
             });
-        m_started.acquire(m_threads);
+        m_gates->started.acquire(m_threads);
     }
     ~HeldPool() { release(); }
     void release()
     {
-        m_gate.release(m_threads - m_released);
+        m_gates->gate.release(m_threads - m_released);
         m_released = m_threads;
     }
 
 private:
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore gate;
+    };
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
     int m_threads;
     int m_released = 0;
-    QSemaphore m_started;
-    QSemaphore m_gate;
 };
 
 } // namespace
