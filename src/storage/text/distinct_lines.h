@@ -151,29 +151,33 @@ public:
     // The same for a list whose lines the table mostly holds already (a version after its base): the
     // rows are looked up first, the table only read and the copies counted, then the lines it lacks
     // are filed one by one in the rows' order, so that the numbers come out as file gives them. A large
-    // table is looked up in two halves side by side when split is set: rows that meet it in an order of
-    // their own wait for memory most of the time, and two threads wait for twice as much at once. The
-    // second half counts its copies apart, so that neither thread waits for the other's writes.
+    // table is looked up in kLookUpParts parts side by side when split is set. Every part but the first
+    // counts its copies apart, so that no thread waits for another's writes.
     void fileMostlyKnown(const DictionaryLines &lines, std::size_t list, const std::vector<quint64> &hashes,
         std::vector<quint32> &numbers, bool split)
     {
         const size_t count = hashes.size();
         numbers.resize(count);
-        if (split && m_lines.size() >= kSplitLines && count >= 2) {
-            std::vector<quint32> aside;
-            assignOnHugePages(aside, m_lines.size());
-            const size_t middle = count / 2;
-            runSideBySide(
-                [&] {
-                    lookUp(lines, hashes, numbers, 0, middle,
+        if (split && m_lines.size() >= kSplitLines && count >= kLookUpParts) {
+            std::vector<quint32> aside[kLookUpParts - 1];
+            for (std::vector<quint32> &counts : aside)
+                assignOnHugePages(counts, m_lines.size());
+            const auto part = [&](size_t index) {
+                const size_t first = count * index / kLookUpParts;
+                const size_t last = count * (index + 1) / kLookUpParts;
+                if (index == 0) {
+                    lookUp(lines, hashes, numbers, first, last,
                         [this, list](quint32 number) { ++m_lines[number].count[list]; });
-                },
-                [&] {
+                } else {
+                    std::vector<quint32> &counts = aside[index - 1];
                     lookUp(
-                        lines, hashes, numbers, middle, count, [&aside](quint32 number) { ++aside[number]; });
-                });
-            for (size_t number = 0; number < aside.size(); ++number)
-                m_lines[number].count[list] += aside[number];
+                        lines, hashes, numbers, first, last, [&counts](quint32 number) { ++counts[number]; });
+                }
+            };
+            runSideBySide([&] { runSideBySide([&] { part(0); }, [&] { part(1); }); },
+                [&] { runSideBySide([&] { part(2); }, [&] { part(3); }); });
+            for (size_t number = 0; number < m_lines.size(); ++number)
+                m_lines[number].count[list] += aside[0][number] + aside[1][number] + aside[2][number];
         } else {
             lookUp(lines, hashes, numbers, 0, count,
                 [this, list](quint32 number) { ++m_lines[number].count[list]; });
@@ -217,6 +221,10 @@ private:
             }
         }
     }
+
+    // The parts a large table's lookups are made in, side by side: rows that meet the table in an
+    // order of their own wait for memory most of the time, and each part waits for its own.
+    static constexpr size_t kLookUpParts = 4;
 
     // Below this many lines the table and its records sit in the caches, where a lookup waits for
     // little and a second thread costs more than it saves.
