@@ -16,6 +16,7 @@
 #include "core/dictionary_core.h"
 #include "dictionary/folder_lookup_cache.h"
 #include "support/dictionary_fixture.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -173,12 +174,7 @@ private slots:
             QCOMPARE(::stat(QFile::encodeName(forward).constData(), &before), 0);
             const QByteArray changed = changedForwardBytes();
             QCOMPARE(qint64(changed.size()), qint64(before.st_size));
-            const int fd = ::open(QFile::encodeName(forward).constData(), O_WRONLY);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::pwrite(fd, changed.constData(), size_t(changed.size()), 0), ssize_t(changed.size()));
-            const timespec times[2] = { before.st_atim, before.st_mtim };
-            QCOMPARE(::futimens(fd, times), 0);
-            ::close(fd);
+            QVERIFY(overwriteKeepingTimes(forward, changed));
         } else if (what == QLatin1String("replaced")) {
             fixture::writeDictionary(kChangedPairs);
         } else if (what == QLatin1String("truncated")) {

@@ -27,6 +27,7 @@
 #include "dictionary/loaded_dictionary.h"
 #include "storage/settings/settings.h"
 #include "support/dictionary_fixture.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 #include "widgets/do_rovu_label.h"
 #include "widgets/simple_combo_box.h"
@@ -680,15 +681,7 @@ private:
             }
         }
         QDir::setCurrent(previous);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-        if (bytes.isEmpty() || fd < 0)
-            return false;
-        const bool written
-            = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size());
-        const timespec times[2] = { before.st_atim, before.st_mtim };
-        const bool timed = ::futimens(fd, times) == 0;
-        ::close(fd);
-        return written && timed;
+        return !bytes.isEmpty() && overwriteKeepingTimes(path, bytes);
     }
 
     void publishHidden()

@@ -17,6 +17,7 @@
 #include "db_tool.h"
 #include "dictionary/lookup_cache.h"
 #include "storage/folder/dictionary_file.h"
+#include "support/file_bytes.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -187,12 +188,7 @@ void TestDbLookupCache::aCacheThatCannotBeTrustedNeverChangesTheAnswer()
             QVERIFY(putDictionaryText(dictionary, kChangedText));
         } else {
             // Written over in place, and its time put back, as cp -p or touch -r would leave it.
-            const int fd = ::open(QFile::encodeName(dictionary).constData(), O_WRONLY);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::pwrite(fd, changed.constData(), size_t(changed.size()), 0), ssize_t(changed.size()));
-            const timespec times[2] = { before.st_atim, before.st_mtim };
-            QCOMPARE(::futimens(fd, times), 0);
-            ::close(fd);
+            QVERIFY(overwriteKeepingTimes(dictionary, changed));
             struct stat after;
             QCOMPARE(::stat(QFile::encodeName(dictionary).constData(), &after), 0);
             QCOMPARE(after.st_size, before.st_size);
